@@ -1,0 +1,15 @@
+# Warnings and sanitizers for every target of the suite.
+set(ORVEK_SANITIZE "none" CACHE STRING "Sanitizer build: none, address (ASan+UBSan) or thread")
+set_property(CACHE ORVEK_SANITIZE PROPERTY STRINGS none address thread)
+
+add_compile_options(-Wall -Wextra)
+
+if(ORVEK_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ORVEK_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT ORVEK_SANITIZE STREQUAL "none")
+  message(FATAL_ERROR "ORVEK_SANITIZE must be none, address or thread")
+endif()

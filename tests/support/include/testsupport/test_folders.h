@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace orvek::test {
+
+// The folders this test process was given. A test process creates a fresh
+// root under the system temp folder before main(), points ORVEK_CONFIG_DIR
+// and ORVEK_RUNTIME_DIR into it and removes it at exit; child processes
+// inherit the variables (and ORVEK_TEST_ROOT) and keep them.
+std::filesystem::path testRoot();
+std::filesystem::path settingsFolder();
+std::filesystem::path runtimeFolder();
+
+// A fresh empty folder below the test root, for one test's files.
+std::filesystem::path makeScratchFolder(const std::string& hint = "scratch");
+
+// Path of a program or library in the build's output folder.
+std::filesystem::path binPath(const std::string& name);
+
+}  // namespace orvek::test
