@@ -1,0 +1,84 @@
+#include "parse_context.h"
+
+#include "pointer_array_internal.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace dbc_detail {
+
+bool LineReader::next()
+{
+    const int size = size_ > size_t(INT_MAX) ? INT_MAX : int(size_);
+    if (!std::fgets(buffer_, size, file_))
+        return false;
+    ++lineNumber_;
+    return true;
+}
+
+void ParseContext::fail(const char* what)
+{
+    failWithText(("Error in line " + std::to_string(reader.lineNumber()) + ": " + what).c_str());
+}
+
+void ParseContext::failWithText(const char* text)
+{
+    if (!stopped_)
+        errorText_ = text;
+    stopped_ = true;
+}
+
+const char* ParseContext::intern(const char* text)
+{
+    DbcIterator it = DbcIterBegin(database->stringPool);
+    while (auto* pooled = static_cast<const char*>(DbcNext(&it))) {
+        if (std::strcmp(pooled, text) == 0)
+            return pooled;
+    }
+    char* copy = strdup(text);
+    if (!copy || !PointerArrayAppend(&database->stringPool, copy)) {
+        std::free(copy);
+        failNoMemory();
+        return nullptr;
+    }
+    return copy;
+}
+
+bool ParseContext::append(DbcPointerArray* list, void* element)
+{
+    if (PointerArrayAppend(list, element))
+        return true;
+    failNoMemory();
+    return false;
+}
+
+DbcMessage* ParseContext::findMessage(uint32_t id)
+{
+    if (lastFound_ && lastFound_->id == id)
+        return lastFound_;
+    DbcIterator it = DbcIterBegin(database->messages);
+    while (DbcMessage* message = DbcNextMessage(&it)) {
+        if (message->id == id)
+            return lastFound_ = message;
+    }
+    return nullptr;
+}
+
+DbcSignal* ParseContext::findSignal(uint32_t id, const char* name)
+{
+    DbcMessage* message = findMessage(id);
+    if (!message)
+        return nullptr;
+    DbcIterator groups = DbcIterBegin(message->groups);
+    while (DbcSignalGroup* group = DbcNextSignalGroup(&groups)) {
+        DbcIterator signals = DbcIterBegin(group->signals);
+        while (DbcSignal* signal = DbcNextSignal(&signals)) {
+            if (std::strcmp(signal->name, name) == 0)
+                return signal;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace dbc_detail

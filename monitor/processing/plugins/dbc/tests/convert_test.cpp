@@ -1,0 +1,75 @@
+#include "dbc/dbc_convert.h"
+
+#include "dbc_test_util.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using dbc_test::corpusPath;
+
+namespace {
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool holdsNoFiles(const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory())
+            return false;
+    }
+    return true;
+}
+
+TEST(DbcConvert, BatchRunWritesTheExpectedTableAndNothingElse)
+{
+    const fs::path out = orvek::test::makeScratchFolder("convert") / "table.csv";
+    const fs::path in = corpusPath("convert.dbc");
+    const auto run = orvek::test::runProgram(orvek::test::binPath("dbc_convert_driver"), {in, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "Lumora CAN-DBC Convert: Dbc conversion finished:\nIN:\t" + in.string() + "\nOUT:\t" +
+                           out.string() + "\n");
+    EXPECT_EQ(readBytes(out), readBytes(corpusPath("convert.csv")));
+    EXPECT_TRUE(holdsNoFiles(orvek::test::settingsFolder())) << "no registry or INI file";
+}
+
+TEST(DbcConvert, FailuresAreReportedAndWriteNoTable)
+{
+    const fs::path scratch = orvek::test::makeScratchFolder("convert-errors");
+    const fs::path missing = scratch / "missing.dbc";
+    const fs::path noFolder = scratch / "no" / "such" / "folder.csv";
+    const struct {
+        fs::path in;
+        fs::path out;
+        const char* message;
+    } cases[] = {
+        {missing, scratch / "a.csv", "cannot open IN file"},
+        {missing, noFolder, "cannot open IN filecannot open OUT file"},
+        {corpusPath("convert.dbc"), noFolder, "cannot open OUT file"},
+        {corpusPath("malformed/sg_bad_range.dbc"), scratch / "b.csv",
+         "Error in line 2: invalid SG_ def: number field error"},
+        {corpusPath("convert.dbc"), "/dev/full", "File write error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.out == "/dev/full" && !fs::exists(c.out))
+            continue;
+        const DbcConvertResult result = ConvertDbcToCsv(c.in, c.out);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.message, c.message);
+        if (fs::is_regular_file(c.out)) {
+            EXPECT_EQ(fs::file_size(c.out), 0u) << "the output is left empty";
+        }
+    }
+}
+
+}  // namespace
