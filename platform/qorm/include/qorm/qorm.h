@@ -6,9 +6,8 @@
 //
 // Mutexes, conditions and threads live in the caller's own records and are
 // passed by pointer; timers are small integer identifiers. Calls that fail
-// return -1 (or a negative value) and leave the reason in errno.
+// return -1 and leave the reason in errno.
 
-#include <cstddef>
 #include <cstdint>
 
 #define QORM_API __attribute__((visibility("default")))
