@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace reg::detail {
 namespace {
@@ -250,7 +252,10 @@ bool parseKeyLine(LineCursor& cursor, KeyNode& root, KeyNode*& current)
     return true;
 }
 
-bool parseValueLine(LineCursor& cursor, KeyNode* current)
+// The folded value names seen so far in each key.
+using SeenNames = std::unordered_map<const KeyNode*, std::unordered_set<std::string>>;
+
+bool parseValueLine(LineCursor& cursor, KeyNode* current, SeenNames& seen)
 {
     std::string name;
     Value value;
@@ -258,7 +263,7 @@ bool parseValueLine(LineCursor& cursor, KeyNode* current)
         return false;
     if (!current)
         return cursor.fail("value before the first key");
-    if (current->findValue(name))
+    if (!seen[current].insert(foldCase(name)).second)
         return cursor.fail("second value with the name \"" + name + "\"");
     current->values.push_back({std::move(name), std::move(value)});
     return true;
@@ -277,6 +282,7 @@ std::string encodeRegistry(const KeyNode& root)
 bool decodeRegistry(std::string_view text, KeyNode& root, ParseFailure& failure)
 {
     KeyNode* current = nullptr;
+    SeenNames seen;
     for (std::size_t lineNumber = 1; !text.empty() || lineNumber == 1; ++lineNumber) {
         const auto lineEnd = text.find('\n');
         const auto line = text.substr(0, lineEnd);
@@ -290,7 +296,7 @@ bool decodeRegistry(std::string_view text, KeyNode& root, ParseFailure& failure)
         else if (line.starts_with('['))
             parsed = parseKeyLine(cursor, root, current);
         else if (!line.empty())
-            parsed = parseValueLine(cursor, current);
+            parsed = parseValueLine(cursor, current, seen);
         if (!parsed) {
             failure = {lineNumber, cursor.reason()};
             return false;

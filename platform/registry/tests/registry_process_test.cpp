@@ -3,6 +3,8 @@
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
+#include <thread>
+
 namespace {
 
 using reg::Key;
@@ -31,6 +33,27 @@ TEST_F(RegistryTest, TwoProcessesWritingOneKeyAtOnceLoseNothing)
             EXPECT_EQ(key.queryDword(name).valueOr(~0u), std::uint32_t(i)) << name;
         }
     }
+}
+
+TEST_F(RegistryTest, ThreadsWritingAndReadingAtOnceLoseNothing)
+{
+    constexpr int kCount = 60;
+    const auto work = [](std::string prefix) {
+        // Each thread opens its own handle, as separate parts of a program do.
+        const auto key = Key::create(Root::CurrentUser, "Software\\Orvek\\lumora").value;
+        for (int i = 0; i < kCount; ++i) {
+            const auto name = prefix + std::to_string(i);
+            EXPECT_TRUE(key.setDword(name, std::uint32_t(i)).ok());
+            EXPECT_EQ(key.queryDword(name).valueOr(~0u), std::uint32_t(i));
+            EXPECT_TRUE(key.valueNames().ok());
+        }
+    };
+    std::thread first(work, "a");
+    std::thread second(work, "b");
+    first.join();
+    second.join();
+    EXPECT_EQ(Key::open(Root::CurrentUser, "Software\\Orvek\\lumora").value.valueNames().value.size(),
+              std::size_t(2 * kCount));
 }
 
 }  // namespace
