@@ -24,6 +24,9 @@ function(orvek_add_gtest name)
   orvek_register_tsan(${name} "${ARG_LABELS}")
 endfunction()
 
+# Qt 5.15's offscreen platform plug-in never frees its screen and cursor.
+set(ORVEK_QT_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/qt_offscreen.supp)
+
 # orvek_add_qtest(name SOURCES a.cpp LIBS lib1 [LABELS ...] [TIMEOUT s]) for QtTest-based tests.
 function(orvek_add_qtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -34,8 +37,9 @@ function(orvek_add_qtest name)
     set(ARG_TIMEOUT 120)
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  # Full stacks, so that only the leak of Qt's own start-up is let through.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${ORVEK_TEST_ENV}"
+    ENVIRONMENT "${ORVEK_TEST_ENV};LSAN_OPTIONS=suppressions=${ORVEK_QT_LEAK_SUPPRESSIONS}:fast_unwind_on_malloc=0"
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}")
   orvek_register_tsan(${name} "${ARG_LABELS}")
