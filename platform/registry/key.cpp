@@ -71,10 +71,11 @@ Result<Key> Key::create(Root root, std::string_view path) { return rootKey(root)
 Result<Key> Key::open(std::string_view subPath) const { return openSubkey(subPath, false); }
 Result<Key> Key::create(std::string_view subPath) const { return openSubkey(subPath, true); }
 
-std::string Key::describe(std::string_view valueName) const
+std::string Key::describe() const { return describeKey(root_, path_); }
+
+std::string Key::describeValue(std::string_view name) const
 {
-    auto text = describeKey(root_, path_);
-    return valueName.data() ? text + " value \"" + std::string(valueName) + "\"" : text;
+    return describe() + " value \"" + std::string(name) + "\"";
 }
 
 Status Key::inspect(const std::function<Status(const KeyNode&)>& reader) const
@@ -133,7 +134,7 @@ Result<Value> Key::queryValue(std::string_view name) const
     static_cast<Status&>(result) = inspect([&](const KeyNode& node) {
         const auto* entry = node.findValue(name);
         if (!entry)
-            return failure(kFileNotFound, describe(name));
+            return failure(kFileNotFound, describeValue(name));
         result.value = entry->value;
         return Status{};
     });
@@ -147,7 +148,7 @@ Result<T> Key::typedValue(std::string_view name, Convert convert) const
     Result<T> result;
     static_cast<Status&>(result) = raw;
     if (raw.ok() && !convert(raw.value, result.value))
-        static_cast<Status&>(result) = failure(kInvalidData, describe(name) + " has another type or size");
+        static_cast<Status&>(result) = failure(kInvalidData, describeValue(name) + " has another type or size");
     return result;
 }
 
@@ -220,14 +221,14 @@ Status Key::setValue(std::string_view name, std::uint32_t type, std::string_view
 Status Key::setString(std::string_view name, std::string_view text) const
 {
     if (!isText(text))
-        return failure(kInvalidParameter, describe(name) + ": text with a zero byte");
+        return failure(kInvalidParameter, describeValue(name) + ": text with a zero byte");
     return setValue(name, REG_SZ, terminated(text));
 }
 
 Status Key::setExpandString(std::string_view name, std::string_view text) const
 {
     if (!isText(text))
-        return failure(kInvalidParameter, describe(name) + ": text with a zero byte");
+        return failure(kInvalidParameter, describeValue(name) + ": text with a zero byte");
     return setValue(name, REG_EXPAND_SZ, terminated(text));
 }
 
@@ -252,7 +253,8 @@ Status Key::setMultiString(std::string_view name, const std::vector<std::string>
     for (const auto& text : texts) {
         // An empty text would end the list for every reader.
         if (text.empty() || !isText(text))
-            return failure(kInvalidParameter, describe(name) + ": empty text or text with a zero byte in a multi-string");
+            return failure(kInvalidParameter,
+                           describeValue(name) + ": empty text or text with a zero byte in a multi-string");
         data += terminated(text);
     }
     return setValue(name, REG_MULTI_SZ, terminated(data));
@@ -284,7 +286,7 @@ Status Key::deleteValue(std::string_view name) const
 {
     return change([&](KeyNode& node, bool& changed) {
         changed = node.eraseValue(name);
-        return changed ? Status{} : failure(kFileNotFound, describe(name));
+        return changed ? Status{} : failure(kFileNotFound, describeValue(name));
     });
 }
 

@@ -10,7 +10,8 @@ char foldChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 template <typename Values>
 auto findNamed(Values& values, std::string_view name) -> decltype(&values.front())
 {
-    const auto found = std::ranges::find_if(values, [&](const NamedValue& entry) { return sameName(entry.name, name); });
+    const auto found =
+        std::ranges::find_if(values, [&](const NamedValue& entry) { return sameName(entry.name, name); });
     return found == values.end() ? nullptr : &*found;
 }
 

@@ -291,8 +291,8 @@ bool decodeRegistry(std::string_view text, KeyNode& root, ParseFailure& failure)
         LineCursor cursor(line);
         bool parsed = true;
         if (lineNumber == 1)
-            parsed = line == kRegistryFileHeader ||
-                     cursor.fail("not a registry file: the first line is not \"" + std::string(kRegistryFileHeader) + "\"");
+            parsed = line == kRegistryFileHeader || cursor.fail("not a registry file: the first line is not \"" +
+                                                                std::string(kRegistryFileHeader) + "\"");
         else if (line.starts_with('['))
             parsed = parseKeyLine(cursor, root, current);
         else if (!line.empty())

@@ -86,7 +86,7 @@ TEST_F(RegistryTest, WritesLeaveNoTemporaryFilesBehind)
 {
     const auto key = createKey(Root::CurrentUser, "Software\\Orvek\\lumora");
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(key.setDword("x" + std::to_string(i), std::uint32_t(i)).ok());
+        ASSERT_TRUE(key.setDword(std::to_string(i), std::uint32_t(i)).ok());
     for (const auto& entry : std::filesystem::directory_iterator(reg::registryFile(Root::CurrentUser).parent_path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }

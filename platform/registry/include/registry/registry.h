@@ -70,8 +70,8 @@ namespace detail {
 struct KeyNode;
 }
 
-// An open key. Copies refer to the same key. A key deleted (by anyone) after
-// it was opened answers kKeyDeleted.
+// An open key. Copies refer to the same key; keys may be used from any
+// thread. A key deleted (by anyone) after it was opened answers kKeyDeleted.
 class Key {
 public:
     Key() = default;  // refers to no key
@@ -130,7 +130,8 @@ private:
     Result<T> typedValue(std::string_view name, Convert convert) const;
     Status inspect(const std::function<Status(const detail::KeyNode&)>& reader) const;
     Status change(const std::function<Status(detail::KeyNode&, bool& changed)>& changer) const;
-    std::string describe(std::string_view valueName = {}) const;
+    std::string describe() const;
+    std::string describeValue(std::string_view name) const;
 
     Root root_ = Root::Machine;
     std::string path_;
