@@ -17,6 +17,13 @@
 // were first written with. The empty value name is the key's default value.
 // Names and string values are byte strings (Windows-1252 texts), kept
 // exactly as given.
+//
+//   const auto key = reg::Key::open(reg::Root::Machine, "Software\\Orvek\\CanInterfaces\\Ethernet");
+//   const std::uint32_t port = key.ok() ? key.value.queryDword("PeerPort0").valueOr(22080) : 22080;
+//   reg::Key::create(reg::Root::CurrentUser, "Software\\Orvek\\lumora").value.setDword("w", 800);
+//
+// Every call answers a Windows error number (and a message for people); a
+// missing value, or one of another type, leaves the caller to its default.
 namespace reg {
 
 enum class Root { Machine, CurrentUser };
