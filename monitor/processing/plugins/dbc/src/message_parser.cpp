@@ -215,7 +215,7 @@ bool ParseMessageBlock(ParseContext& context)
     // Even after an error the message keeps what was read, as the rest of
     // the tree does.
     addMultiplexorToGroups(context, message);
-    if (!context.append(&context.database->messages, message))
+    if (!context.addMessage(message))
         FreeMessageTree(message);
     return lineLeft;
 }

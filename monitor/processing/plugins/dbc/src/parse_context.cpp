@@ -31,17 +31,15 @@ void ParseContext::failWithText(const char* text)
 
 const char* ParseContext::intern(const char* text)
 {
-    DbcIterator it = DbcIterBegin(database->stringPool);
-    while (auto* pooled = static_cast<const char*>(DbcNext(&it))) {
-        if (std::strcmp(pooled, text) == 0)
-            return pooled;
-    }
+    if (auto found = poolIndex_.find(text); found != poolIndex_.end())
+        return found->second;
     char* copy = strdup(text);
     if (!copy || !PointerArrayAppend(&database->stringPool, copy)) {
         std::free(copy);
         failNoMemory();
         return nullptr;
     }
+    poolIndex_.emplace(copy, copy);
     return copy;
 }
 
@@ -53,16 +51,18 @@ bool ParseContext::append(DbcPointerArray* list, void* element)
     return false;
 }
 
+bool ParseContext::addMessage(DbcMessage* message)
+{
+    if (!append(&database->messages, message))
+        return false;
+    messageIndex_.emplace(message->id, message);  // keeps the first of equal identifiers
+    return true;
+}
+
 DbcMessage* ParseContext::findMessage(uint32_t id)
 {
-    if (lastFound_ && lastFound_->id == id)
-        return lastFound_;
-    DbcIterator it = DbcIterBegin(database->messages);
-    while (DbcMessage* message = DbcNextMessage(&it)) {
-        if (message->id == id)
-            return lastFound_ = message;
-    }
-    return nullptr;
+    const auto found = messageIndex_.find(id);
+    return found == messageIndex_.end() ? nullptr : found->second;
 }
 
 DbcSignal* ParseContext::findSignal(uint32_t id, const char* name)

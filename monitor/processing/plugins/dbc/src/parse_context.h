@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace dbc_detail {
 
@@ -56,8 +58,10 @@ public:
     // Appends to a list; false (and the parse stopped) when memory runs out.
     bool append(DbcPointerArray* list, void* element);
 
-    // The first message with the identifier; the last one found is
-    // remembered, as comments and value descriptions come in runs.
+    // Appends a message to the database; false (and the parse stopped)
+    // when memory runs out.
+    bool addMessage(DbcMessage* message);
+    // The first message with the identifier.
     DbcMessage* findMessage(uint32_t id);
     // The signal of that message with the name, over all its groups.
     DbcSignal* findSignal(uint32_t id, const char* name);
@@ -65,7 +69,11 @@ public:
 private:
     bool stopped_ = false;
     std::string errorText_;
-    DbcMessage* lastFound_ = nullptr;
+    // Indexes instead of walks through the lists: a large database pools
+    // tens of thousands of names, and its comments and value descriptions
+    // look up thousands of messages.
+    std::unordered_map<std::string_view, const char*> poolIndex_;
+    std::unordered_map<uint32_t, DbcMessage*> messageIndex_;
 };
 
 }  // namespace dbc_detail
