@@ -1,0 +1,3 @@
+#include "core/capture_lock.h"
+
+std::recursive_mutex g_captureLock;
