@@ -1,0 +1,344 @@
+#include "connection.h"
+
+#include "event_log.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wdf {
+namespace {
+
+bool receiveAll(int fd, void* data, size_t length)
+{
+    auto* bytes = static_cast<uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t got = recv(fd, bytes, length, MSG_WAITALL);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        length -= size_t(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+Connection::Connection(DeviceState& device, int fd)
+    : device_(device), fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+Connection::~Connection()
+{
+    join();
+    close(fd_);
+    close(wakeFd_);
+}
+
+void Connection::startThread()
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+void Connection::disconnect() { shutdown(fd_, SHUT_RDWR); }
+
+void Connection::join()
+{
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void Connection::run()
+{
+    for (;;) {
+        bool wantWrite = false;
+        {
+            std::lock_guard lock(writeMutex_);
+            wantWrite = !backlog_.empty();
+        }
+        pollfd fds[2] = {{fd_, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t ignored = read(wakeFd_, &count, sizeof count);
+        }
+        if (fds[0].revents & POLLOUT)
+            flushBacklog();
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readMessage())
+            break;
+    }
+    tearDown();
+    finished_ = true;
+}
+
+bool Connection::readMessage()
+{
+    uint8_t raw[wire::kHeaderSize];
+    if (!receiveAll(fd_, raw, sizeof raw))
+        return false;
+    const auto header = wire::decode(raw);
+    if (header.inputLength > wire::kMaxPayload || header.outputLength > wire::kMaxPayload)
+        return false;
+    std::vector<uint8_t> payload(header.inputLength);
+    if (!payload.empty() && !receiveAll(fd_, payload.data(), payload.size()))
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (inFlight_.count(header.requestId))
+            return false;  // a client that reuses a live request id cannot be answered sensibly
+    }
+    switch (wire::Kind(header.kind)) {
+    case wire::Kind::Create:
+        handleCreate(header, std::move(payload));
+        return true;
+    case wire::Kind::DeviceControl:
+        handleDeviceControl(header, std::move(payload));
+        return true;
+    case wire::Kind::Close:
+        handleClose(header);
+        return true;
+    case wire::Kind::HostControl:
+        handleHostControl(header);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<Request> Connection::makeRequest(RequestState::Kind kind, const wire::MessageHeader& header,
+                                                 std::vector<uint8_t> input, std::shared_ptr<FileRecord> file)
+{
+    auto request = std::make_shared<Request>(
+        std::make_unique<RequestState>(kind, header, std::move(input), std::move(file), weak_from_this()));
+    std::lock_guard lock(mutex_);
+    inFlight_[header.requestId] = request;
+    return request;
+}
+
+void Connection::handleCreate(const wire::MessageHeader& header, std::vector<uint8_t> payload)
+{
+    if (!device_.admitFile()) {
+        sendCompletion(header.requestId, 0, STATUS_DEVICE_REMOVED, nullptr, 0);
+        return;
+    }
+    uint32_t fileId = 0;
+    {
+        std::lock_guard lock(mutex_);
+        fileId = nextFileId_++;
+    }
+    auto file = std::make_shared<FileRecord>(fileId, *device_.device, std::string(payload.begin(), payload.end()));
+    auto request = makeRequest(RequestState::Kind::Create, header, {}, file);
+    if (device_.files.create)
+        device_.files.create(*device_.device, *request, file->object);
+    else
+        request->complete(STATUS_SUCCESS);
+}
+
+void Connection::handleDeviceControl(const wire::MessageHeader& header, std::vector<uint8_t> payload)
+{
+    std::shared_ptr<FileRecord> file;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = files_.find(header.fileId); found != files_.end())
+            file = found->second;
+    }
+    if (!file) {
+        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, nullptr, 0);
+        return;
+    }
+    file->requestStarted();
+    auto request = makeRequest(RequestState::Kind::DeviceControl, header, std::move(payload), file);
+    if (!device_.queue) {
+        request->complete(STATUS_INVALID_DEVICE_REQUEST);
+        return;
+    }
+    device_.queue->state().dispatch(request);
+}
+
+void Connection::handleClose(const wire::MessageHeader& header)
+{
+    std::shared_ptr<FileRecord> file;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = files_.find(header.fileId); found != files_.end()) {
+            file = found->second;
+            files_.erase(found);
+        }
+    }
+    if (!file) {
+        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, nullptr, 0);
+        return;
+    }
+    closeFile(file);
+    sendCompletion(header.requestId, header.fileId, STATUS_SUCCESS, nullptr, 0);
+}
+
+void Connection::handleHostControl(const wire::MessageHeader& header)
+{
+    NTSTATUS status = STATUS_INVALID_PARAMETER;
+    switch (wire::HostCommand(header.controlCode)) {
+    case wire::HostCommand::Suspend:
+        status = device_.suspend();
+        break;
+    case wire::HostCommand::Resume:
+        status = device_.resume();
+        break;
+    case wire::HostCommand::SurpriseRemoval:
+        status = device_.surpriseRemove();
+        break;
+    }
+    sendCompletion(header.requestId, 0, status, nullptr, 0);
+}
+
+// As when the last handle of a file goes: clean-up lets the driver end the
+// file's pending work, close follows once every request has ended.
+void Connection::closeFile(const std::shared_ptr<FileRecord>& file)
+{
+    if (device_.queue)
+        device_.queue->state().cancelHeld(*file);
+    if (device_.files.cleanup)
+        device_.files.cleanup(file->object);
+    file->waitUntilIdle();
+    if (device_.files.close)
+        device_.files.close(file->object);
+    device_.fileClosed();
+}
+
+// The client is gone: its requests are cancelled as for a dying thread, then
+// its files are cleaned up and closed. A create still running may add a
+// file meanwhile, hence the loop.
+void Connection::tearDown()
+{
+    {
+        std::lock_guard lock(writeMutex_);
+        dead_ = true;
+        backlog_.clear();
+    }
+    for (;;) {
+        for (const auto& request : inFlightRequests())
+            request->state().cancel(*request);
+        std::map<uint32_t, std::shared_ptr<FileRecord>> files;
+        {
+            std::lock_guard lock(mutex_);
+            files.swap(files_);
+        }
+        for (const auto& [id, file] : files)
+            closeFile(file);
+        std::unique_lock lock(mutex_);
+        inFlightChanged_.wait(lock, [this] { return inFlight_.empty(); });
+        if (files_.empty())
+            return;
+    }
+}
+
+std::vector<std::shared_ptr<Request>> Connection::inFlightRequests()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<Request>> requests;
+    for (const auto& [id, request] : inFlight_)
+        requests.push_back(request);
+    return requests;
+}
+
+std::shared_ptr<Request> Connection::takeInFlight(uint32_t requestId)
+{
+    std::lock_guard lock(mutex_);
+    auto found = inFlight_.find(requestId);
+    if (found == inFlight_.end())
+        return nullptr;
+    auto request = found->second;
+    inFlight_.erase(found);
+    return request;
+}
+
+void Connection::requestCompleted(Request& request, NTSTATUS status)
+{
+    auto& state = request.state();
+    const auto keepAlive = takeInFlight(state.requestId);
+    if (state.queue)
+        state.queue->requestEnded(request);
+
+    uint32_t fileId = state.file ? state.file->id : 0;
+    if (state.kind == RequestState::Kind::Create) {
+        if (NT_SUCCESS(status)) {
+            std::lock_guard lock(mutex_);
+            files_[state.file->id] = state.file;
+        } else {
+            device_.fileClosed();
+            fileId = 0;
+        }
+    }
+    const size_t returned = NT_SUCCESS(status) ? std::min(state.information, state.outputLength) : 0;
+    sendCompletion(state.requestId, fileId, status, state.buffer.data(), returned);
+
+    if (state.kind == RequestState::Kind::DeviceControl)
+        state.file->requestEnded();
+    std::lock_guard lock(mutex_);
+    inFlightChanged_.notify_all();
+}
+
+void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, const uint8_t* data,
+                                size_t length)
+{
+    wire::MessageHeader header;
+    header.kind = uint32_t(wire::Kind::Completion);
+    header.requestId = requestId;
+    header.fileId = fileId;
+    header.outputLength = uint32_t(length);
+    header.status = uint32_t(status);
+    const auto encoded = wire::encode(header);
+    std::string bytes(encoded.begin(), encoded.end());
+    if (length)
+        bytes.append(reinterpret_cast<const char*>(data), length);
+    send(bytes);
+}
+
+// Completions come from the driver's threads, often with its locks held:
+// they never wait for a slow client, whatever the socket does not take now
+// waits in the backlog for this connection's thread.
+void Connection::send(const std::string& bytes)
+{
+    std::lock_guard lock(writeMutex_);
+    if (dead_)
+        return;
+    size_t sent = 0;
+    if (backlog_.empty()) {
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            sent += size_t(n);
+        }
+        if (sent == bytes.size())
+            return;
+    }
+    backlog_.append(bytes, sent);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wakeFd_, &one, sizeof one);
+}
+
+void Connection::flushBacklog()
+{
+    std::lock_guard lock(writeMutex_);
+    while (!backlog_.empty()) {
+        const ssize_t n = ::send(fd_, backlog_.data(), backlog_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        backlog_.erase(0, size_t(n));
+    }
+}
+
+}  // namespace wdf

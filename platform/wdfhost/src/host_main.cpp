@@ -1,0 +1,170 @@
+#include "host.h"
+#include "wdfhost/control.h"
+
+#include "win/folders.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace wdf {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: phantbusd [--detach]\n"
+    "       phantbusd --control suspend|resume|remove [--net N]\n"
+    "Serves the virtual CAN boards to clients through sockets in the runtime folder\n"
+    "until SIGTERM, or until the runtime folder disappears. With --control, sends a\n"
+    "command to the board of net N (default 42) of the running host.\n"
+    "example: phantbusd --control suspend --net 42\n";
+
+struct Options {
+    bool detach = false;
+    std::string control;
+    unsigned net = 42;
+};
+
+bool parse(int argc, char** argv, Options& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--detach") {
+            options.detach = true;
+        } else if (arg == "--control" && i + 1 < argc) {
+            options.control = argv[++i];
+        } else if (arg == "--net" && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long net = std::strtoul(argv[++i], &end, 0);
+            if (*end || net > 255) {
+                error = "net must be 0-255";
+                return false;
+            }
+            options.net = unsigned(net);
+        } else {
+            error = "unknown argument " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+int runControl(const Options& options, const std::filesystem::path& runtime)
+{
+    wire::HostCommand command;
+    if (options.control == "suspend")
+        command = wire::HostCommand::Suspend;
+    else if (options.control == "resume")
+        command = wire::HostCommand::Resume;
+    else if (options.control == "remove")
+        command = wire::HostCommand::SurpriseRemoval;
+    else {
+        std::fprintf(stderr, "phantbusd: unknown command %s\n%s", options.control.c_str(), kUsage);
+        return kHostExitUsage;
+    }
+    const NTSTATUS status = sendHostCommand(runtime / wire::deviceSocketName(options.net), command);
+    if (!NT_SUCCESS(status)) {
+        std::fprintf(stderr, "phantbusd: %s failed (0x%08X)\n", options.control.c_str(), uint32_t(status));
+        return kHostExitFailed;
+    }
+    return kHostExitOk;
+}
+
+// One host per runtime folder: whoever holds the lock serves it. The lock
+// goes with the process, so a host that dies frees the folder at once.
+int takeFolderLock(const std::filesystem::path& runtime)
+{
+    const auto path = runtime / wire::kHostLockFile;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] const ssize_t ignored = write(fd, pid.data(), pid.size());
+    }
+    return fd;
+}
+
+// Clients start the host detached from themselves: it must outlive them and
+// must not become their zombie.
+void detach()
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return;
+    if (child > 0)
+        _exit(kHostExitOk);
+    setsid();
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+}
+
+// Until SIGTERM (or SIGINT), or until the runtime folder is gone, which is
+// how test runs make sure no host outlives them.
+void serveUntilDone(const std::filesystem::path& runtime, const sigset_t& signals)
+{
+    const timespec interval{2, 0};
+    for (;;) {
+        if (sigtimedwait(&signals, nullptr, &interval) > 0)
+            return;
+        std::error_code error;
+        if (!std::filesystem::exists(runtime / wire::kHostLockFile, error))
+            return;
+    }
+}
+
+}  // namespace
+
+int hostMain(int argc, char** argv, DriverEntryFunction entry)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return kHostExitOk;
+    }
+    Options options;
+    std::string error;
+    if (!parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "phantbusd: %s\n%s", error.c_str(), kUsage);
+        return kHostExitUsage;
+    }
+    const auto runtime = win::runtimeFolder();
+    if (!options.control.empty())
+        return runControl(options, runtime);
+
+    if (options.detach)
+        detach();
+    // Whatever the starter left open (its sockets, its files) is not ours.
+    close_range(3, ~0u, 0);
+
+    const int lock = takeFolderLock(runtime);
+    if (lock < 0) {
+        std::fprintf(stderr, "phantbusd: a driver host already serves %s\n", runtime.c_str());
+        return kHostExitAlreadyRunning;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Host host(runtime, "phantbus");
+    if (!NT_SUCCESS(host.start(entry)))
+        return kHostExitFailed;
+    serveUntilDone(runtime, signals);
+    host.stop();
+    close(lock);
+    return kHostExitOk;
+}
+
+}  // namespace wdf

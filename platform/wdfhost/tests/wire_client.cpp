@@ -1,0 +1,79 @@
+#include "wire_client.h"
+
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace wdf;
+
+WireClient::WireClient(const std::filesystem::path& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return;
+        close(fd_);
+        fd_ = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+WireClient::~WireClient()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+uint32_t WireClient::send(wire::Kind kind, uint32_t fileId, uint32_t code, const std::vector<uint8_t>& input,
+                          uint32_t outputLength)
+{
+    wire::MessageHeader header;
+    header.kind = uint32_t(kind);
+    header.requestId = nextRequestId_++;
+    header.fileId = fileId;
+    header.controlCode = code;
+    header.inputLength = uint32_t(input.size());
+    header.outputLength = outputLength;
+    const auto encoded = wire::encode(header);
+    std::string bytes(encoded.begin(), encoded.end());
+    bytes.append(input.begin(), input.end());
+    ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    return header.requestId;
+}
+
+std::optional<WireClient::Completion> WireClient::receive(int timeoutMs)
+{
+    pollfd fds{fd_, POLLIN, 0};
+    if (poll(&fds, 1, timeoutMs) <= 0)
+        return std::nullopt;
+    uint8_t raw[wire::kHeaderSize];
+    if (recv(fd_, raw, sizeof raw, MSG_WAITALL) != ssize_t(sizeof raw))
+        return std::nullopt;
+    const auto header = wire::decode(raw);
+    Completion completion{header.requestId, header.fileId, header.status, std::vector<uint8_t>(header.outputLength)};
+    if (header.outputLength &&
+        recv(fd_, completion.data.data(), header.outputLength, MSG_WAITALL) != ssize_t(header.outputLength))
+        return std::nullopt;
+    return completion;
+}
+
+std::optional<WireClient::Completion> WireClient::call(wire::Kind kind, uint32_t fileId, uint32_t code,
+                                                       const std::vector<uint8_t>& input, uint32_t outputLength)
+{
+    send(kind, fileId, code, input, outputLength);
+    return receive();
+}
+
+uint32_t WireClient::open()
+{
+    const auto completion = call(wire::Kind::Create, 0, 0);
+    return completion && completion->status == 0 ? completion->fileId : 0;
+}
