@@ -1,0 +1,369 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "processing/frame_time_record.h"
+#include "processing/statistics_snapshot.h"
+
+// The records of the monitor's binary log files (.qrmlog, .linlog): one
+// definition for the monitor, the plotter and the replay tool. Every record
+// is little-endian and packed; each has a host-side struct and an
+// encode/decode pair that goes through fixed offsets only.
+namespace processing {
+
+// Record types.
+inline constexpr std::uint16_t kLogRecordFrame = 0;
+inline constexpr std::uint16_t kLogRecordHeader = 1;
+inline constexpr std::uint16_t kLogRecordIdFilter = 2;
+inline constexpr std::uint16_t kLogRecordBitrateDetails = 3;
+inline constexpr std::uint16_t kLogRecordStatistics = 4;
+inline constexpr std::uint16_t kLogRecordPause = 5;
+inline constexpr std::uint16_t kLogRecordBitrateSettings = 6;
+inline constexpr std::uint16_t kLogRecordBoardInfo = 7;
+inline constexpr std::uint16_t kLogRecordFdFrame = 16;
+inline constexpr std::uint16_t kLogRecordLongHeader = 1000;  // how readers tag a header of 2093 bytes or more
+
+// Record sizes.
+inline constexpr std::size_t kLogHeaderSize = 2093;
+inline constexpr std::size_t kLogShortHeaderSize = 1835;
+inline constexpr std::size_t kLogFrameRecordSize = 38;
+inline constexpr std::size_t kLogFdFrameHeadSize = 34;
+inline constexpr std::size_t kLogFdFrameMaxSize = 98;
+inline constexpr std::size_t kLogIdFilterRecordSize = 280;
+inline constexpr std::size_t kLogBitrateDetailsRecordSize = 58;
+inline constexpr std::size_t kLogStatisticsRecordSize = 426;
+inline constexpr std::size_t kLogPauseRecordSize = 38;
+inline constexpr std::size_t kLogBitrateSettingsRecordSize = 110;
+inline constexpr std::size_t kLogBoardInfoRecordSize = 534;
+// Type, size and the 12-byte stamp area of every non-frame record.
+inline constexpr std::size_t kLogRecordHeadSize = 18;
+
+inline constexpr std::array<std::uint32_t, 4> kLogMagic = {0xEADE4048u, 0xCA24EA18u, 0xEA76DA4Fu, 0x1A1AA36Fu};
+inline constexpr std::uint32_t kLogFormatMajor = 8;
+inline constexpr std::uint32_t kLogFormatMinor = 23;
+inline constexpr const char* kLogProgramName = "Lumora";
+
+// A program version as the header stores it (major, minor).
+struct ProgramVersion {
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    bool operator==(const ProgramVersion&) const = default;
+};
+
+// Trigger marks in bits 5-7 of a stored length byte.
+inline constexpr std::uint8_t kTriggerMarkMask = 0xE0;
+inline constexpr std::uint8_t kTriggerMarkStart = 0x20;   // "S"
+inline constexpr std::uint8_t kTriggerMarkEnd = 0x40;     // "E"
+inline constexpr std::uint8_t kTriggerMarkTime = 0x60;    // "T"
+inline constexpr std::uint8_t kTriggerMarkNumeric = 0xA0; // "N"
+
+inline constexpr std::uint32_t kLogIdFlag29Bit = 0x20000000;
+inline constexpr std::uint32_t kLogIdFlagEvent = 0x40000000;
+
+// A CAN FD bit rate set through the extended call is stored with bit 30
+// when the selection is listen-only.
+inline constexpr std::uint32_t kBitrateWordFd = 0x00FFFFFD;
+inline constexpr std::uint32_t kBitrateWordFdListenOnly = 0x40FFFFFD;
+inline constexpr std::uint16_t kBitrateSelectionListenOnly = 0x0002;
+
+// ---------------------------------------------------------------------------
+// Blocks embedded in records.
+
+// Time stamp of non-frame records (at offset 6, followed by two zero bytes).
+struct LogTimeStamp {
+    std::uint32_t seconds = 0;
+    std::uint16_t milliseconds = 0;
+    std::uint16_t microseconds = 0;
+    std::uint16_t flags = 0;  // kTimeFlagHardware
+    bool operator==(const LogTimeStamp&) const = default;
+};
+inline constexpr std::size_t kLogTimeStampSize = 10;
+
+// The interface status as canStatus returns it (28 bytes).
+struct LogInterfaceStatus {
+    std::uint16_t hardwareVersion = 0;
+    std::uint16_t firmwareVersion = 0;
+    std::uint16_t driverVersion = 0;
+    std::uint16_t libraryVersion = 0;
+    std::uint32_t boardStatus = 0;
+    std::array<char, 14> boardIdentifier{};
+    std::uint16_t featureFlags = 0;  // 0x20 hardware time stamps
+    bool operator==(const LogInterfaceStatus&) const = default;
+};
+inline constexpr std::size_t kLogInterfaceStatusSize = 28;
+void encodeLogInterfaceStatus(const LogInterfaceStatus& status, std::uint8_t* out);
+LogInterfaceStatus decodeLogInterfaceStatus(const std::uint8_t* in);
+
+// The bit-rate details of the VYLAN library (canIoctl 26), 40 bytes.
+struct LogBitrateDetails {
+    std::uint32_t bitrateWord = 0;
+    std::uint32_t status = 0;  // 0 = details valid
+    std::uint32_t nominalRate = 0;      // bit/s
+    std::uint32_t controllerClock = 0;  // Hz
+    std::uint8_t controllerType = 0;    // not interpreted by the log format
+    std::uint8_t tqBeforeSample = 0;
+    std::uint8_t tqAfterSample = 0;
+    std::uint8_t jumpWidth = 0;
+    std::uint32_t deviation = 0;  // 1/100 %
+    std::uint32_t flags = 0;
+    std::uint32_t dataRate = 0;  // bit/s
+    std::uint8_t dataTqBeforeSample = 0;
+    std::uint8_t dataTqAfterSample = 0;
+    std::uint8_t dataJumpWidth = 0;
+    std::array<std::uint8_t, 5> tail{};  // not interpreted
+    bool operator==(const LogBitrateDetails&) const = default;
+};
+inline constexpr std::size_t kLogBitrateDetailsSize = 40;
+void encodeLogBitrateDetails(const LogBitrateDetails& details, std::uint8_t* out);
+LogBitrateDetails decodeLogBitrateDetails(const std::uint8_t* in);
+
+// The extended bit-rate record of the VYLAN library (the bit-rate selection), 24 bytes.
+struct LogBitrateSelection {
+    std::uint16_t mode = 0;   // 1 table index, 2 register value, 3 bit timing, 4 numeric rate
+    std::uint16_t flags = 0;  // bit 0 CAN FD, bit 1 listen-only, bit 6 no automatic retransmission
+    std::uint32_t reserved = 0;
+    std::array<std::uint8_t, 8> nominal{};
+    std::array<std::uint8_t, 8> data{};
+    bool operator==(const LogBitrateSelection&) const = default;
+};
+inline constexpr std::size_t kLogBitrateSelectionSize = 24;
+void encodeLogBitrateSelection(const LogBitrateSelection& selection, std::uint8_t* out);
+LogBitrateSelection decodeLogBitrateSelection(const std::uint8_t* in);
+
+// The operating-system version record of the header (148 bytes).
+struct LogOsVersion {
+    std::uint32_t structureSize = 148;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t build = 0;
+    std::uint32_t platform = 0;
+    std::string servicePack;  // at most 127 bytes
+    bool operator==(const LogOsVersion&) const = default;
+};
+inline constexpr std::size_t kLogOsVersionSize = 148;
+void encodeLogOsVersion(const LogOsVersion& version, std::uint8_t* out);
+LogOsVersion decodeLogOsVersion(const std::uint8_t* in);
+
+// The first 256 bytes of the VYLAN interface information record (canIoctl
+// 29), carried unchanged by the board information record. The fields the
+// log's readers show are read through the accessors below.
+using LogInterfaceInformation = std::array<std::uint8_t, 256>;
+struct LogBoardInfoFields {
+    std::uint8_t netCount = 0;
+    std::uint8_t firstNetOffset = 0;
+    std::string description;    // char[32] at +36
+    std::string variant;        // char[16] at +68
+    std::string driverBuild;    // char[64] at +84
+    std::string libraryBuild;   // char[64] at +148
+    std::uint16_t openHandles = 0;
+};
+LogBoardInfoFields decodeLogBoardInfoFields(const LogInterfaceInformation& information);
+
+// ---------------------------------------------------------------------------
+// Header record (type 1), 2093 bytes; older files end before offset 1835.
+
+namespace log_header {
+inline constexpr std::size_t kType = 0, kLength = 2, kHeaderType = 6, kStartTime = 10, kLocalTime = 14,
+                             kDaylight = 50, kTimezone = 54, kBitrateWord = 58, kBitrateText = 62,
+                             kNetNumber = 77, kIdMap = 81, kExt29Enabled = 337, kInterfaceStatus = 338,
+                             kFolder = 366, kFileName = 626, kInterfaceBlockSize = 777,
+                             kTimestampFrequency = 781, kControllerType = 789, kControllerClock = 790,
+                             kBoardSerial = 794, kSingleError = 798, kExtendedFeatures = 799,
+                             kSecondFirmware = 803, kTransceiver = 805, kSerial = 886, kPreTrigger = 890,
+                             kGuid = 891, kIdDescriptionPath = 907, kOsVersion = 1167, kProgramMajor = 1315,
+                             kProgramMinor = 1319, kStartTrigger = 1323, kEndTrigger = 1578, kAppend = 1833,
+                             kFileKind = 1834, kBitrateDetails = 1853, kMagic = 1893, kFormatMajor = 1909,
+                             kFormatMinor = 1913, kProgramName = 1917, kBitrateSelection = 1933,
+                             kRetransmission = 1957, kConfigName = 1961, kReservedTail = 1981;
+inline constexpr std::size_t kBitrateTextWidth = 15, kFolderWidth = 260, kFileNameWidth = 150,
+                             kIdDescriptionWidth = 260, kTriggerTextWidth = 255, kProgramNameWidth = 16,
+                             kConfigNameWidth = 20;
+inline constexpr std::uint32_t kInterfaceBlockSize29 = 29;
+static_assert(kInterfaceStatus + kLogInterfaceStatusSize == kFolder);
+static_assert(kFileName + kFileNameWidth == 776 && kTransceiver + 1 + 80 == kSerial);
+static_assert(kOsVersion + kLogOsVersionSize == kProgramMajor);
+static_assert(kEndTrigger + kTriggerTextWidth == kAppend && kFileKind + 1 == kLogShortHeaderSize);
+static_assert(kLogShortHeaderSize + kLogRecordHeadSize == kBitrateDetails);
+static_assert(kBitrateDetails + kLogBitrateDetailsSize == kMagic && kMagic + 16 == kFormatMajor);
+static_assert(kProgramName + kProgramNameWidth == kBitrateSelection);
+static_assert(kBitrateSelection + kLogBitrateSelectionSize == kRetransmission);
+static_assert(kConfigName + kConfigNameWidth == kReservedTail && kReservedTail + 111 + 1 == kLogHeaderSize);
+}  // namespace log_header
+
+// File kinds (header byte 1834).
+inline constexpr std::uint8_t kLogFileKindLog = 0;
+inline constexpr std::uint8_t kLogFileKindSavedFrames = 1;
+inline constexpr std::uint8_t kLogFileKindStaticView = 2;
+inline constexpr std::uint8_t kLogFileKindStatistics = 3;
+
+struct LogFileHeader {
+    std::uint16_t recordType = kLogRecordHeader;
+    std::uint32_t recordLength = kLogHeaderSize;
+    std::uint32_t headerType = 0;
+    std::uint32_t startTime = 0;              // seconds since 1970 UTC
+    std::array<std::int32_t, 9> localTime{};  // sec, min, hour, mday, mon, year-1900, wday, yday, isdst
+    std::int32_t daylight = 0;
+    std::int32_t timezoneOffset = 0;  // seconds west of UTC
+    std::uint32_t bitrateWord = 0;
+    std::string bitrateText;  // at most 14 characters
+    std::int32_t netNumber = -1;
+    std::array<std::uint8_t, 256> idMap{};  // bit (id % 8) of byte (id / 8)
+    std::uint8_t ext29Enabled = 0;
+    LogInterfaceStatus interfaceStatus;
+    std::string folder;
+    std::string fileName;
+    std::uint32_t interfaceBlockSize = log_header::kInterfaceBlockSize29;
+    std::uint64_t timestampFrequency = 0;  // 0 none, all bits set: deselected
+    std::uint8_t controllerType = 255;
+    std::uint32_t controllerClock = 0;
+    std::uint32_t boardSerial = 0;
+    std::uint8_t singleErrorEnabled = 0;
+    std::uint32_t extendedFeatures = 0;
+    std::uint16_t secondFirmwareVersion = 0;
+    std::uint8_t transceiverType = 0;
+    std::int32_t serial = -1;  // position in a split series, -1 none
+    std::uint8_t preTrigger = 0;
+    std::array<std::uint8_t, 16> guid{};
+    std::string idDescriptionPath;
+    LogOsVersion osVersion;
+    std::uint32_t programMajor = 0;
+    std::uint32_t programMinor = 0;
+    std::string startTrigger;
+    std::string endTrigger;
+    std::uint8_t appendMode = 0;
+    std::uint8_t fileKind = kLogFileKindLog;
+    // Present only in headers of 2093 bytes.
+    LogBitrateDetails bitrateDetails;
+    std::array<std::uint32_t, 4> magic{};
+    std::uint32_t formatMajor = 0;
+    std::uint32_t formatMinor = 0;
+    std::string programName;
+    LogBitrateSelection bitrateSelection;
+    std::uint32_t retransmissionOptions = 0;
+    std::string bitrateConfigName;  // at most 20 characters, unterminated when full
+
+    bool operator==(const LogFileHeader&) const = default;
+};
+
+// Encodes into size bytes (kLogHeaderSize, or kLogShortHeaderSize for the
+// older form, which leaves out everything from offset 1835 on). The type and
+// length fields are taken from the struct as they are.
+void encodeLogFileHeader(const LogFileHeader& header, std::uint8_t* out, std::size_t size);
+// Decodes size bytes (at least kLogShortHeaderSize); fields from offset 1835
+// on are read only when size is at least kLogHeaderSize.
+LogFileHeader decodeLogFileHeader(const std::uint8_t* in, std::size_t size);
+
+// ---------------------------------------------------------------------------
+// Frame records.
+
+// Classic frame (type 0), 38 bytes, no size field.
+struct LogFrameRecord {
+    FrameTimeRecord time;
+    std::uint32_t id = 0;     // bit 29: 29-bit identifier, bit 30: event
+    std::uint8_t len = 0;     // DLC, remote bit 0x10, trigger marks
+    std::uint8_t lost = 0;    // frames lost before this one
+    std::array<std::uint8_t, 8> data{};
+    bool operator==(const LogFrameRecord&) const = default;
+};
+void encodeLogFrameRecord(const LogFrameRecord& record, std::uint8_t* out);
+LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in);
+
+// CAN FD frame (type 16), 34 + n bytes, at least 38; n = the low byte of
+// the time record's flags, at most 64.
+struct LogFdFrameRecord {
+    FrameTimeRecord time;  // flags carry kTimeFlagFd and the data length
+    std::uint32_t id = 0;
+    std::uint8_t len = 0;  // FD data length code as received, trigger marks
+    std::uint8_t lost = 0;
+    std::array<std::uint8_t, 64> data{};
+    bool operator==(const LogFdFrameRecord&) const = default;
+};
+// Data bytes a CAN FD record with these time flags carries.
+std::size_t logFdDataLength(std::uint16_t timeFlags);
+std::size_t logFdFrameRecordSize(std::uint16_t timeFlags);
+// Returns the number of bytes written (logFdFrameRecordSize).
+std::size_t encodeLogFdFrameRecord(const LogFdFrameRecord& record, std::uint8_t* out);
+// size is the record's size field; data beyond it stays zero.
+LogFdFrameRecord decodeLogFdFrameRecord(const std::uint8_t* in, std::size_t size);
+
+// Data length of a classic frame record, taken from its length byte: 0 for
+// a remote request, else the DLC at most 8. Bit 7 of a stored length byte
+// is a trigger mark, never a CAN FD flag.
+std::uint8_t logFrameDataLength(std::uint8_t len);
+// Data length of a CAN FD data length code 0..15.
+std::uint8_t canFdDataLength(std::uint8_t dlc);
+
+// ---------------------------------------------------------------------------
+// Non-frame records: type, u32 size, 12-byte stamp area, payload from 18.
+
+// Type 2, 280 bytes.
+struct LogIdFilterRecord {
+    std::uint8_t ext29Enabled = 0;
+    std::uint8_t singleErrorEnabled = 0;
+    std::array<std::uint8_t, 256> idMap{};
+    bool operator==(const LogIdFilterRecord&) const = default;
+};
+void encodeLogIdFilterRecord(const LogIdFilterRecord& record, std::uint8_t* out);
+LogIdFilterRecord decodeLogIdFilterRecord(const std::uint8_t* in);
+
+// Type 3, 58 bytes.
+struct LogBitrateDetailsRecord {
+    LogBitrateDetails details;
+    bool operator==(const LogBitrateDetailsRecord&) const = default;
+};
+void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& record, std::uint8_t* out);
+LogBitrateDetailsRecord decodeLogBitrateDetailsRecord(const std::uint8_t* in);
+
+// Type 4, 426 bytes.
+struct LogStatisticsRecord {
+    LogTimeStamp stamp;
+    StatisticsSnapshot snapshot;
+    bool operator==(const LogStatisticsRecord&) const = default;
+};
+void encodeLogStatisticsRecord(const LogStatisticsRecord& record, std::uint8_t* out);
+LogStatisticsRecord decodeLogStatisticsRecord(const std::uint8_t* in);
+
+// Type 5, 38 bytes.
+struct LogPauseRecord {
+    std::uint32_t paused = 0;  // 1 paused, 0 resumed
+    bool operator==(const LogPauseRecord&) const = default;
+};
+void encodeLogPauseRecord(const LogPauseRecord& record, std::uint8_t* out);
+LogPauseRecord decodeLogPauseRecord(const std::uint8_t* in);
+
+// Type 6, 110 bytes.
+struct LogBitrateSettingsRecord {
+    LogBitrateSelection selection;
+    std::uint32_t retransmissionOptions = 0;  // bit 0 DAR-ARB, bit 1 DAR-TXE
+    std::string configName;                   // at most 20 characters
+    std::uint32_t controllerClock = 0;
+    bool operator==(const LogBitrateSettingsRecord&) const = default;
+};
+void encodeLogBitrateSettingsRecord(const LogBitrateSettingsRecord& record, std::uint8_t* out);
+LogBitrateSettingsRecord decodeLogBitrateSettingsRecord(const std::uint8_t* in);
+
+// Type 7, 534 bytes.
+struct LogBoardInfoRecord {
+    LogInterfaceInformation information{};
+    bool operator==(const LogBoardInfoRecord&) const = default;
+};
+void encodeLogBoardInfoRecord(const LogBoardInfoRecord& record, std::uint8_t* out);
+LogBoardInfoRecord decodeLogBoardInfoRecord(const std::uint8_t* in);
+
+// The listen-only rule for CAN FD bit-rate words in headers and records.
+std::uint32_t applyListenOnlyFdRule(std::uint32_t bitrateWord, const LogBitrateSelection& selection);
+
+// The identifier bit map of headers and identifier-filter records.
+inline void setIdMapBit(std::array<std::uint8_t, 256>& map, unsigned id)
+{
+    map[id / 8] = static_cast<std::uint8_t>(map[id / 8] | (1u << (id % 8)));
+}
+inline bool idMapBit(const std::array<std::uint8_t, 256>& map, unsigned id)
+{
+    return (map[id / 8] >> (id % 8)) & 1u;
+}
+
+}  // namespace processing
