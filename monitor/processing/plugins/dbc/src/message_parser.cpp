@@ -105,8 +105,36 @@ bool takeReceivers(ParseContext& context, Tokenizer& tokens, DbcSignal* signal)
     return true;
 }
 
+constexpr const char* kSignalDelimiters = " :\"\r\n";
+
 // One SG_ line: name, optional multiplexer token, start|length@order sign,
 // (factor,offset), [minimum|maximum], "unit", receivers.
+bool readSignalFields(ParseContext& context, char* line, DbcSignal* signal)
+{
+    if (!takeUnit(context, line, signal))
+        return false;
+    Tokenizer tokens(line);
+    tokens.next(kSignalDelimiters);  // SG_
+    const char* name = tokens.next(kSignalDelimiters);
+    if (!name) {
+        context.fail("invalid SG_ def");
+        return false;
+    }
+    if (!(signal->name = context.intern(name)))
+        return false;
+    char* layout = tokens.next(kSignalDelimiters);
+    if (layout && layout[0] == 'M') {
+        signal->flags |= kDbcSignalMultiplexor;
+        layout = tokens.next(kSignalDelimiters);
+    } else if (layout && layout[0] == 'm') {
+        signal->multiplexerValue = int32_t(DbcParseLong(layout + 1, nullptr));
+        layout = tokens.next(kSignalDelimiters);
+    }
+    if (!takeNumbers(context, tokens, kSignalDelimiters, layout, signal))
+        return false;
+    return !context.keepNodes() || takeReceivers(context, tokens, signal);
+}
+
 DbcSignal* parseSignal(ParseContext& context, char* line)
 {
     auto* signal = static_cast<DbcSignal*>(std::calloc(1, sizeof(DbcSignal)));
@@ -115,26 +143,7 @@ DbcSignal* parseSignal(ParseContext& context, char* line)
         return nullptr;
     }
     signal->multiplexerValue = kDbcNotMultiplexed;
-    bool ok = takeUnit(context, line, signal);
-
-    constexpr const char* kDelimiters = " :\"\r\n";
-    Tokenizer tokens(line);
-    tokens.next(kDelimiters);  // SG_
-    const char* name = ok ? tokens.next(kDelimiters) : nullptr;
-    char* layout = name ? tokens.next(kDelimiters) : nullptr;
-    if (layout && layout[0] == 'M') {
-        signal->flags |= kDbcSignalMultiplexor;
-        layout = tokens.next(kDelimiters);
-    } else if (layout && layout[0] == 'm') {
-        signal->multiplexerValue = int32_t(DbcParseLong(layout + 1, nullptr));
-        layout = tokens.next(kDelimiters);
-    }
-    if (ok && !name)
-        context.fail("invalid SG_ def");
-    ok = ok && name && (signal->name = context.intern(name)) && takeNumbers(context, tokens, kDelimiters, layout, signal);
-    if (ok && context.keepNodes())
-        ok = takeReceivers(context, tokens, signal);
-    if (!ok) {
+    if (!readSignalFields(context, line, signal)) {
         FreeSignalTree(signal);
         return nullptr;
     }
