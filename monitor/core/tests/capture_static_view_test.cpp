@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,13 +131,18 @@ TEST_F(StaticView, AnElevenBitNumberOutOfRangeEndsTheBatch)
 }
 
 // Orders rows by their first data byte; everything else compares equal.
+// duringSort runs at the first comparison, while the sort holds no lock.
 class FirstByteOrder : public CFrameSortContext {
 public:
+    std::function<void()> duringSort;
+
     int32_t GetColumnCount() override { return 17; }
     bool IsTextColumn(int32_t) override { return false; }
     int32_t Compare(int32_t column, const CapturedFrame& a, const FrameTimeRecord&, const uint8_t*,
                     const CapturedFrame& b, const FrameTimeRecord&, const uint8_t*) override
     {
+        if (duringSort)
+            std::exchange(duringSort, nullptr)();
         if (column != 8)
             return 0;
         return a.data[0] < b.data[0] ? -1 : a.data[0] > b.data[0] ? 1 : 0;
@@ -185,6 +192,36 @@ TEST_F(StaticView, SortsStablyByColumnAndBackByKeyKeepingTheSelection)
     EXPECT_EQ(IdsOf(ReadRows(buffer)), (std::vector<uint32_t>{0x01, 0x10, 0x11, 0x12, 0x13}));
     EXPECT_EQ(buffer.GetSelectedRow(), 3);
     EXPECT_TRUE(error.empty());
+}
+
+TEST_F(StaticView, FramesArrivingDuringASortAreKeptAndAClearWins)
+{
+    const FrameTimeRecord time = HardwareTime(0, 1, 8);
+    Insert(buffer, Classic(0x10, 8, 5), time);
+    Insert(buffer, Classic(0x11, 8, 3), time);
+    FirstByteOrder order;
+    buffer.SetSortContext(&order);
+    std::string error;
+
+    // Intake adds a row and updates a sorted one while the rows are compared.
+    order.duringSort = [&] {
+        Insert(buffer, Classic(0x01, 8, 1), time);
+        Insert(buffer, Classic(0x10, 8, 0x77), time);
+    };
+    buffer.Sort(8, false, error);
+    auto rows = ReadRows(buffer);
+    EXPECT_EQ(IdsOf(rows), (std::vector<uint32_t>{0x11, 0x10, 0x01}));
+    EXPECT_EQ(rows[1].frame.data[0], 0x77);
+    EXPECT_EQ(rows[1].time.frameNumber, 2u);
+
+    // The frames are cleared and new ones arrive: the sorted order no longer applies.
+    order.duringSort = [&] {
+        buffer.Clear();
+        for (uint32_t id : {0x22, 0x20, 0x21, 0x23})
+            Insert(buffer, Classic(id, 8, 0), time);
+    };
+    buffer.Sort(8, true, error);
+    EXPECT_EQ(IdsOf(ReadRows(buffer)), (std::vector<uint32_t>{0x20, 0x21, 0x22, 0x23}));
 }
 
 TEST_F(StaticView, PluginKeysAndTimeoutsMarkLateRows)
