@@ -127,7 +127,7 @@ std::shared_ptr<Request> Connection::makeRequest(RequestState::Kind kind, const 
 void Connection::handleCreate(const wire::MessageHeader& header, std::vector<uint8_t> payload)
 {
     if (!device_.admitFile()) {
-        sendCompletion(header.requestId, 0, STATUS_DEVICE_REMOVED, nullptr, 0);
+        sendCompletion(header.requestId, 0, STATUS_DEVICE_REMOVED, 0, nullptr, 0);
         return;
     }
     uint32_t fileId = 0;
@@ -152,7 +152,7 @@ void Connection::handleDeviceControl(const wire::MessageHeader& header, std::vec
             file = found->second;
     }
     if (!file) {
-        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, nullptr, 0);
+        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, 0, nullptr, 0);
         return;
     }
     file->requestStarted();
@@ -175,11 +175,11 @@ void Connection::handleClose(const wire::MessageHeader& header)
         }
     }
     if (!file) {
-        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, nullptr, 0);
+        sendCompletion(header.requestId, header.fileId, STATUS_INVALID_HANDLE, 0, nullptr, 0);
         return;
     }
     closeFile(file);
-    sendCompletion(header.requestId, header.fileId, STATUS_SUCCESS, nullptr, 0);
+    sendCompletion(header.requestId, header.fileId, STATUS_SUCCESS, 0, nullptr, 0);
 }
 
 void Connection::handleHostControl(const wire::MessageHeader& header)
@@ -196,7 +196,7 @@ void Connection::handleHostControl(const wire::MessageHeader& header)
         status = device_.surpriseRemove();
         break;
     }
-    sendCompletion(header.requestId, 0, status, nullptr, 0);
+    sendCompletion(header.requestId, 0, status, 0, nullptr, 0);
 }
 
 // As when the last handle of a file goes: clean-up lets the driver end the
@@ -277,8 +277,9 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
             fileId = 0;
         }
     }
-    const size_t returned = NT_SUCCESS(status) ? std::min(state.information, state.outputLength) : 0;
-    sendCompletion(state.requestId, fileId, status, state.buffer.data(), returned);
+    const size_t information = NT_SUCCESS(status) ? state.information : 0;
+    sendCompletion(state.requestId, fileId, status, information, state.buffer.data(),
+                   std::min(information, state.outputLength));
 
     if (state.kind == RequestState::Kind::DeviceControl)
         state.file->requestEnded();
@@ -286,8 +287,8 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
     inFlightChanged_.notify_all();
 }
 
-void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, const uint8_t* data,
-                                size_t length)
+void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information,
+                                const uint8_t* data, size_t length)
 {
     wire::MessageHeader header;
     header.kind = uint32_t(wire::Kind::Completion);
@@ -295,6 +296,7 @@ void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS st
     header.fileId = fileId;
     header.outputLength = uint32_t(length);
     header.status = uint32_t(status);
+    header.information = uint32_t(information);
     const auto encoded = wire::encode(header);
     std::string bytes(encoded.begin(), encoded.end());
     if (length)

@@ -91,6 +91,15 @@ int takeFolderLock(const std::filesystem::path& runtime)
     return fd;
 }
 
+// Clients wait for this before they look for a board's socket.
+void markReady(int lock)
+{
+    const std::string text = std::to_string(getpid()) + " ready\n";
+    if (ftruncate(lock, 0) == 0) {
+        [[maybe_unused]] const ssize_t ignored = pwrite(lock, text.data(), text.size(), 0);
+    }
+}
+
 // Clients start the host detached from themselves: it must outlive them and
 // must not become their zombie.
 void detach()
@@ -161,6 +170,7 @@ int hostMain(int argc, char** argv, DriverEntryFunction entry)
     Host host(runtime, "phantbus");
     if (!NT_SUCCESS(host.start(entry)))
         return kHostExitFailed;
+    markReady(lock);
     serveUntilDone(runtime, signals);
     host.stop();
     close(lock);

@@ -87,7 +87,7 @@ TEST(DriverHost, TwoStartersLeaveOneHostThatLogsAndWritesTheRegistry)
     EXPECT_EQ(echo->data, (std::vector<uint8_t>{1, 2, 3}));
 
     const std::string lock = readFile(orvek::test::runtimeFolder() / wire::kHostLockFile);
-    EXPECT_EQ(lock, std::to_string(winner.pid()) + "\n");
+    EXPECT_EQ(lock, std::to_string(winner.pid()) + " ready\n");
     EXPECT_NE(readFile(orvek::test::runtimeFolder() / wire::kEventLogFile)
                   .find("Information 0x40070013 unique 0x5: \\DosDevices\\CAN2A successfully created for Card Unknown"),
               std::string::npos);

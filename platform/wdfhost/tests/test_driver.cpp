@@ -252,8 +252,19 @@ void deviceControl(Queue& queue, Request& request, size_t, size_t, uint32_t code
     case IOCTL_ORVEKCAN_SET_MODE:
     case IOCTL_ORVEKCAN_SET_QUEUE_SIZES:
     case IOCTL_ORVEKCAN_SET_TIMEOUTS:
+    case IOCTL_ORVEKCAN_ID_ENABLE:
         request.complete(STATUS_SUCCESS);
         return;
+    case IOCTL_ORVEKCAN_GET_BAUDRATE: {
+        void* buffer = nullptr;
+        if (request.retrieveOutputBuffer(4, &buffer, nullptr) != STATUS_SUCCESS) {
+            request.complete(STATUS_BUFFER_TOO_SMALL);
+            return;
+        }
+        std::memcpy(buffer, &board.baud, 4);
+        request.completeWithInformation(STATUS_SUCCESS, 4);
+        return;
+    }
     case IOCTL_ORVEKCAN_SET_BAUDRATE: {
         void* buffer = nullptr;
         if (request.retrieveInputBuffer(4, &buffer, nullptr) == STATUS_SUCCESS)

@@ -34,14 +34,15 @@ struct MessageHeader {
     uint32_t inputLength = 0;  // payload bytes of a request
     uint32_t outputLength = 0; // request: room for output; completion: payload bytes
     uint32_t status = 0;       // completion: the driver's NTSTATUS
-    uint32_t reserved = 0;
+    uint32_t information = 0;  // completion: bytes the driver reports done (sent or returned)
 };
 
 constexpr size_t kHeaderSize = 32;
 static_assert(sizeof(MessageHeader) == kHeaderSize);
 static_assert(offsetof(MessageHeader, requestId) == 4 && offsetof(MessageHeader, fileId) == 8 &&
               offsetof(MessageHeader, controlCode) == 12 && offsetof(MessageHeader, inputLength) == 16 &&
-              offsetof(MessageHeader, outputLength) == 20 && offsetof(MessageHeader, status) == 24);
+              offsetof(MessageHeader, outputLength) == 20 && offsetof(MessageHeader, status) == 24 &&
+              offsetof(MessageHeader, information) == 28);
 
 // No request buffer may exceed this; a larger one ends the connection.
 constexpr uint32_t kMaxPayload = 64u << 20;
@@ -52,7 +53,7 @@ inline EncodedHeader encode(const MessageHeader& header)
 {
     const uint32_t fields[] = {header.kind,         header.requestId, header.fileId,
                                header.controlCode,  header.inputLength, header.outputLength,
-                               header.status,       header.reserved};
+                               header.status,       header.information};
     EncodedHeader bytes{};
     for (size_t i = 0; i < 8; ++i)
         for (size_t b = 0; b < 4; ++b)

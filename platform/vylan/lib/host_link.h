@@ -1,0 +1,65 @@
+#pragma once
+
+#include "wdfhost/wire.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vylan {
+
+// One connection of this process to a device socket of the driver host,
+// shared by every handle on that device. Calls from any number of threads
+// are in flight at once, each under its own request id; a reader thread
+// hands each completion to its caller. When the host goes, every call ends
+// at once with kHostGoneStatus.
+class HostLink {
+public:
+    // Connects to the socket; nothing when no host listens there.
+    static std::shared_ptr<HostLink> connect(const std::filesystem::path& socket);
+    ~HostLink();
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
+
+    struct Result {
+        uint32_t status = 0;
+        uint32_t fileId = 0;
+        size_t information = 0;  // bytes the driver reports done
+        size_t returned = 0;     // bytes copied to the output
+    };
+
+    // One request; the completion's bytes land in output (at most
+    // outputLength of them). Input and output may be the same memory.
+    Result call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input,
+                size_t inputLength, void* output, size_t outputLength);
+
+    bool alive() const { return alive_; }
+
+private:
+    explicit HostLink(int fd);
+    void readCompletions();
+    void fail();
+
+    struct Waiter {
+        void* output = nullptr;
+        size_t outputLength = 0;
+        bool done = false;
+        Result result;
+    };
+
+    const int fd_;
+    std::atomic<bool> alive_{true};
+    std::atomic<uint32_t> nextRequestId_{1};
+    std::mutex writeMutex_;
+    std::mutex mutex_;
+    std::condition_variable completed_;
+    std::map<uint32_t, Waiter*> waiters_;
+    std::thread reader_;
+};
+
+}  // namespace vylan
