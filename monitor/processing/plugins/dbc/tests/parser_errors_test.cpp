@@ -78,17 +78,23 @@ TEST(DbcParserErrors, NullFileGivesNoDatabase)
     EXPECT_STREQ(DbcGetErrorText(nullptr), "");
 }
 
-// Inputs the fuzzer once crashed or hung on: each must parse and free
-// cleanly under every flag combination.
-TEST(DbcParserErrors, FuzzerFindingsParseAndFreeCleanly)
+// Garbled inputs kept from fuzzing runs (NUL bytes, stray quotes, broken
+// number fields): each must parse and free cleanly under every flag
+// combination and with the smallest line buffer.
+TEST(DbcParserErrors, FuzzerInputsParseAndFreeCleanly)
 {
+    int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpusPath("fuzz"))) {
         SCOPED_TRACE(entry.path().filename().string());
+        ++files;
         for (uint32_t flags = 0; flags < 8; ++flags) {
-            Database db = parseFile(entry.path(), flags, 300);
-            ASSERT_TRUE(db);
+            for (size_t lineBuffer : {kDbcMinLineBuffer, size_t(10000)}) {
+                Database db = parseFile(entry.path(), flags, lineBuffer);
+                ASSERT_TRUE(db);
+            }
         }
     }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
