@@ -232,8 +232,11 @@ void DeviceState::shutDown()
     releaseHardware();
     cleanUpContext();
     std::vector<std::string> links;
-    for (const auto& listener : listeners_)
-        links.push_back(listener->linkName);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& listener : listeners_)
+            links.push_back(listener->linkName);
+    }
     for (const auto& link : links)
         removeListener(link);
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace wdf {
@@ -75,11 +74,15 @@ int runControl(const Options& options, const std::filesystem::path& runtime)
 
 // One host per runtime folder: whoever holds the lock serves it. The lock
 // goes with the process, so a host that dies frees the folder at once.
+// A record lock, because clients can test it without taking it.
 int takeFolderLock(const std::filesystem::path& runtime)
 {
     const auto path = runtime / wire::kHostLockFile;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct flock whole{};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &whole) != 0) {
         if (fd >= 0)
             close(fd);
         return -1;
@@ -159,6 +162,9 @@ int hostMain(int argc, char** argv, DriverEntryFunction entry)
         std::fprintf(stderr, "phantbusd: a driver host already serves %s\n", runtime.c_str());
         return kHostExitAlreadyRunning;
     }
+    // A starter that ignores these must not make the host deaf to them.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
