@@ -1,0 +1,28 @@
+#pragma once
+
+// One-frame moves on a CAL handle, shared by the frame calls and the SDO
+// engines' runners. Each moves exactly one frame with one VYLAN call.
+
+#include "cal_context.h"
+
+namespace obexa {
+
+// len goes into the length byte as given; the first len data bytes follow
+// (8 when len is 8 or more, none when it is 0 or less).
+void loadFrame(CMSG& frame, const uint8_t* data, int32_t len);
+// A received frame's 8 data bytes and its length code with the
+// remote-request bit.
+void unloadFrame(const CMSG& frame, uint8_t* data, int32_t* len);
+
+// Queues the tx frame with data (or a remote request on the rx identifier
+// when len has 0x10), returning at once.
+CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
+// Sends the tx frame with data, waiting at most the tx timeout.
+CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
+// Waits at most the rx timeout for one frame into the rx frame.
+CanCalResult readFrame(CanCalContext& ctx);
+// Request and answer: flushes the receive queue, queues the request and
+// waits for one answer into the rx frame.
+CanCalResult writeRead(CanCalContext& ctx, const uint8_t* data, int32_t len);
+
+}  // namespace obexa
