@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace dbc_detail {
 
@@ -39,7 +40,12 @@ const char* ParseContext::intern(const char* text)
         failNoMemory();
         return nullptr;
     }
-    poolIndex_.emplace(copy, copy);
+    try {
+        poolIndex_.emplace(copy, copy);
+    } catch (const std::bad_alloc&) {
+        failNoMemory();  // the copy is pooled already, so it is freed with the database
+        return nullptr;
+    }
     return copy;
 }
 
@@ -55,7 +61,11 @@ bool ParseContext::addMessage(DbcMessage* message)
 {
     if (!append(&database->messages, message))
         return false;
-    messageIndex_.emplace(message->id, message);  // keeps the first of equal identifiers
+    try {
+        messageIndex_.emplace(message->id, message);  // keeps the first of equal identifiers
+    } catch (const std::bad_alloc&) {
+        failNoMemory();  // the message is in the database already
+    }
     return true;
 }
 
