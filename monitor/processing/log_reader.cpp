@@ -35,7 +35,10 @@ bool isHeaderType(std::uint16_t type) { return type == kLogRecordHeader || type 
 
 }  // namespace
 
-LogRecordReader::LogRecordReader(ProgramVersion running) : running_(running), buffer_(kLargestSizeField) {}
+LogRecordReader::LogRecordReader(ProgramVersion running, LogWalkRules rules)
+    : running_(running), rules_(rules), buffer_(kLargestSizeField)
+{
+}
 
 LogRecordReader::~LogRecordReader() { Close(); }
 
@@ -109,6 +112,8 @@ LogReadResult LogRecordReader::Next()
                                     static_cast<int>(got), static_cast<int>(kLogFrameRecordSize)));
 
     const std::uint16_t storedType = le::getU16(bytes);
+    if (rules_ == LogWalkRules::Framing)
+        return nextFramed(storedType, start);
     if (!sawRecord_ && (storedType == kLogRecordFrame || storedType == kLogRecordFdFrame))
         return fail(formatText("File does not start with a log file header (type=%d).", storedType));
 
@@ -139,6 +144,30 @@ LogReadResult LogRecordReader::Next()
         }
     }
 
+    return deliver(type, size, bytes, start);
+}
+
+LogReadResult LogRecordReader::nextFramed(std::uint16_t type, std::uint64_t start)
+{
+    std::uint8_t* bytes = buffer_.data();
+    if (type == kLogRecordFrame)
+        return deliver(type, kLogFrameRecordSize, bytes, start);
+    const std::size_t size = le::getU32(bytes + 2);
+    if (size < kLogFrameRecordSize)
+        return fail("Bad header length");
+    if (size > kLargestSizeField)
+        return deliver(type, size, nullptr, start);
+    const std::size_t wanted = size - kLogFrameRecordSize;
+    const std::size_t rest = wanted ? readAt(start + kLogFrameRecordSize, bytes + kLogFrameRecordSize, wanted) : 0;
+    if (rest < wanted)
+        return truncated(formatText("Unexpected end of file / file truncated [2] (read size: %d/%d)",
+                                    static_cast<int>(rest), static_cast<int>(wanted)));
+    return deliver(type, size, bytes, start);
+}
+
+LogReadResult LogRecordReader::deliver(std::uint16_t type, std::size_t size, const std::uint8_t* bytes,
+                                       std::uint64_t start)
+{
     sawRecord_ = true;
     position_ = start + size;
     record_ = LogRecordView{type, size, bytes, start};

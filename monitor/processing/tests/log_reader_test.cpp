@@ -215,5 +215,26 @@ TEST_F(LogWalk, PicksUpWhatAWriterAppendsLater)
     EXPECT_EQ(decodeLogFrameRecord(reader.Record().bytes).time.seconds, 6);
 }
 
+TEST_F(LogWalk, FramingRulesCutRecordsWithoutJudgingThem)
+{
+    auto record = [](std::uint16_t type, std::uint32_t size) {
+        std::vector<std::uint8_t> bytes(std::max<std::size_t>(size, kLogFrameRecordSize));
+        le::putU16(bytes.data(), type);
+        le::putU32(bytes.data() + 2, size);
+        return bytes;
+    };
+    // A frame before any header, an unknown type, a record too big to hold.
+    writeFile(file_, joined({frameBytes(1), record(9, 50), record(kLogRecordPause, 20000), frameBytes(2),
+                             record(kLogRecordPause, 20)}));
+    LogRecordReader reader(test::kRunningVersion, LogWalkRules::Framing);
+    ASSERT_TRUE(reader.Open(file_));
+    std::vector<std::pair<std::uint16_t, std::size_t>> seen;
+    while (reader.Next() == LogReadResult::Record)
+        seen.emplace_back(reader.Record().type, reader.Record().bytes ? reader.Record().size : 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint16_t, std::size_t>>{{0, 38}, {9, 50}, {5, 0}, {0, 38}}));
+    EXPECT_EQ(reader.Next(), LogReadResult::Error);
+    EXPECT_EQ(reader.Message(), "Bad header length");  // a size field below 38
+}
+
 }  // namespace
 }  // namespace processing

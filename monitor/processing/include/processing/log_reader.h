@@ -24,24 +24,37 @@ enum class LogReadResult {
     Error,      // the walk stops for good; Message() tells why
 };
 
-// One record as the walk hands it out. For headers the type is the one the
-// readers handle: 1000 for headers of 2093 bytes or more, 1 for the older
-// ones; the copy in bytes carries that type too.
+// The rules of a walk.
+enum class LogWalkRules {
+    // The monitor's rules: a header first, known types of valid sizes only,
+    // every header checked; the first fault ends the walk with its message.
+    Monitor,
+    // Framing only, for imports that pick frames out of a log (plotter,
+    // replay tool): records are cut by type 0 or their size field and handed
+    // out whatever their type; a size field below 38 ends the walk ("Bad
+    // header length"); a record above 10000 bytes is passed over and handed
+    // out without bytes.
+    Framing,
+};
+
+// One record as the walk hands it out. Under the monitor's rules the type
+// of a header is the one the readers handle: 1000 for headers of 2093 bytes
+// or more, 1 for the older ones, and the copy in bytes carries that type
+// too. Under framing rules the type is the stored one.
 struct LogRecordView {
     std::uint16_t type = 0;
     std::size_t size = 0;
-    const std::uint8_t* bytes = nullptr;  // size bytes, valid until the next call
+    const std::uint8_t* bytes = nullptr;  // size bytes, valid until the next call; none for a passed-over record
     std::uint64_t offset = 0;             // file offset of the record
 };
 
-// Walks the record stream of a binary log file by the rules every reader
-// follows: a header first, frame records of fixed or stated size, other
-// records by their size, headers checked wherever they appear. After End
-// or Truncated the reader may be called again to pick up what a writer
-// appended in the meantime.
+// Walks the record stream of a binary log file: frame records of fixed or
+// stated size, other records by their size. After End or Truncated the
+// reader may be called again to pick up what a writer appended in the
+// meantime.
 class LogRecordReader {
 public:
-    explicit LogRecordReader(ProgramVersion running);
+    explicit LogRecordReader(ProgramVersion running, LogWalkRules rules = LogWalkRules::Monitor);
     ~LogRecordReader();
     LogRecordReader(const LogRecordReader&) = delete;
     LogRecordReader& operator=(const LogRecordReader&) = delete;
@@ -59,8 +72,11 @@ private:
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count);
     LogReadResult fail(std::string message);
     LogReadResult truncated(std::string message);
+    LogReadResult nextFramed(std::uint16_t type, std::uint64_t start);
+    LogReadResult deliver(std::uint16_t type, std::size_t size, const std::uint8_t* bytes, std::uint64_t start);
 
     ProgramVersion running_;
+    LogWalkRules rules_;
     std::FILE* file_ = nullptr;
     std::vector<char> streamBuffer_;
     std::vector<std::uint8_t> buffer_;

@@ -158,7 +158,7 @@ private:
 
     std::unique_ptr<Target> main_;
     std::unique_ptr<Target> preTrigger_;
-    bool open_ = false;
+    std::atomic<bool> open_{false};
     std::atomic<bool> framesWritten_{false};
     bool appendActive_ = false;
     bool splitActive_ = false;
