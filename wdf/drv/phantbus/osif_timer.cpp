@@ -62,8 +62,9 @@ private:
                 continue;
             }
             const auto head = queue_.begin();
-            if (head->first > OsifTimer::Clock::now()) {
-                queueChanged_.wait_until(guard, head->first);
+            const OsifTimer::Clock::time_point due = head->first;  // the entry may go while we wait
+            if (due > OsifTimer::Clock::now()) {
+                queueChanged_.wait_until(guard, due);
                 continue;
             }
             OsifTimer& timer = *head->second;

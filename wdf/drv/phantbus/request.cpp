@@ -56,7 +56,7 @@ void Request::complete(NTSTATUS status, size_t information)
         state_ = State::Completed;
         cancelRoutine_ = nullptr;
         status_ = status;
-        information_ = std::min(information, outputLength_);
+        information_ = std::min(information, buffer_.size());
     }
     completion_(*this);
 }

@@ -43,6 +43,8 @@ public:
     // completion paths hold: true when the routine now owns the request,
     // false when the driver finished it first.
     bool claimForCancel();
+    // information: the bytes done (for a write, the bytes of the frames
+    // sent); never more than the buffer holds.
     void complete(NTSTATUS status, size_t information);
 
     // ---- host side

@@ -1,0 +1,192 @@
+#include "test_requests.h"
+
+#include "phantbus/boardrc.h"
+#include "phantbus/filter_requests.h"
+#include "phantbus/rw_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace phantbus::test {
+
+constexpr std::chrono::seconds kPatience{10};
+
+TestNet::TestNet(uint32_t driverFlags)
+{
+    descriptor_.netNumber = 42;
+    descriptor_.features = BOARD_FEATURES;
+    descriptor_.driverFlags = driverFlags;
+    EXPECT_EQ(nuc_node_attach(descriptor_), STATUS_SUCCESS);
+}
+
+TestNet::~TestNet() { nuc_node_detach(descriptor_); }
+
+void TestNet::setBitrate(uint32_t word, bool dataPhase)
+{
+    std::lock_guard guard(descriptor_.mutex);
+    BitrateState& bitrate = descriptor_.node->bitrate;
+    bitrate.word = word;
+    bitrate.nominalSetting = word;
+    bitrate.dataSetting = dataPhase ? 0x00000101 : VYLAN_NO_BAUDRATE;
+}
+
+// ---------------------------------------------------------------- requests
+
+PendingRequest::PendingRequest(std::vector<uint8_t> input, size_t outputLength) : shared_(std::make_shared<Shared>())
+{
+    request_ = Request::create(std::move(input), outputLength, [shared = shared_](Request& request) {
+        Outcome outcome{request.status(), request.information(),
+                        std::vector<uint8_t>(request.buffer(), request.buffer() + request.information())};
+        std::lock_guard guard(shared->lock);
+        shared->outcome = std::move(outcome);
+        shared->completed.notify_all();
+    });
+}
+
+bool PendingRequest::done() const
+{
+    std::lock_guard guard(shared_->lock);
+    return shared_->outcome.has_value();
+}
+
+std::optional<Outcome> PendingRequest::waitFor(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock guard(shared_->lock);
+    if (!shared_->completed.wait_for(guard, timeout, [this] { return shared_->outcome.has_value(); }))
+        return std::nullopt;
+    return shared_->outcome;
+}
+
+Outcome PendingRequest::wait() const
+{
+    std::optional<Outcome> outcome = waitFor(kPatience);
+    if (!outcome) {
+        ADD_FAILURE() << "request not completed";
+        return {};
+    }
+    return *outcome;
+}
+
+// ---------------------------------------------------------------- handles
+
+TestHandle::TestHandle(TestNet& net, uint32_t mode, uint32_t txQueueSize, uint32_t rxQueueSize)
+    : net_(net), file_(std::make_unique<FILE_CONTEXT>(net.descriptor()))
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    file_->mode = mode;
+    file_->txQueueSize = txQueueSize;
+    file_->rxQueueSize = rxQueueSize;
+    attachStatus_ = orvekcanAttachHandle(file_.get());
+}
+
+TestHandle::~TestHandle()
+{
+    if (file_->handle)
+        close();
+}
+
+void TestHandle::setTimeouts(uint32_t txMilliseconds, uint32_t rxMilliseconds)
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    file_->txTimeout = txMilliseconds;
+    file_->rxTimeout = rxMilliseconds;
+}
+
+PendingRequest TestHandle::submit(Op op, std::vector<uint8_t> input, size_t outputLength, size_t recordSize)
+{
+    PendingRequest pending(std::move(input), outputLength);
+    std::lock_guard guard(net_.descriptor().mutex);
+    switch (op) {
+    case Op::Send: orvekcanSend(file_.get(), pending.request(), recordSize); break;
+    case Op::Write: orvekcanWrite(file_.get(), pending.request(), recordSize); break;
+    case Op::Take: orvekcanTake(file_.get(), pending.request(), recordSize); break;
+    case Op::Read: orvekcanRead(file_.get(), pending.request(), recordSize); break;
+    }
+    return pending;
+}
+
+NTSTATUS TestHandle::enable(uint32_t first, uint32_t last)
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    return orvekcanIdEnable(file_.get(), first, last);
+}
+
+NTSTATUS TestHandle::region(uint32_t identifier, uint32_t& count)
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    return orvekcanIdRegion(file_.get(), identifier, count);
+}
+
+NTSTATUS TestHandle::set29BitMask(uint32_t mask)
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    return orvekcanSet29BitMask(file_.get(), mask);
+}
+
+NTSTATUS TestHandle::setAcceptance(uint32_t code, uint32_t mask, uint32_t kind)
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    return nuc_hnd_filter_set(file_.get(), code, mask, kind);
+}
+
+uint32_t TestHandle::queued()
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    return nuc_rx_queued(file_.get());
+}
+
+void TestHandle::abortRx()
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    nuc_rx_abort(file_.get(), STATUS_CANCELLED);
+}
+
+void TestHandle::abortTx()
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    nuc_tx_abort(file_.get(), STATUS_CANCELLED);
+}
+
+NTSTATUS TestHandle::close()
+{
+    NTSTATUS status;
+    {
+        std::lock_guard guard(net_.descriptor().mutex);
+        status = nuc_ocb_close(file_.get());
+    }
+    // As the file clean-up does: wait, without the mutex, until the handle is gone.
+    EXPECT_TRUE(file_->closeEvent.waitFor(kPatience)) << "handle never detached";
+    return status;
+}
+
+// ---------------------------------------------------------------- frames
+
+CMSG frame(uint32_t id, std::initializer_list<uint8_t> data, uint8_t extraLen)
+{
+    CMSG msg{};
+    msg.id = int32_t(id);
+    msg.len = uint8_t(data.size()) | extraLen;
+    std::copy(data.begin(), data.end(), msg.data);
+    return msg;
+}
+
+CMSG_T timedFrame(uint32_t id, uint64_t timestamp, std::initializer_list<uint8_t> data)
+{
+    CMSG_T msg{};
+    const CMSG classic = frame(id, data);
+    std::memcpy(&msg, &classic, sizeof classic);
+    msg.timestamp = timestamp;
+    return msg;
+}
+
+CMSG_X fdFrame(uint32_t id, uint8_t dlc, uint8_t fill)
+{
+    CMSG_X msg{};
+    msg.id = int32_t(id);
+    msg.len = VYLAN_LEN_FD | dlc;
+    std::fill(std::begin(msg.data), std::end(msg.data), fill);
+    return msg;
+}
+
+}  // namespace phantbus::test
