@@ -142,12 +142,18 @@ VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rx
     *handle = VYLAN_NO_HANDLE;
     if (net < 0 || net > 255)
         return VYLAN_NET_NOT_FOUND;
-    VYLAN_RESULT failure = VYLAN_NET_NOT_FOUND;
     auto open = std::make_shared<OpenHandle>();
-    open->link = linkForNet(net, failure);
-    if (!open->link)
-        return failure;
-    const auto created = open->link->call(Kind::Create, 0, 0, nullptr, 0, nullptr, 0);
+    HostLink::Result created;
+    // A host that died a moment ago may still have taken the connection.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        VYLAN_RESULT failure = VYLAN_NET_NOT_FOUND;
+        open->link = linkForNet(net, failure);
+        if (!open->link)
+            return failure;
+        created = open->link->call(Kind::Create, 0, 0, nullptr, 0, nullptr, 0);
+        if (created.status != kHostGoneStatus)
+            break;
+    }
     if (created.status != 0)
         return resultFromStatus(created.status);
     open->fileId = created.fileId;

@@ -4,9 +4,17 @@
 
 #include "win/folders.h"
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 namespace vylan {
+namespace {
+
+constexpr auto kConnectTimeout = std::chrono::seconds(15);
+
+}  // namespace
 
 VYLAN_HANDLE HandleTable::add(std::shared_ptr<OpenHandle> handle)
 {
@@ -37,6 +45,9 @@ std::shared_ptr<OpenHandle> HandleTable::remove(VYLAN_HANDLE handle)
     return removed;
 }
 
+// A refused connection is a socket left by a host that died or is dying:
+// wait for the folder's lock to come free and start a new host. A missing
+// socket while a host is ready means the host serves no such net.
 std::shared_ptr<HostLink> linkForNet(int32_t net, VYLAN_RESULT& failure)
 {
     static std::mutex mutex;
@@ -48,17 +59,27 @@ std::shared_ptr<HostLink> linkForNet(int32_t net, VYLAN_RESULT& failure)
         return link;
     const auto runtime = win::runtimeFolder();
     const auto socket = runtime / wdf::wire::deviceSocketName(unsigned(net));
-    link = HostLink::connect(socket);
-    if (link)
-        return link;
-    if (!ensureHostRunning(runtime)) {
-        failure = VYLAN_INVALID_DRIVER;
-        return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    for (;;) {
+        int error = 0;
+        link = HostLink::connect(socket, error);
+        if (link)
+            return link;
+        const bool ready = hostReady(runtime);
+        if (ready && error == ENOENT) {
+            failure = VYLAN_NET_NOT_FOUND;
+            return nullptr;
+        }
+        if (!ready && !ensureHostRunning(runtime)) {
+            failure = VYLAN_INVALID_DRIVER;
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            failure = VYLAN_INVALID_DRIVER;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    link = HostLink::connect(socket);
-    if (!link)
-        failure = VYLAN_NET_NOT_FOUND;
-    return link;
 }
 
 }  // namespace vylan

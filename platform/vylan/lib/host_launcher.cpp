@@ -20,6 +20,8 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 
+}  // namespace
+
 // The host holds the lock while it runs and writes "ready" into the lock
 // file once its devices are up.
 bool hostReady(const std::filesystem::path& runtimeFolder)
@@ -42,6 +44,8 @@ bool hostReady(const std::filesystem::path& runtimeFolder)
     in >> pid >> state;
     return state == "ready";
 }
+
+namespace {
 
 std::string hostProgram()
 {

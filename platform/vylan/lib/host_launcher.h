@@ -11,4 +11,7 @@ namespace vylan {
 // no host came up in time.
 bool ensureHostRunning(const std::filesystem::path& runtimeFolder);
 
+// A host holds the folder's lock and has set up its devices.
+bool hostReady(const std::filesystem::path& runtimeFolder);
+
 }  // namespace vylan

@@ -54,17 +54,21 @@ bool sendAll(int fd, iovec* parts, int count)
 
 }  // namespace
 
-std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket)
+std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket, int& error)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
+    error = ENAMETOOLONG;
     if (socket.string().size() >= sizeof address.sun_path)
         return nullptr;
     std::strcpy(address.sun_path, socket.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return nullptr;
+    }
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        error = errno;
         close(fd);
         return nullptr;
     }

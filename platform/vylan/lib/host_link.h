@@ -20,8 +20,9 @@ namespace vylan {
 // at once with kHostGoneStatus.
 class HostLink {
 public:
-    // Connects to the socket; nothing when no host listens there.
-    static std::shared_ptr<HostLink> connect(const std::filesystem::path& socket);
+    // Connects to the socket; nothing when no host listens there (error
+    // then holds the errno of the failure).
+    static std::shared_ptr<HostLink> connect(const std::filesystem::path& socket, int& error);
     ~HostLink();
     HostLink(const HostLink&) = delete;
     HostLink& operator=(const HostLink&) = delete;
