@@ -106,6 +106,12 @@ TEST_F(NetTest, FullQueueKeepsItsOldestFramesAndCountsTheLost)
     const auto flooded = receiver.take<CMSG>(4).records<CMSG>();
     ASSERT_EQ(flooded.size(), 4u);
     EXPECT_EQ(flooded[3].msg_lost, 255);
+
+    // A flush empties the queue.
+    sender.write(std::vector(3, frame(0x56)));
+    EXPECT_EQ(receiver.queued(), 3u);
+    receiver.flush();
+    EXPECT_EQ(receiver.queued(), 0u);
 }
 
 TEST_F(NetTest, TransmissionNeedsABitRateThatMayTransmit)

@@ -136,6 +136,12 @@ uint32_t TestHandle::queued()
     return nuc_rx_queued(file_.get());
 }
 
+void TestHandle::flush()
+{
+    std::lock_guard guard(net_.descriptor().mutex);
+    nuc_rx_flush(file_.get());
+}
+
 void TestHandle::abortRx()
 {
     std::lock_guard guard(net_.descriptor().mutex);

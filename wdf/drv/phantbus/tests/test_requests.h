@@ -107,6 +107,7 @@ public:
     NTSTATUS set29BitMask(uint32_t mask);
     NTSTATUS setAcceptance(uint32_t code, uint32_t mask, uint32_t kind);
     uint32_t queued();
+    void flush();
     void abortRx();
     void abortTx();
     // The core's answer to the close; returns once the handle is gone.
