@@ -2,6 +2,7 @@
 // I/O-control request on the handle's file.
 
 #include "error_names.h"
+#include "frame_layout.h"
 #include "handles.h"
 #include "ioctl_map.h"
 #include "result_map.h"
@@ -321,6 +322,11 @@ VYLAN_RESULT canFormatEvent(const CMSG* event, char* buffer, uint32_t size)
     return written < 0 || uint32_t(written) >= size ? VYLAN_INSUFFICIENT_RESOURCES : VYLAN_SUCCESS;
 }
 
-VYLAN_RESULT canFormatFrame(const CMSG*, FrameLayout*, uint32_t) { return VYLAN_NOT_IMPLEMENTED; }
+VYLAN_RESULT canFormatFrame(const CMSG* msg, FrameLayout* layout, uint32_t code)
+{
+    if (!msg || !layout)
+        return VYLAN_INVALID_PARAMETER;
+    return formatFrame(*msg, *layout, code);
+}
 
 }  // extern "C"
