@@ -59,13 +59,13 @@ void writeFrames(benchmark::State& state, std::uint16_t timeFlags)
     }
     writer.Close(true);
     std::filesystem::remove_all(folder);
-    const std::size_t recordSize = (timeFlags & kTimeFlagFd) ? logFdFrameRecordSize(timeFlags) : kLogFrameRecordSize;
+    const std::size_t recordSize = (timeFlags & kTimeFd) ? logFdFrameRecordSize(timeFlags) : kLogFrameRecordSize;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBatch);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBatch * recordSize);
 }
 
-void BM_ClassicFrames(benchmark::State& state) { writeFrames<CMSG_T>(state, kTimeFlagHardware | 8); }
-void BM_CanFdFrames(benchmark::State& state) { writeFrames<CMSG_X>(state, kTimeFlagHardware | kTimeFlagFd | 64); }
+void BM_ClassicFrames(benchmark::State& state) { writeFrames<CMSG_T>(state, kTimeHardware | 8); }
+void BM_CanFdFrames(benchmark::State& state) { writeFrames<CMSG_X>(state, kTimeHardware | kTimeFd | 64); }
 
 BENCHMARK(BM_ClassicFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanFdFrames)->Unit(benchmark::kMicrosecond);

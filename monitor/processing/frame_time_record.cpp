@@ -17,7 +17,7 @@ void encodeFrameTimeRecord(const FrameTimeRecord& record, std::uint8_t* out)
 
 FrameTimeRecord decodeFrameTimeRecord(const std::uint8_t* in)
 {
-    FrameTimeRecord record;
+    FrameTimeRecord record{};
     record.seconds = le::getI32(in + 0);
     record.milliseconds = le::getU16(in + 4);
     record.microseconds = le::getU16(in + 6);
@@ -26,6 +26,12 @@ FrameTimeRecord decodeFrameTimeRecord(const std::uint8_t* in)
     record.delta = le::getI32(in + 12);
     record.frameNumber = le::getU32(in + 16);
     return record;
+}
+
+bool sameTimeRecord(const FrameTimeRecord& a, const FrameTimeRecord& b)
+{
+    return a.seconds == b.seconds && a.milliseconds == b.milliseconds && a.microseconds == b.microseconds &&
+           a.flags == b.flags && a.reserved == b.reserved && a.delta == b.delta && a.frameNumber == b.frameNumber;
 }
 
 }  // namespace processing

@@ -31,7 +31,7 @@ LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in)
 
 std::size_t logFdDataLength(std::uint16_t timeFlags)
 {
-    return std::min<std::size_t>(timeFlags & kTimeFlagLengthMask, 64);
+    return std::min<std::size_t>(timeFlags & kTimeLengthMask, 64);
 }
 
 std::size_t logFdFrameRecordSize(std::uint16_t timeFlags)

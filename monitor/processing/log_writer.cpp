@@ -339,11 +339,11 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
             const std::size_t index = static_cast<std::size_t>(firstIndex) + i;
             const std::uint8_t* frame = frames + index * recordSize;
             const FrameTimeRecord& time = timeRecords[index];
-            if (time.flags & kTimeFlagFd) {
+            if (time.flags & kTimeFd) {
                 LogFdFrameRecord record;
                 const std::size_t n = std::min(logFdDataLength(time.flags), dataRoom);
                 record.time = time;
-                record.time.flags = static_cast<std::uint16_t>((time.flags & ~kTimeFlagLengthMask) | n);
+                record.time.flags = static_cast<std::uint16_t>((time.flags & ~kTimeLengthMask) | n);
                 record.id = hostIdentifier(frame);
                 record.len = frame[4];
                 record.lost = frame[5];

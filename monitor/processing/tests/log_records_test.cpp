@@ -126,7 +126,7 @@ TEST(LogHeader, ShortFormEndsBeforeTheBitrateDetails)
 TEST(LogFrameRecords, ClassicRecordHasNoSizeField)
 {
     LogFrameRecord r;
-    r.time = {1700000000, 999, 123, kTimeFlagHardware | 8, 0, -1, 0xFFFFFFFF};
+    r.time = {1700000000, 999, 123, kTimeHardware | 8, 0, -1, 0xFFFFFFFF};
     r.id = 0x20000123;
     r.len = 0x28;  // DLC 8 with the start mark
     r.lost = 3;
@@ -136,7 +136,7 @@ TEST(LogFrameRecords, ClassicRecordHasNoSizeField)
 
     EXPECT_EQ(getU16(b), 0);
     EXPECT_EQ(getU32(b + 2), 1700000000u);  // seconds right behind the type
-    EXPECT_EQ(getU16(b + 10), kTimeFlagHardware | 8);
+    EXPECT_EQ(getU16(b + 10), kTimeHardware | 8);
     EXPECT_EQ(le::getI32(b + 14), -1);
     EXPECT_EQ(getU32(b + 18), 0xFFFFFFFFu);
     EXPECT_EQ(getU32(b + 22), 0x20000123u);
@@ -155,7 +155,7 @@ TEST(LogFrameRecords, FdRecordSizeFollowsTheDataLength)
     };
     for (const Case c : {Case{0, 38}, Case{3, 38}, Case{4, 38}, Case{5, 39}, Case{12, 46}, Case{64, 98}}) {
         LogFdFrameRecord r;
-        r.time = {5, 6, 7, static_cast<std::uint16_t>(kTimeFlagFd | kTimeFlagFdNoBrs | c.length), 0, 10, 77};
+        r.time = {5, 6, 7, static_cast<std::uint16_t>(kTimeFd | kTimeFdNoBitrateSwitch | c.length), 0, 10, 77};
         r.id = 0x7FF;
         r.len = 0x8F;
         r.lost = 1;
@@ -212,7 +212,7 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(decodeLogBitrateDetailsRecord(b3), details);
 
     LogStatisticsRecord stats;
-    stats.stamp = {1700000001, 250, 125, kTimeFlagHardware};
+    stats.stamp = {1700000001, 250, 125, kTimeHardware};
     stats.snapshot.timestamp = 0x0102030405060708;
     stats.snapshot.rxStdData = 11;
     stats.snapshot.txFdFrames = 12;
@@ -229,7 +229,7 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(getU16(b4), 4);
     EXPECT_EQ(getU32(b4 + 2), 426u);
     EXPECT_EQ(getU32(b4 + 6), 1700000001u);
-    EXPECT_EQ(getU16(b4 + 14), kTimeFlagHardware);
+    EXPECT_EQ(getU16(b4 + 14), kTimeHardware);
     EXPECT_EQ(getU16(b4 + 16), 0);
     EXPECT_EQ(le::getU64(b4 + 18), 0x0102030405060708u);
     EXPECT_EQ(getU32(b4 + 26), 11u);

@@ -56,7 +56,7 @@ Batch<CMSG_T> classicFrames(std::uint32_t count, std::uint32_t firstNumber = 1)
             frame.data[b] = static_cast<std::uint8_t>(i + b);
         batch.frames.push_back(frame);
         batch.times.push_back({static_cast<std::int32_t>(1700000000 + i / 1000), static_cast<std::uint16_t>(i % 1000),
-                               static_cast<std::uint16_t>(i % 7), static_cast<std::uint16_t>(kTimeFlagHardware | (i % 9)),
+                               static_cast<std::uint16_t>(i % 7), static_cast<std::uint16_t>(kTimeHardware | (i % 9)),
                                0, 100, number});
         number = nextFrameNumber(number);
     }
@@ -142,7 +142,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     info.ext29Disabled = true;
     writer->idDescriptionPath = "/tmp/ids.txt";
     writer->timestampToAbsTime = [](std::uint64_t stamp) {
-        return LogTimeStamp{static_cast<std::uint32_t>(stamp / 1000), 1, 2, kTimeFlagHardware};
+        return LogTimeStamp{static_cast<std::uint32_t>(stamp / 1000), 1, 2, kTimeHardware};
     };
     std::string message;
     ASSERT_TRUE(writer->Open(&message)) << message << writer->LastError();
@@ -158,7 +158,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
         for (int b = 0; b < 64; ++b)
             frame.data[b] = static_cast<std::uint8_t>(0xC0 + b);
         fd.frames.push_back(frame);
-        fd.times.push_back({1700000001, 5, 6, static_cast<std::uint16_t>(kTimeFlagFd | kTimeFlagFdEsi | n), 0, 7, 4u + n});
+        fd.times.push_back({1700000001, 5, 6, static_cast<std::uint16_t>(kTimeFd | kTimeFdLastReservedFF | n), 0, 7, 4u + n});
     }
     ASSERT_TRUE(write(*writer, fd));
     std::array<std::uint8_t, 2048> states{};
@@ -224,7 +224,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     EXPECT_EQ(decodeLogBoardInfoRecord(walk.records[1].bytes.data()).information, info.interfaceInformation);
     for (std::size_t i = 0; i < 3; ++i) {
         const LogFrameRecord r = decodeLogFrameRecord(walk.records[2 + i].bytes.data());
-        EXPECT_EQ(r.time, classic.times[i]);
+        EXPECT_TRUE(sameTimeRecord(r.time, classic.times[i]));
         EXPECT_EQ(r.id, static_cast<std::uint32_t>(classic.frames[i].id));
         EXPECT_EQ(r.len, classic.frames[i].len);
         EXPECT_EQ(r.lost, classic.frames[i].msg_lost);
@@ -235,7 +235,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
         const LogFdFrameRecord r = decodeLogFdFrameRecord(bytes.data(), bytes.size());
         const std::size_t n = fd.times[i].flags & 0xFF;
         EXPECT_EQ(bytes.size(), std::max<std::size_t>(38, 34 + n));
-        EXPECT_EQ(r.time, fd.times[i]);
+        EXPECT_TRUE(sameTimeRecord(r.time, fd.times[i]));
         EXPECT_EQ(r.id, static_cast<std::uint32_t>(fd.frames[i].id));
         EXPECT_EQ(r.len, 0x89);
         EXPECT_EQ(r.lost, 1);
@@ -254,7 +254,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     EXPECT_EQ(settings.configName, "cfg");
     EXPECT_EQ(settings.controllerClock, 40'000'000u);
     const LogStatisticsRecord stats = decodeLogStatisticsRecord(walk.records[11].bytes.data());
-    EXPECT_EQ(stats.stamp, (LogTimeStamp{5000, 1, 2, kTimeFlagHardware}));
+    EXPECT_EQ(stats.stamp, (LogTimeStamp{5000, 1, 2, kTimeHardware}));
     EXPECT_EQ(stats.snapshot, snapshot);
     EXPECT_EQ(writer->LastStatisticsValue(), 1700000003u);
     EXPECT_EQ(decodeLogPauseRecord(walk.records[12].bytes.data()).paused, 1u);

@@ -77,7 +77,7 @@ struct LogTimeStamp {
     std::uint32_t seconds = 0;
     std::uint16_t milliseconds = 0;
     std::uint16_t microseconds = 0;
-    std::uint16_t flags = 0;  // kTimeFlagHardware
+    std::uint16_t flags = 0;  // kTimeHardware
     bool operator==(const LogTimeStamp&) const = default;
 };
 inline constexpr std::size_t kLogTimeStampSize = 10;
@@ -261,12 +261,16 @@ LogFileHeader decodeLogFileHeader(const std::uint8_t* in, std::size_t size);
 
 // Classic frame (type 0), 38 bytes, no size field.
 struct LogFrameRecord {
-    FrameTimeRecord time;
+    FrameTimeRecord time{};
     std::uint32_t id = 0;     // bit 29: 29-bit identifier, bit 30: event
     std::uint8_t len = 0;     // DLC, remote bit 0x10, trigger marks
     std::uint8_t lost = 0;    // frames lost before this one
     std::array<std::uint8_t, 8> data{};
-    bool operator==(const LogFrameRecord&) const = default;
+    friend bool operator==(const LogFrameRecord& a, const LogFrameRecord& b)
+    {
+        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost &&
+               a.data == b.data;
+    }
 };
 void encodeLogFrameRecord(const LogFrameRecord& record, std::uint8_t* out);
 LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in);
@@ -274,12 +278,16 @@ LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in);
 // CAN FD frame (type 16), 34 + n bytes, at least 38; n = the low byte of
 // the time record's flags, at most 64.
 struct LogFdFrameRecord {
-    FrameTimeRecord time;  // flags carry kTimeFlagFd and the data length
+    FrameTimeRecord time{};  // flags carry kTimeFd and the data length
     std::uint32_t id = 0;
     std::uint8_t len = 0;  // FD data length code as received, trigger marks
     std::uint8_t lost = 0;
     std::array<std::uint8_t, 64> data{};
-    bool operator==(const LogFdFrameRecord&) const = default;
+    friend bool operator==(const LogFdFrameRecord& a, const LogFdFrameRecord& b)
+    {
+        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost &&
+               a.data == b.data;
+    }
 };
 // Data bytes a CAN FD record with these time flags carries.
 std::size_t logFdDataLength(std::uint16_t timeFlags);
