@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+extern "C" int obexaVersionFromC(void);
+
 namespace obexa::test {
 namespace {
 
@@ -210,6 +212,8 @@ TEST(CalHelpers, VersionAndText) {
     EXPECT_EQ(std::string(text, 8), std::string("CAN CAL\0", 8));
     EXPECT_EQ(canCalGetVersion(nullptr, text), MCAL_PARA_ERROR);
 }
+
+TEST(CalHelpers, HeaderServesCPrograms) { EXPECT_EQ(obexaVersionFromC(), 0x2602); }
 
 TEST(CalHelpers, StubsAreNotSupported) {
     int anything = 0;
