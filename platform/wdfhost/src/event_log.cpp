@@ -2,6 +2,7 @@
 
 #include "wdfhost/framework.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>

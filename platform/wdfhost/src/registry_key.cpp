@@ -2,6 +2,8 @@
 
 #include "registry/registry.h"
 
+#include <cctype>
+
 namespace wdf {
 namespace {
 
