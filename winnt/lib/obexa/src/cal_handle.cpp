@@ -17,9 +17,11 @@ constexpr uint16_t kSdoFlags = CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_QUEUED;
 constexpr uint16_t kMinimumVylanVersion = 0x2300;
 constexpr int32_t kLargestStandardId = 0x7FF;
 
-constexpr uint32_t kModeQueued = 16;
-constexpr uint32_t kModeRemoteServer = 32;
-constexpr uint32_t kModeRemoteAutoAnswer = 34;
+// Open modes: 16 and 32 are the library's "no remote frames" and "no data
+// frames"; 34 adds the automatic answer.
+constexpr uint32_t kModeDataFrames = VYLAN_MODE_NO_RTR;
+constexpr uint32_t kModeRemoteServer = VYLAN_MODE_NO_DATA;
+constexpr uint32_t kModeRemoteAutoAnswer = VYLAN_MODE_NO_DATA | 0x02;
 constexpr int32_t kNoQueue = -1;
 constexpr int32_t kSdoQueue = 127;
 
@@ -52,7 +54,7 @@ struct QueueSetup {
 };
 
 QueueSetup queueSetupFor(const CanCalContext& ctx) {
-    QueueSetup setup{kModeQueued, ctx.hasTxId() ? 1 : kNoQueue, ctx.hasRxId() ? 1 : kNoQueue};
+    QueueSetup setup{kModeDataFrames, ctx.hasTxId() ? 1 : kNoQueue, ctx.hasRxId() ? 1 : kNoQueue};
     if (ctx.hasAnyFlag(CANCAL_FLAG_SDO_QUEUED)) {
         setup.txQueue = setup.rxQueue = kSdoQueue;
     }
