@@ -30,7 +30,7 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target;
-        name += "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
+        name += std::string(".").append(std::to_string(getpid())).append(".").append(std::to_string(counter++)).append(".tmp");
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -52,7 +52,7 @@ std::optional<Entry> entryOf(std::string_view line)
     return Entry{trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
 }
 
-std::string headerLine(std::string_view section) { return "[" + std::string(section) + "]"; }
+std::string headerLine(std::string_view section) { return std::string("[").append(section).append("]"); }
 
 std::string entryLine(std::string_view key, std::string_view value)
 {
