@@ -1,0 +1,3 @@
+#include "linked_entry_points.h"
+
+LinkedVylan LinkedEntryPoints() { return {&canOpen, &canClose, &canIdAdd, &canIdDelete}; }

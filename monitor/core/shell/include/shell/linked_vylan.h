@@ -1,0 +1,13 @@
+#pragma once
+
+#include "vylan/vylan.h"
+
+// The VYLAN entry points the monitor links at build time, as far as the
+// shell calls them. The program fills them from its link; a build without
+// the library leaves them null and the monitor runs without nets.
+struct LinkedVylan {
+    PFN_canOpen canOpen = nullptr;
+    PFN_canClose canClose = nullptr;
+    PFN_canIdAdd canIdAdd = nullptr;
+    PFN_canIdDelete canIdDelete = nullptr;
+};

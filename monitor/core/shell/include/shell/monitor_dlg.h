@@ -1,0 +1,127 @@
+#pragma once
+
+#include "processing/trigger_settings.h"
+#include "shell/services/monitor_services.h"
+
+#include <QDialog>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CMonitorApp;
+class QLabel;
+class QMenuBar;
+class QSplitter;
+class QStatusBar;
+
+// The monitor's whole user interface: one dialog, run modally as the main
+// window. DoModal builds the window (OnInitDialog), executes the command
+// line's action and runs until ExitApplication lets it end.
+class CMonitorDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* parent = nullptr);
+    ~CMonitorDlg() override;
+
+    void SetTitle(const std::string& title) { title_ = title; }
+    const std::string& Title() const { return title_; }
+
+    // Builds the window and runs it until it ends.
+    int DoModal();
+    // Builds the window, reads the profile and posts the command line's
+    // action (the first half of DoModal).
+    void OnInitDialog();
+
+    // The exit sequence; true when the dialog may end.
+    bool ExitApplication();
+
+    // Files dropped on the window: profiles are loaded, anything else is
+    // opened as log files, here or in a new monitor when this one is busy.
+    void OnDropFiles(const std::vector<std::string>& files);
+
+    // A control by its identifier (null for none).
+    QWidget* Control(int id) const;
+
+    // The view state kept in the registry value "f".
+    struct ViewState {
+        bool statisticsShown = true;
+        bool graphShown = false;
+        bool fastScroll = false;
+        bool busStatisticsInLogFiles = false;
+        bool markFramesSent = false;
+        bool decimalIds = false;
+    };
+    const ViewState& viewState() const { return view_; }
+    bool IsExitStarted() const { return exitStarted_; }
+    bool IsSendListActive() const { return sendListActive_; }
+    void SetSendListActive(bool active) { sendListActive_ = active; }
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildWindow();
+    QWidget* BuildTopRow();
+    QWidget* BuildIdFilter();
+    QWidget* BuildSendBar();
+    void BuildPanes(QWidget* frameList);
+    QWidget* BuildSignalView();
+    void BuildStatusBar();
+    void ApplyToolTips(bool on);
+    std::string ChooseProfile();
+    void ApplyCommandLinePriority();
+    void ApplyPriority(std::int32_t priority);
+    void ApplyViewFlags(std::int32_t flags);
+    void PostCommandLineAction();
+    void PlaceWindow();
+    void StartRemoteControl();
+    void LoadSendListFile(const std::string& path);
+    void ShowStatisticsPanel(bool show);
+    void OnToggleDecimalIds();
+    void PostCommand(int id);
+    void OnCommand(int id);
+    void OnExitCommand();
+    std::int32_t ViewFlags() const;
+    void SaveWindowPlacement();
+    bool StopConversionsAsked();
+    void DropQueuedFiles();
+    void DropProfile(const std::string& path);
+    void UpdateRunControls();
+
+    template <typename Widget>
+    Widget* AddControl(int id, Widget* widget);
+
+    CMonitorApp& app_;
+    MonitorServices services_;
+    std::map<int, QWidget*> controls_;
+    processing::CTriggerSettings triggerSettings_;
+    std::string title_;
+    std::string sendListFile_;
+    std::string pluginName_;
+    std::string profilePath_;
+    std::string pendingProfile_;
+    std::string profileName_;
+    std::string profileFolder_;
+    std::string logFolder_;
+    ShellSettings settings_;
+    ViewState view_;
+    bool sendBarBeingFilled_ = true;
+    bool sendListActive_ = false;
+    bool exitStarted_ = false;
+    bool titleReported_ = false;
+
+    QMenuBar* menuBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::vector<QLabel*> statusPanes_;
+    QSplitter* splitter0_ = nullptr;  // send list below the rest
+    QSplitter* splitter1_ = nullptr;  // frame list | statistics
+    QSplitter* splitter2_ = nullptr;  // splitter 1 above the signal view
+    QWidget* statisticsView_ = nullptr;
+    QWidget* sendListForm_ = nullptr;
+};

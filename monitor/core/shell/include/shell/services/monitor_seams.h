@@ -1,0 +1,118 @@
+#pragma once
+
+#include "shell/services/shell_settings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// The parts of the monitor that the start-up and the exit sequence call but
+// that are built elsewhere: acquisition, profile files, log-file viewing,
+// conversion queues, remote control, plug-ins, net enumeration and new
+// instances. Each waits at most the limit it is given.
+
+// Reception, logging runs and the capture buffer.
+class Acquisition {
+public:
+    virtual ~Acquisition() = default;
+    virtual bool IsRunning() const = 0;
+    // The current view (capture buffer or log files) holds frames.
+    virtual bool HasFrames() const = 0;
+    virtual void StartAcquisition() = 0;
+    virtual void StopAcquisition() = 0;
+    // Ends the receive thread (closing its handle ends its read) and closes the net.
+    virtual void StopReception(std::chrono::milliseconds limit) = 0;
+    // --log and --trigger: start logging as the dialogs would, without them.
+    virtual void StartLoggingFromCommandLine(bool withTrigger) = 0;
+    virtual bool StopPreTriggerWriter(std::chrono::milliseconds limit) = 0;
+    virtual void SetCaptureCapacity(std::uint32_t frames) = 0;
+    // The net chosen in the Net field.
+    virtual void SetNet(std::int32_t net) = 0;
+};
+
+// What a profile file gives the start-up.
+struct ProfileValues {
+    std::int32_t net = 0;
+    std::string sendListFile;
+    std::string pluginName;
+    ShellSettings settings;
+};
+
+class ProfileStore {
+public:
+    virtual ~ProfileStore() = default;
+    // Lumora.ini (LumoraLin.ini) in the application-data folder.
+    virtual std::string MonitorIniPath() const = 0;
+    virtual ProfileValues ReadProfile(const std::string& path) = 0;
+    // A dropped profile: loads it as the profile dialog would.
+    virtual bool LoadProfile(const std::string& path) = 0;
+    // Offers to store unsaved bit-rate configurator changes; false on Cancel.
+    virtual bool AskUnsavedBitrateChanges(bool forLoad) = 0;
+};
+
+// What a check of files for the log-file viewer found wrong.
+struct DroppedFileProblems {
+    bool unsupportedExtension = false;
+    bool directory = false;
+    bool any() const { return unsupportedExtension || directory; }
+};
+
+class LogFileViewer {
+public:
+    virtual ~LogFileViewer() = default;
+    // Log files are shown (log-file viewer mode).
+    virtual bool IsShown() const = 0;
+    virtual DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const = 0;
+    // "Open logfiles" with the queued files.
+    virtual void OpenQueuedFiles(std::vector<std::string>& queuedFiles) = 0;
+    // Gives the frame list back to the capture buffer and deletes the log-view store.
+    virtual void Close() = 0;
+    // Loads the ID description file into the global map.
+    virtual void LoadIdDescriptions(const std::string& path) = 0;
+};
+
+// The two background conversion queues (main logs and pre-trigger files).
+class ConversionQueues {
+public:
+    virtual ~ConversionQueues() = default;
+    virtual bool IsBusy() const = 0;
+    virtual bool HasExactlyOnePending() const = 0;
+    virtual void Stop(std::chrono::milliseconds limit) = 0;
+};
+
+class RemoteServer {
+public:
+    virtual ~RemoteServer() = default;
+    virtual void SetPort(std::int32_t port) = 0;
+    virtual void SetInterface(const std::string& listenAddress) = 0;
+    virtual bool Start(QWidget* window) = 0;
+    virtual bool IsRunning() const = 0;
+    // A remote command is being executed (no questions are asked then).
+    virtual bool IsCommandRunning() const = 0;
+    virtual void StopAccept() = 0;
+    virtual bool Stop(std::chrono::milliseconds limit) = 0;
+};
+
+class PluginHost {
+public:
+    virtual ~PluginHost() = default;
+    virtual void ActivatePluginByName(const std::string& name) = 0;
+    // Notify (0x80000000, 0) to the active plug-in.
+    virtual void NotifyExit() = 0;
+};
+
+class NetEnumeration {
+public:
+    virtual ~NetEnumeration() = default;
+    virtual bool WaitForEnd(std::chrono::milliseconds limit) = 0;
+};
+
+// Starting another monitor: mode 0 keeps the present mode, 1 CAN, 2 LIN.
+class InstanceStarter {
+public:
+    virtual ~InstanceStarter() = default;
+    virtual bool StartNewInstance(QWidget* window, int mode, const std::vector<std::string>& arguments) = 0;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shell/linked_vylan.h"
+#include "shell/services/monitor_seams.h"
+#include "shell/services/send_list.h"
+#include "shell/services/statistics.h"
+
+#include <memory>
+
+// Everything the main dialog calls beyond its own window.
+struct MonitorServices {
+    std::unique_ptr<SendListService> sendList;
+    std::unique_ptr<StatisticsService> statistics;
+    std::unique_ptr<Acquisition> acquisition;
+    std::unique_ptr<ProfileStore> profiles;
+    std::unique_ptr<LogFileViewer> logFiles;
+    std::unique_ptr<ConversionQueues> conversions;
+    std::unique_ptr<RemoteServer> remote;
+    std::unique_ptr<PluginHost> plugins;
+    std::unique_ptr<NetEnumeration> netEnumeration;
+    std::unique_ptr<InstanceStarter> instances;
+};
+
+// The minimal working stand-ins used until the real parts join: an empty
+// send list, an offline statistics view, an acquisition that only opens
+// and closes the chosen net, a profile reader of the few values the
+// start-up applies, and no log-file viewer, conversions, remote server or
+// plug-ins.
+MonitorServices MakeStandInServices(const LinkedVylan& linked);

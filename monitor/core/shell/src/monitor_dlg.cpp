@@ -1,0 +1,292 @@
+#include "shell/monitor_dlg.h"
+
+#include "shell/control_ids.h"
+#include "shell/lin_mode.h"
+#include "shell/monitor_app.h"
+#include "shell/vylan_binding.h"
+#include "shell/window_placement.h"
+#include "win/messagebox.h"
+#include "win/priority.h"
+#include "win/thread_message.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr std::uintmax_t kLargeSendList = 15000;
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+CMonitorDlg::CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* parent)
+    : QDialog(parent), app_(app), services_(std::move(services))
+{
+    if (IsLinMode())
+        IdOperations() = {&LinIdEnable, &LinIdDisable};
+}
+
+CMonitorDlg::~CMonitorDlg() = default;
+
+int CMonitorDlg::DoModal()
+{
+    OnInitDialog();
+    return exec();
+}
+
+void CMonitorDlg::OnInitDialog()
+{
+    BuildWindow();
+    BindVylanExtensions();
+    if (!title_.empty())
+        setWindowTitle(text(title_));
+    if (IsLinMode()) {
+        auto* bitrate = static_cast<QComboBox*>(Control(ids::kBitrate))->lineEdit();
+        bitrate->setMaxLength(6);
+        bitrate->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), bitrate));
+    }
+
+    const RecentPaths recent = ReadRecentPaths(app_.profile());
+    profileName_ = recent.profileName;
+    profileFolder_ = recent.profilePath;
+    logFolder_ = recent.logPath;
+
+    const std::string profile = ChooseProfile();
+    const ProfileValues values = services_.profiles->ReadProfile(profile);
+    settings_ = values.settings;
+    sendListFile_ = values.sendListFile;
+    pluginName_ = values.pluginName;
+    static_cast<QComboBox*>(Control(ids::kNet))->setEditText(QString::number(values.net));
+    services_.acquisition->SetCaptureCapacity(settings_.backBufferFrames);
+
+    tzset();
+
+    std::string triggerState;
+    triggerSettings_.FormatStateText(triggerSettings_.state, triggerState);
+    statusPanes_[0]->setText(QStringLiteral("Fill:"));
+    statusPanes_[1]->setText(QStringLiteral("Bus:"));
+    statusPanes_[2]->setText(QStringLiteral("STOPPED"));
+    statusPanes_[3]->setText(text(triggerState));
+
+    SendListService& sendList = *services_.sendList;
+    sendListForm_ = sendList.CreateToolbar(this);
+    splitter0_->addWidget(sendListForm_);
+    sendList.SetGridLines(settings_.gridLines);
+    sendList.OnSysColorChange();
+    sendListForm_->show();
+    sendList.SetOnline(false);
+    sendList.SetToolTips(settings_.toolTips);
+    sendList.SetFile(recent.sendlistName, recent.sendlistPath);
+
+    statisticsView_ = services_.statistics->CreateView(this);
+    splitter1_->addWidget(statisticsView_);
+    statisticsView_->show();
+
+    if (!app_.commandLine().idDescriptionFile.empty())
+        settings_.idDescriptionFile = app_.commandLine().idDescriptionFile;
+    services_.logFiles->LoadIdDescriptions(settings_.idDescriptionFile);
+
+    ApplyCommandLinePriority();
+    sendBarBeingFilled_ = false;
+    if (!sendListFile_.empty())
+        LoadSendListFile(sendListFile_);
+    ApplyToolTips(settings_.toolTips);
+
+    profilePath_ = profile;
+    if (!app_.commandLine().pluginName.empty())
+        pluginName_ = app_.commandLine().pluginName;
+    if (!pluginName_.empty())
+        services_.plugins->ActivatePluginByName(pluginName_);
+
+    ApplyViewFlags(app_.storedPlacement().flags);
+    PostCommandLineAction();
+    PlaceWindow();
+    view_.decimalIds = (app_.storedPlacement().flags & view_flags::kDecimalIds) == 0;
+    OnToggleDecimalIds();
+    StartRemoteControl();
+    UpdateRunControls();
+    setAcceptDrops(!services_.remote->IsRunning());
+}
+
+std::string CMonitorDlg::ChooseProfile()
+{
+    std::string& given = app_.commandLine().fileName;
+    if (!given.empty() && !std::filesystem::exists(given)) {
+        win::MessageBox(this,
+                        QStringLiteral("The profile file\n\n\"%1\"\n\ngiven on the command line does not exist.")
+                            .arg(text(given)),
+                        QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONERROR);
+        given.clear();
+    }
+    return given.empty() ? services_.profiles->MonitorIniPath() : given;
+}
+
+void CMonitorDlg::ApplyCommandLinePriority()
+{
+    const std::int32_t priority = app_.commandLine().priority;
+    if (priority == -1)
+        return;
+    settings_.prioritySetByCommandLine = true;
+    if (priority < 0)
+        return;
+    settings_.priority = std::min(priority, 2);
+    ApplyPriority(settings_.priority);
+}
+
+// Process class and GUI thread priority; the receive thread takes its own
+// level when it starts.
+void CMonitorDlg::ApplyPriority(std::int32_t priority)
+{
+    const bool high = priority == 2;
+    const bool raised = priority == 1 || priority == 2;
+    win::SetPriorityClass(high ? win::HIGH_PRIORITY_CLASS : win::NORMAL_PRIORITY_CLASS);
+    win::SetThreadPriority(win::GetCurrentThreadId(),
+                           raised ? win::THREAD_PRIORITY_ABOVE_NORMAL : win::THREAD_PRIORITY_NORMAL);
+}
+
+void CMonitorDlg::LoadSendListFile(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::unique_ptr<QLabel> wait;
+    if (!error && size > kLargeSendList) {
+        wait = std::make_unique<QLabel>(QStringLiteral("Loading Send List ..."), this, Qt::Tool);
+        wait->show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    services_.sendList->LoadFromCommandLine(path);
+    sendListForm_->show();
+}
+
+void CMonitorDlg::ApplyToolTips(bool on)
+{
+    for (const auto& [id, widget] : controls_)
+        if (const char* tip = ControlToolTip(id))
+            widget->setToolTip(on ? QString::fromLatin1(tip) : QString());
+}
+
+void CMonitorDlg::ApplyViewFlags(std::int32_t flags)
+{
+    ShowStatisticsPanel(true);
+    ShowStatisticsPanel((flags & view_flags::kStatisticsShown) != 0);
+    view_.graphShown = (flags & view_flags::kGraphShown) != 0;
+    view_.fastScroll = (flags & view_flags::kFastScroll) != 0;
+    view_.busStatisticsInLogFiles = (flags & view_flags::kBusStatisticsOff) == 0;
+    view_.markFramesSent = (flags & view_flags::kMarkFramesSent) != 0;
+}
+
+void CMonitorDlg::ShowStatisticsPanel(bool show)
+{
+    view_.statisticsShown = show;
+    statisticsView_->setVisible(show);
+    auto* stats = static_cast<QCheckBox*>(Control(ids::kStats));
+    stats->setChecked(show);
+    stats->setText(show ? QStringLiteral("Stats >") : QStringLiteral("Stats <"));
+}
+
+void CMonitorDlg::OnToggleDecimalIds()
+{
+    view_.decimalIds = !view_.decimalIds;
+    services_.sendList->SetHexDisplay(!view_.decimalIds);
+}
+
+// Only the first action that applies is taken.
+void CMonitorDlg::PostCommandLineAction()
+{
+    const CMonitorCommandLineInfo& commandLine = app_.commandLine();
+    if (!commandLine.queuedFiles.empty())
+        PostCommand(ids::kOpenLogFiles);
+    else if (commandLine.trigger)
+        PostCommand(ids::kCommandLineTrigger);
+    else if (commandLine.log)
+        PostCommand(ids::kCommandLineLogging);
+    else if (commandLine.start)
+        PostCommand(ids::kStart);
+}
+
+void CMonitorDlg::PostCommand(int id)
+{
+    QTimer::singleShot(0, this, [this, id] { OnCommand(id); });
+}
+
+void CMonitorDlg::OnCommand(int id)
+{
+    if (exitStarted_)
+        return;
+    Acquisition& acquisition = *services_.acquisition;
+    switch (id) {
+    case ids::kOpenLogFiles: services_.logFiles->OpenQueuedFiles(app_.commandLine().queuedFiles); break;
+    case ids::kCommandLineTrigger: acquisition.StartLoggingFromCommandLine(true); break;
+    case ids::kCommandLineLogging: acquisition.StartLoggingFromCommandLine(false); break;
+    case ids::kStart: acquisition.StartAcquisition(); break;
+    case ids::kStop: acquisition.StopAcquisition(); break;
+    default: break;
+    }
+    UpdateRunControls();
+}
+
+void CMonitorDlg::PlaceWindow()
+{
+    const StoredPlacement& stored = app_.storedPlacement();
+    StartPlacementInput input;
+    input.geometryComplete = app_.commandLine().geometryComplete;
+    input.geometry = app_.commandLine().geometry;
+    input.stored = stored;
+    adjustSize();
+    input.window = QRect(pos(), size());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    input.primaryScreen = primary ? primary->geometry() : QRect();
+    input.virtualScreen = primary ? primary->virtualGeometry() : QRect();
+    input.screenCount = QGuiApplication::screens().size();
+    const StartPlacement placement = ComputeStartPlacement(input);
+    move(placement.window.topLeft());
+    resize(placement.window.size());
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMonitorDlg::StartRemoteControl()
+{
+    const CMonitorCommandLineInfo& commandLine = app_.commandLine();
+    if (!commandLine.remote || commandLine.port == 0)
+        return;
+    if (services_.remote->Start(this)) {
+        title_ = (title_.empty() ? std::string("Lumora") : title_) + " [REMOTE]";
+        setWindowTitle(text(title_));
+    } else {
+        win::MessageBox(this, QStringLiteral("Failed to start remoting!"), QStringLiteral("Lumora"), win::MB_OK);
+    }
+}
+
+void CMonitorDlg::UpdateRunControls()
+{
+    const bool running = services_.acquisition->IsRunning();
+    Control(ids::kStop)->setEnabled(running);
+    Control(ids::kExit)->setEnabled(!sendListActive_);
+}
+
+void CMonitorDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Lets a test read the title without a screen.
+    if (!titleReported_ && qEnvironmentVariableIsSet("LUMORA_REPORT_TITLE")) {
+        titleReported_ = true;
+        std::fprintf(stderr, "Lumora window title: %s\n", windowTitle().toUtf8().constData());
+        std::fflush(stderr);
+    }
+}

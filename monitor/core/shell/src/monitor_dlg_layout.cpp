@@ -1,0 +1,242 @@
+// The controls of the main dialog, as its template lays them out.
+#include "shell/control_ids.h"
+#include "shell/monitor_app.h"
+#include "shell/monitor_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+// Right edges of the status bar's first seven parts; the eighth takes the rest.
+constexpr int kStatusPartEdges[] = {156, 294, 384, 528, 565, 605, 705};
+constexpr int kTypeAheadLimits[] = {20, 7};  // Net box, Bitrate box
+constexpr int kButtonWidth = 70;
+constexpr int kSmallButtonWidth = 56;
+
+}  // namespace
+
+template <typename Widget>
+Widget* CMonitorDlg::AddControl(int id, Widget* widget)
+{
+    widget->setObjectName(QStringLiteral("control%1").arg(id));
+    controls_[id] = widget;
+    return widget;
+}
+
+QWidget* CMonitorDlg::Control(int id) const
+{
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+void CMonitorDlg::BuildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    menuBar_ = new QMenuBar(this);
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("E&xit"), this, &CMonitorDlg::OnExitCommand);
+    layout->setMenuBar(menuBar_);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(BuildTopRow(), 1);
+    top->addWidget(BuildIdFilter());
+    layout->addLayout(top);
+
+    auto* frameList = AddControl(ids::kFrameList, new QTableView(this));
+    frameList->setFont(app_.fixedFont());
+    BuildPanes(frameList);
+    layout->addWidget(splitter0_, 1);
+    layout->addWidget(BuildSendBar());
+    BuildStatusBar();
+    layout->addWidget(statusBar_);
+}
+
+QWidget* CMonitorDlg::BuildTopRow()
+{
+    auto* area = new QWidget(this);
+    auto* rows = new QVBoxLayout(area);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    auto* net = new QHBoxLayout;
+    rows->addLayout(buttons);
+    rows->addLayout(net);
+    const auto button = [&](int id, const char* text) {
+        auto* widget = AddControl(id, new QPushButton(QString::fromLatin1(text), area));
+        widget->setMaximumWidth(kButtonWidth);
+        buttons->addWidget(widget);
+        return widget;
+    };
+    connect(button(ids::kStart, "Star&t"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStart); });
+    connect(button(ids::kStop, "Sto&p"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStop); });
+    button(ids::kClear, "Clear");
+    button(ids::kTrigger, "T&rigger..");
+    button(ids::kLog, "&Log...");
+    auto* stats = AddControl(ids::kStats, new QCheckBox(QStringLiteral("Stats"), area));
+    buttons->addWidget(stats);
+    connect(stats, &QCheckBox::clicked, this, [this](bool checked) { ShowStatisticsPanel(checked); });
+    buttons->addWidget(AddControl(ids::kStatusIcon, new QLabel(area)));
+    auto* test1 = AddControl(ids::kTest1, new QPushButton(QStringLiteral("Test1"), area));
+    test1->hide();
+    buttons->addStretch();
+
+    net->addWidget(AddControl(ids::kNetLabel, new QLabel(QStringLiteral("Ne&t:"), area)));
+    auto* netBox = AddControl(ids::kNet, new QComboBox(area));
+    netBox->setEditable(true);
+    netBox->lineEdit()->setMaxLength(kTypeAheadLimits[0]);
+    net->addWidget(netBox, 1);
+    connect(netBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        services_.acquisition->SetNet(std::int32_t(std::strtol(text.toLatin1().constData(), nullptr, 10)));
+    });
+    net->addWidget(AddControl(ids::kBitrateLabel, new QLabel(QStringLiteral("&Bitrate:"), area)));
+    auto* bitrate = AddControl(ids::kBitrate, new QComboBox(area));
+    bitrate->setEditable(true);
+    bitrate->lineEdit()->setMaxLength(kTypeAheadLimits[1]);
+    net->addWidget(bitrate);
+    net->addWidget(AddControl(ids::kKbitUnit, new QLabel(QStringLiteral("kbit/s"), area)));
+    net->addWidget(AddControl(ids::kHexUnit, new QLabel(QStringLiteral("hex."), area)));
+    auto* pullUp = AddControl(ids::kCommanderPullUp, new QCheckBox(QStringLiteral("Commander pull-up"), area));
+    pullUp->hide();
+    net->addWidget(pullUp);
+    net->addStretch();
+    auto* exit = AddControl(ids::kExit, new QPushButton(QStringLiteral("E&xit"), area));
+    exit->setMaximumWidth(kButtonWidth);
+    net->addWidget(exit);
+    connect(exit, &QPushButton::clicked, this, &CMonitorDlg::OnExitCommand);
+    return area;
+}
+
+QWidget* CMonitorDlg::BuildIdFilter()
+{
+    auto* group = new QWidget(this);
+    auto* layout = new QGridLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto edit = [&](int id) {
+        auto* field = AddControl(id, new QLineEdit(group));
+        field->setMaximumWidth(80);
+        return field;
+    };
+    layout->addWidget(new QLabel(QStringLiteral("Fro&m:"), group), 0, 0);
+    layout->addWidget(edit(ids::kIdFrom), 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("T&o:"), group), 1, 0);
+    layout->addWidget(edit(ids::kIdTo), 1, 1);
+    for (const auto& [id, text, row] : {std::tuple{ids::kAddRange, "&Add >", 0}, {ids::kDeleteRange, "< &Del", 1}}) {
+        auto* button = AddControl(id, new QPushButton(QString::fromLatin1(text), group));
+        button->setMaximumWidth(kButtonWidth);
+        layout->addWidget(button, row, 2);
+    }
+    auto* extras = new QHBoxLayout;
+    extras->addWidget(AddControl(ids::kRange29Bit, new QCheckBox(QStringLiteral("&29-Bit"), group)));
+    // The template's "x" and "^" are shown as symbol glyphs.
+    auto* clearRange = AddControl(ids::kClearRange, new QPushButton(QStringLiteral("\u2715"), group));
+    clearRange->setMaximumWidth(28);
+    extras->addWidget(clearRange);
+    extras->addWidget(AddControl(ids::kRecentRanges, new QLabel(QStringLiteral("\u00B7\u00B7\u00B7"), group)));
+    layout->addLayout(extras, 2, 0, 1, 3);
+    auto* ranges = AddControl(ids::kIdRangeList, new QListWidget(group));
+    ranges->setMaximumSize(120, 80);
+    layout->addWidget(ranges, 0, 3, 3, 1);
+    return group;
+}
+
+QWidget* CMonitorDlg::BuildSendBar()
+{
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    const auto edit = [&](int id, int limit) {
+        auto* field = AddControl(id, new QLineEdit(bar));
+        field->setMaxLength(limit);
+        field->setFixedWidth(16 + 7 * limit);
+        layout->addWidget(field);
+        return field;
+    };
+    layout->addWidget(AddControl(ids::kSendIdLabel, new QLabel(QStringLiteral("ID:"), bar)));
+    edit(ids::kSendId, 9);
+    layout->addWidget(AddControl(ids::kSendLengthLabel, new QLabel(QStringLiteral("Len:"), bar)));
+    auto* length = edit(ids::kSendLength, 1);
+    layout->addWidget(AddControl(ids::kSendDataLabel, new QLabel(QStringLiteral("Data$:"), bar)));
+    for (int byte = 0; byte < 8; ++byte)
+        edit(ids::kSendData1 + byte, 2);
+    connect(length, &QLineEdit::textChanged, this, [this, length](const QString& text) {
+        if (text.toInt() > 8)
+            length->clear();
+        else if (text.size() == 1 && !sendBarBeingFilled_)
+            Control(ids::kSendData1)->setFocus(Qt::TabFocusReason);
+    });
+    layout->addWidget(AddControl(ids::kSendRtr, new QCheckBox(QStringLiteral("RTR"), bar)));
+    layout->addWidget(AddControl(ids::kSend29Bit, new QCheckBox(QStringLiteral("29-Bit"), bar)));
+    layout->addWidget(AddControl(ids::kSendEvent, new QCheckBox(QStringLiteral("Evt"), bar)));
+    auto* send = AddControl(ids::kSend, new QPushButton(QStringLiteral("&Send"), bar));
+    send->setMaximumWidth(kSmallButtonWidth);
+    layout->addWidget(send);
+    auto* addToSendList = AddControl(ids::kAddToSendList, new QPushButton(QStringLiteral("\u2191"), bar));
+    addToSendList->setMaximumWidth(28);
+    layout->addWidget(addToSendList);
+    auto* clear = AddControl(ids::kClearSendBar, new QPushButton(QStringLiteral("Clear"), bar));
+    clear->setMaximumWidth(kSmallButtonWidth);
+    layout->addWidget(clear);
+    layout->addStretch();
+    return bar;
+}
+
+void CMonitorDlg::BuildPanes(QWidget* frameList)
+{
+    splitter1_ = new QSplitter(Qt::Horizontal, this);
+    splitter1_->addWidget(frameList);
+    splitter2_ = new QSplitter(Qt::Vertical, this);
+    splitter2_->addWidget(splitter1_);
+    splitter2_->addWidget(BuildSignalView());
+    splitter0_ = new QSplitter(Qt::Vertical, this);
+    splitter0_->addWidget(splitter2_);
+    splitter0_->setStretchFactor(0, 1);
+}
+
+QWidget* CMonitorDlg::BuildSignalView()
+{
+    auto* list = AddControl(ids::kSignalView, new QTreeWidget(this));
+    list->setRootIsDecorated(false);
+    list->setFont(app_.fixedFont());
+    list->header()->setFont(font());
+    list->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Signal"), QStringLiteral("Value"),
+                           QStringLiteral("Raw")});
+    const int widths[] = {260, 200, 350, 300};
+    for (int column = 0; column < 4; ++column)
+        list->setColumnWidth(column, widths[column]);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Shown only while an interpreter plug-in offers signal details.
+    list->hide();
+    return list;
+}
+
+void CMonitorDlg::BuildStatusBar()
+{
+    statusBar_ = AddControl(ids::kStatusBar, new QStatusBar(this));
+    int left = 0;
+    for (int edge : kStatusPartEdges) {
+        auto* pane = new QLabel(statusBar_);
+        pane->setFixedWidth(edge - left);
+        statusBar_->addWidget(pane);
+        statusPanes_.push_back(pane);
+        left = edge;
+    }
+    auto* last = new QLabel(statusBar_);
+    statusBar_->addWidget(last, 1);
+    statusPanes_.push_back(last);
+}

@@ -1,0 +1,99 @@
+#include "shell/services/monitor_services.h"
+
+#include "dropped_file_check.h"
+#include "net_only_acquisition.h"
+#include "profile_values_reader.h"
+#include "send_list_stand_in.h"
+#include "shell/lin_mode.h"
+#include "statistics_stand_in.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+class NoLogFileViewer final : public LogFileViewer {
+public:
+    bool IsShown() const override { return false; }
+    DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const override
+    {
+        return CheckLogFiles(files, IsLinMode());
+    }
+    void OpenQueuedFiles(std::vector<std::string>& queuedFiles) override
+    {
+        for (const auto& file : queuedFiles)
+            std::fprintf(stderr, "Lumora: opening log files is not built yet, %s not opened\n", file.c_str());
+        queuedFiles.clear();
+    }
+    void Close() override {}
+    void LoadIdDescriptions(const std::string&) override {}
+};
+
+class NoConversionQueues final : public ConversionQueues {
+public:
+    bool IsBusy() const override { return false; }
+    bool HasExactlyOnePending() const override { return false; }
+    void Stop(std::chrono::milliseconds) override {}
+};
+
+// Without a server every start fails, so the user is told.
+class NoRemoteServer final : public RemoteServer {
+public:
+    void SetPort(std::int32_t) override {}
+    void SetInterface(const std::string&) override {}
+    bool Start(QWidget*) override { return false; }
+    bool IsRunning() const override { return false; }
+    bool IsCommandRunning() const override { return false; }
+    void StopAccept() override {}
+    bool Stop(std::chrono::milliseconds) override { return true; }
+};
+
+class NoPlugins final : public PluginHost {
+public:
+    void ActivatePluginByName(const std::string&) override {}
+    void NotifyExit() override {}
+};
+
+class NoNetEnumeration final : public NetEnumeration {
+public:
+    bool WaitForEnd(std::chrono::milliseconds) override { return true; }
+};
+
+// Starts the program again with the arguments, in the mode asked for.
+class ProgramStarter final : public InstanceStarter {
+public:
+    bool StartNewInstance(QWidget*, int mode, const std::vector<std::string>& arguments) override
+    {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return false;
+        QStringList list;
+        if (mode == 2 || (mode == 0 && IsLinMode()))
+            list << QStringLiteral("--lin");
+        for (const auto& argument : arguments)
+            list << QString::fromStdString(argument);
+        return QProcess::startDetached(QString::fromStdString(program.string()), list);
+    }
+};
+
+}  // namespace
+
+MonitorServices MakeStandInServices(const LinkedVylan& linked)
+{
+    MonitorServices services;
+    services.sendList = std::make_unique<SendListStandIn>();
+    services.statistics = std::make_unique<StatisticsStandIn>();
+    services.acquisition = std::make_unique<NetOnlyAcquisition>(linked);
+    services.profiles = std::make_unique<ProfileValuesReader>();
+    services.logFiles = std::make_unique<NoLogFileViewer>();
+    services.conversions = std::make_unique<NoConversionQueues>();
+    services.remote = std::make_unique<NoRemoteServer>();
+    services.plugins = std::make_unique<NoPlugins>();
+    services.netEnumeration = std::make_unique<NoNetEnumeration>();
+    services.instances = std::make_unique<ProgramStarter>();
+    return services;
+}

@@ -1,0 +1,176 @@
+// The program itself, started headless as a user would start it.
+#include "registry/registry.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using orvek::test::binPath;
+using orvek::test::makeScratchFolder;
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A running monitor whose standard error goes to a file; it prints its
+// title once its window is shown (LUMORA_REPORT_TITLE).
+class Monitor {
+public:
+    explicit Monitor(const std::vector<std::string>& args = {})
+        : errors_(makeScratchFolder("monitor") / "stderr"),
+          process_(binPath("Lumora").string(), args, {}, errors_.string())
+    {
+    }
+
+    std::string title()
+    {
+        const std::string marker = "Lumora window title: ";
+        for (int i = 0; i < 3000 && process_.running(); ++i) {
+            const std::string text = errors();
+            const auto at = text.find(marker);
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                return text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
+            std::this_thread::sleep_for(10ms);
+        }
+        return "no title; stderr: " + errors();
+    }
+
+    // Closes the window as the system asks a program to end.
+    std::optional<int> close()
+    {
+        process_.terminate();
+        return process_.waitForExit(60s);
+    }
+
+    std::string errors() const { return readFile(errors_); }
+
+private:
+    std::filesystem::path errors_;
+    orvek::test::ChildProcess process_;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("LUMORA_REPORT_TITLE", "1", 1); }
+};
+
+void expectCleanExit(Monitor& monitor)
+{
+    const auto code = monitor.close();
+    ASSERT_TRUE(code.has_value()) << "the monitor did not end";
+    EXPECT_EQ(*code, 0) << monitor.errors();
+    EXPECT_EQ(monitor.errors().find("Sanitizer"), std::string::npos) << monitor.errors();
+}
+
+std::uint32_t storedValue(const char* key, const char* name)
+{
+    const auto opened = reg::Key::open(reg::Root::CurrentUser, key);
+    if (!opened.ok())
+        return 0xDEADBEEF;
+    return opened.value.queryDword(name).valueOr(0xDEADBEEF);
+}
+
+TEST_F(ProgramTest, TitlesNumberTheMonitorsThatRunAtOnce)
+{
+    auto first = std::make_unique<Monitor>();
+    EXPECT_EQ(first->title(), "Lumora");
+    auto second = std::make_unique<Monitor>();
+    EXPECT_EQ(second->title(), "Lumora (1)");
+    auto third = std::make_unique<Monitor>();
+    EXPECT_EQ(third->title(), "Lumora (2)");
+    for (auto* monitor : {first.get(), second.get(), third.get()})
+        expectCleanExit(*monitor);
+
+    Monitor next;
+    EXPECT_EQ(next.title(), "Lumora") << "numbering starts again once every monitor has ended";
+    expectCleanExit(next);
+}
+
+TEST_F(ProgramTest, ExitSavesTheWindowPlacementAndStartRestoresIt)
+{
+    {
+        Monitor placed({"--geometry", "40", "30", "500", "900"});
+        ASSERT_EQ(placed.title(), "Lumora");
+        expectCleanExit(placed);
+    }
+    const char* key = "Software\\Orvek\\lumora";
+    EXPECT_EQ(storedValue(key, "x"), 30u);
+    EXPECT_EQ(storedValue(key, "y"), 40u);
+    EXPECT_EQ(storedValue(key, "w"), 900u);
+    EXPECT_EQ(storedValue(key, "h"), 500u);
+    EXPECT_EQ(storedValue(key, "f"), 0x12u) << "placement valid, graph shown";
+    const auto recent = reg::Key::open(reg::Root::CurrentUser, "Software\\Orvek\\lumora\\Recent Paths");
+    ASSERT_TRUE(recent.ok());
+    EXPECT_TRUE(recent.value.queryString("LogPath").ok());
+
+    // The next start takes the stored placement and saves it unchanged.
+    reg::Key::open(reg::Root::CurrentUser, key).value.setDword("x", 50);
+    {
+        Monitor restored;
+        ASSERT_EQ(restored.title(), "Lumora");
+        expectCleanExit(restored);
+    }
+    EXPECT_EQ(storedValue(key, "x"), 50u);
+    EXPECT_EQ(storedValue(key, "w"), 900u);
+}
+
+TEST_F(ProgramTest, LinModeHasItsOwnTitleAndKey)
+{
+    Monitor lin({"--lin"});
+    EXPECT_EQ(lin.title(), "Lumora/LIN");
+    expectCleanExit(lin);
+    EXPECT_EQ(storedValue("Software\\Orvek\\lumora_lin", "f"), 0x12u);
+}
+
+TEST_F(ProgramTest, ReportsAProfileThatDoesNotExist)
+{
+    Monitor monitor({"--start", "nothere.qrmini"});
+    ASSERT_EQ(monitor.title(), "Lumora");
+    EXPECT_NE(monitor.errors().find(
+                  "Lumora: The profile file\n\n\"./nothere.qrmini\"\n\ngiven on the command line does not exist.\n"),
+              std::string::npos)
+        << monitor.errors();
+    expectCleanExit(monitor);
+}
+
+TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
+{
+    const auto folder = makeScratchFolder("dbc");
+    const auto settings = makeScratchFolder("settings");
+    ::setenv("ORVEK_CONFIG_DIR", settings.c_str(), 1);
+    std::ofstream(folder / "in.dbc") << "VERSION \"\"\n\nBO_ 100 Engine: 8 Vector__XXX\n"
+                                        " SG_ Speed : 0|16@1+ (0.5,0) [0|100] \"km/h\" Vector__XXX\n";
+    const auto converted = orvek::test::runProgram(
+        binPath("Lumora").string(), {"--dbconvert", (folder / "in.dbc").string(), (folder / "out.csv").string(), "extra"});
+    EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_NE(converted.err.find("Lumora CAN-DBC Convert: Dbc conversion finished:\nIN:\t"), std::string::npos)
+        << converted.err;
+    EXPECT_NE(readFile(folder / "out.csv").find("Speed;"), std::string::npos);
+
+    const auto failed = orvek::test::runProgram(
+        binPath("Lumora").string(), {"--dbconvert", (folder / "missing.dbc").string(), (folder / "o.csv").string()});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("Lumora CAN-DBC Convert: cannot open IN file"), std::string::npos) << failed.err;
+
+    const auto timePeriod = orvek::test::runProgram(binPath("Lumora").string(), {"--jxtimeperiod", "--start"});
+    EXPECT_EQ(timePeriod.exitCode, 0);
+    EXPECT_EQ(timePeriod.err.find("window title"), std::string::npos) << timePeriod.err;
+
+    EXPECT_FALSE(std::filesystem::exists(reg::registryFile(reg::Root::CurrentUser)));
+    ::setenv("ORVEK_CONFIG_DIR", orvek::test::settingsFolder().c_str(), 1);
+}
+
+}  // namespace
