@@ -1,11 +1,9 @@
 #!/bin/sh
-# Builds the suite and starts the monitor on virtual CAN net 42 with the
-# driver host running.
+# Builds the suite and starts the monitor on virtual CAN net 42. The net
+# comes from a profile; opening it starts the driver host when none runs.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh build none
-if [ ! -x build/bin/Lumora ]; then
-    echo "The suite is built in build/; the monitor (Lumora) is not part of it yet, so nothing is started."
-    exit 0
-fi
-exec build/bin/Lumora --interface 42 --start "$@"
+profile="$(pwd)/build/net42.qrmini"
+printf '[device]\r\nnet=42\r\n' > "$profile"
+exec build/bin/Lumora --start "$profile" "$@"
