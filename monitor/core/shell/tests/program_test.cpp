@@ -165,6 +165,10 @@ TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("Lumora CAN-DBC Convert: cannot open IN file"), std::string::npos) << failed.err;
 
+    const auto convert = orvek::test::runProgram(binPath("Lumora").string(), {"--convert", folder.string()});
+    EXPECT_EQ(convert.exitCode, 1);
+    EXPECT_NE(convert.err.find("Lumora ASCII conversion: Option --convert\n\n"), std::string::npos) << convert.err;
+
     const auto timePeriod = orvek::test::runProgram(binPath("Lumora").string(), {"--jxtimeperiod", "--start"});
     EXPECT_EQ(timePeriod.exitCode, 0);
     EXPECT_EQ(timePeriod.err.find("window title"), std::string::npos) << timePeriod.err;

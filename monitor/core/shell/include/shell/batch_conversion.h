@@ -2,11 +2,15 @@
 
 #include <string>
 
+class CMonitorCommandLineInfo;
+class LogTextConversion;
+
 // The batch runs of the command line; each reports in its own message box
 // and returns the process's exit code (0 when everything converted).
 
 // --dbconvert: a DBC database to a semicolon-separated table.
 int RunDbcConversion(const std::string& inputPath, const std::string& outputPath);
 
-// --convert: binary logs to text logs.
-int ConvertLogFilesToText(const class CMonitorCommandLineInfo& commandLine);
+// --convert: binary logs to text logs, with the command line's profile or
+// else the monitor INI file.
+int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, LogTextConversion& conversion);

@@ -1,7 +1,6 @@
 #include "profile_values_reader.h"
 
-#include "shell/lin_mode.h"
-#include "win/folders.h"
+#include "shell/monitor_ini.h"
 #include "win/profile.h"
 
 #include <algorithm>
@@ -14,10 +13,7 @@ constexpr std::int64_t kBackBufferMaximum = 5000000;
 constexpr size_t kPathLimit = 259;
 }  // namespace
 
-std::string ProfileValuesReader::MonitorIniPath() const
-{
-    return (win::appDataFolder() / (IsLinMode() ? "LumoraLin.ini" : "Lumora.ini")).string();
-}
+std::string ProfileValuesReader::MonitorIniPath() const { return GetMonitorIniPath(); }
 
 ProfileValues ProfileValuesReader::ReadProfile(const std::string& path)
 {

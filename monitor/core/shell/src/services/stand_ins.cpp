@@ -80,6 +80,14 @@ public:
     }
 };
 
+class NoTextConversion final : public LogTextConversion {
+public:
+    bool Available() const override { return false; }
+    void LoadIdDescriptions(const std::string&) override {}
+    bool LoadPlugin(const std::string&, const std::string&) override { return false; }
+    bool ConvertFile(const std::string&, const std::string&, HeaderId&) override { return false; }
+};
+
 }  // namespace
 
 MonitorServices MakeStandInServices(const LinkedVylan& linked)
@@ -95,5 +103,6 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.plugins = std::make_unique<NoPlugins>();
     services.netEnumeration = std::make_unique<NoNetEnumeration>();
     services.instances = std::make_unique<ProgramStarter>();
+    services.textConversion = std::make_unique<NoTextConversion>();
     return services;
 }
