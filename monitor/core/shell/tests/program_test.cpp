@@ -29,9 +29,8 @@ std::string readFile(const std::filesystem::path& path)
 // title once its window is shown (LUMORA_REPORT_TITLE).
 class Monitor {
 public:
-    explicit Monitor(const std::vector<std::string>& args = {})
-        : errors_(makeScratchFolder("monitor") / "stderr"),
-          process_(binPath("Lumora").string(), args, {}, errors_.string())
+    explicit Monitor(const std::vector<std::string>& args = {}, const std::filesystem::path& program = binPath("Lumora"))
+        : errors_(makeScratchFolder("monitor") / "stderr"), process_(program.string(), args, {}, errors_.string())
     {
     }
 
@@ -62,9 +61,15 @@ private:
     orvek::test::ChildProcess process_;
 };
 
+// Every test starts its monitors with settings of their own.
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("LUMORA_REPORT_TITLE", "1", 1); }
+    void SetUp() override
+    {
+        ::setenv("LUMORA_REPORT_TITLE", "1", 1);
+        ::setenv("ORVEK_CONFIG_DIR", makeScratchFolder("settings").c_str(), 1);
+    }
+    void TearDown() override { ::setenv("ORVEK_CONFIG_DIR", orvek::test::settingsFolder().c_str(), 1); }
 };
 
 void expectCleanExit(Monitor& monitor)
@@ -114,7 +119,8 @@ TEST_F(ProgramTest, ExitSavesTheWindowPlacementAndStartRestoresIt)
     EXPECT_EQ(storedValue(key, "f"), 0x12u) << "placement valid, graph shown";
     const auto recent = reg::Key::open(reg::Root::CurrentUser, "Software\\Orvek\\lumora\\Recent Paths");
     ASSERT_TRUE(recent.ok());
-    EXPECT_TRUE(recent.value.queryString("LogPath").ok());
+    for (const char* name : {"ProfileName", "ProfilePath", "SendlistName", "SendlistPath", "LogPath"})
+        EXPECT_TRUE(recent.value.queryString(name).ok()) << name;
 
     // The next start takes the stored placement and saves it unchanged.
     reg::Key::open(reg::Root::CurrentUser, key).value.setDword("x", 50);
@@ -133,6 +139,15 @@ TEST_F(ProgramTest, LinModeHasItsOwnTitleAndKey)
     EXPECT_EQ(lin.title(), "Lumora/LIN");
     expectCleanExit(lin);
     EXPECT_EQ(storedValue("Software\\Orvek\\lumora_lin", "f"), 0x12u);
+    EXPECT_EQ(storedValue("Software\\Orvek\\lumora", "f"), 0xDEADBEEFu);
+
+    // A program named lumora_lin runs in LIN mode but keeps the settings of "lumora".
+    const auto named = makeScratchFolder("named") / "lumora_lin";
+    std::filesystem::create_symlink(binPath("Lumora"), named);
+    Monitor byName({}, named);
+    EXPECT_EQ(byName.title(), "Lumora/LIN");
+    expectCleanExit(byName);
+    EXPECT_EQ(storedValue("Software\\Orvek\\lumora", "f"), 0x12u);
 }
 
 TEST_F(ProgramTest, ReportsAProfileThatDoesNotExist)
@@ -149,8 +164,6 @@ TEST_F(ProgramTest, ReportsAProfileThatDoesNotExist)
 TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
 {
     const auto folder = makeScratchFolder("dbc");
-    const auto settings = makeScratchFolder("settings");
-    ::setenv("ORVEK_CONFIG_DIR", settings.c_str(), 1);
     std::ofstream(folder / "in.dbc") << "VERSION \"\"\n\nBO_ 100 Engine: 8 Vector__XXX\n"
                                         " SG_ Speed : 0|16@1+ (0.5,0) [0|100] \"km/h\" Vector__XXX\n";
     const auto converted = orvek::test::runProgram(
@@ -174,7 +187,6 @@ TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
     EXPECT_EQ(timePeriod.err.find("window title"), std::string::npos) << timePeriod.err;
 
     EXPECT_FALSE(std::filesystem::exists(reg::registryFile(reg::Root::CurrentUser)));
-    ::setenv("ORVEK_CONFIG_DIR", orvek::test::settingsFolder().c_str(), 1);
 }
 
 }  // namespace
