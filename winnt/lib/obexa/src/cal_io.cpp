@@ -51,6 +51,18 @@ CanCalResult readFrame(CanCalContext& ctx) {
     return mapVylanResult(vylanPort().read(ctx.vylan, &ctx.rxFrame, &count));
 }
 
+CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count) {
+    return mapVylanResult(vylanPort().send(ctx.vylan, frames, &count));
+}
+
+CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count) {
+    const CanCalResult read = mapVylanResult(vylanPort().read(ctx.vylan, frames, &count));
+    if (read == MCAL_OK && count > 0) {
+        ctx.rxFrame = frames[count - 1];
+    }
+    return read;
+}
+
 CanCalResult writeRead(CanCalContext& ctx, const uint8_t* data, int32_t len) {
     if (!ctx.hasTxId() || !ctx.hasRxId()) {
         return MCAL_PARA_ERROR;

@@ -1,7 +1,8 @@
 #pragma once
 
-// One-frame moves on a CAL handle, shared by the frame calls and the SDO
-// engines' runners. Each moves exactly one frame with one VYLAN call.
+// Frame moves on a CAL handle, shared by the frame calls and the SDO
+// engines' runners. Each is one VYLAN call; only the block transfers move
+// several frames at once.
 
 #include "cal_context.h"
 
@@ -21,6 +22,11 @@ CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
 CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
 // Waits at most the rx timeout for one frame into the rx frame.
 CanCalResult readFrame(CanCalContext& ctx);
+// Queues count frames in one call, returning at once.
+CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count);
+// Waits at most the rx timeout for up to count frames, taken in one call;
+// count out is the number received. The last of them becomes the rx frame.
+CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count);
 // Request and answer: flushes the receive queue, queues the request and
 // waits for one answer into the rx frame.
 CanCalResult writeRead(CanCalContext& ctx, const uint8_t* data, int32_t len);

@@ -8,7 +8,7 @@ ClientUpload::ClientUpload(uint16_t flags, uint32_t mux, UploadSink sink, int32_
 Step ClientUpload::begin() { return Step::exchange(commandFrame(kInitiateUploadRequest, mux_)); }
 
 Step ClientUpload::onFailure(CanCalResult result) const {
-    return Step::abort(result == CAN_RX_TIMEOUT ? kAbortTimeout : kAbortLocalControl, result);
+    return abortFailedMove(result);
 }
 
 Step ClientUpload::onInitiateAnswer(const Frame& answer) {

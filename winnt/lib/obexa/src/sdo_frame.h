@@ -25,6 +25,13 @@ constexpr uint8_t kInitiateUploadResponse = 0x40;
 constexpr uint8_t kInitiateDownloadResponse = 0x60;
 constexpr uint8_t kClassAbort = 0x80;
 
+// Classes of a client's requests, as a server reads them; the upload
+// requests' classes are their command bytes below.
+constexpr uint8_t kDownloadSegmentRequest = 0x00;
+constexpr uint8_t kInitiateDownloadRequest = 0x20;
+constexpr uint8_t kBlockUploadRequest = 0xA0;
+constexpr uint8_t kBlockDownloadRequest = 0xC0;
+
 constexpr uint8_t commandClass(const Frame& frame) { return frame.data[0] & kClassMask; }
 
 // Bits of command bytes.
@@ -41,6 +48,14 @@ constexpr uint8_t kExpeditedDownloadUnsized = 0x22;
 constexpr uint8_t kSegmentedDownloadSized = 0x21;
 constexpr uint8_t kSegmentedDownloadUnsized = 0x20;
 constexpr uint8_t kAbortCommand = 0x80;
+
+// Server command bytes.
+constexpr uint8_t kInitiateDownloadAnswer = 0x60;
+constexpr uint8_t kDownloadSegmentAnswer = 0x20;
+constexpr uint8_t kExpeditedUploadSized = 0x43;
+constexpr uint8_t kExpeditedUploadUnsized = 0x42;
+constexpr uint8_t kSegmentedUploadSized = 0x41;
+constexpr uint8_t kSegmentedUploadUnsized = 0x40;
 
 // Abort codes the library sends.
 constexpr uint32_t kAbortToggle = 0x05030000;
@@ -66,6 +81,11 @@ constexpr int32_t expeditedDataCount(uint8_t command) {
 // computed in 8 bits as peers expect, whatever the count.
 constexpr uint8_t expeditedSized(uint8_t base, int32_t count) { return static_cast<uint8_t>(((4 - count) << 2) | base); }
 
+// Multiplexer of a frame's bytes 1-3: index | subindex << 16.
+constexpr uint32_t muxOf(const Frame& frame) {
+    return uint32_t(frame.data[1]) | uint32_t(frame.data[2]) << 8 | uint32_t(frame.data[3]) << 16;
+}
+
 constexpr uint32_t readLe32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
@@ -73,6 +93,11 @@ constexpr void writeLe32(uint8_t* bytes, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
     }
+}
+constexpr uint16_t readLe16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+constexpr void writeLe16(uint8_t* bytes, uint16_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
 // A frame of command byte and multiplexer (index low, index high, subindex).

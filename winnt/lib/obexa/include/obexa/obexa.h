@@ -2,8 +2,10 @@
 #define OBEXA_OBEXA_H
 
 /* The CAL/CANopen library: CAL handles on one CAN net with one transmit and
- * one receive identifier, frame calls on them, and SDO client transfers.
- * A plain C interface; every call runs on the caller's thread. */
+ * one receive identifier, frame calls on them, SDO client and server
+ * transfers (expedited, segmented and block), and multi-identifier handles
+ * that receive frames of many identifiers. A plain C interface; every call
+ * runs on the caller's thread. */
 
 #include <stdint.h>
 
@@ -15,6 +17,8 @@ extern "C" {
 
 /* Opaque handle of an open CAL handle; null when canCalOpen refuses. */
 typedef struct CanCalContext* CanCalHandle;
+/* Opaque handle of an open multi-identifier handle. */
+typedef struct CanCalMultiContext* CanCalMultiHandle;
 
 /* Result of every call: 0 for success, one of the codes below otherwise. */
 typedef int32_t CanCalResult;
@@ -72,6 +76,18 @@ enum CanCalOpenFlag {
 /* Bits of the SDO multiplexer word beside index (0-15) and subindex (16-23). */
 #define CANCAL_MUX_ANSWER_HELD 0x40000000u  /* work on the initiate answer held by the handle */
 #define CANCAL_MUX_REPORT_SIZE 0x80000000u  /* return 198 with the size when the buffer is short */
+
+/* Request kinds of canCalServerWaitEx (canCalServerWait: the first two). */
+enum CanCalRequestKind {
+    CANCAL_REQUEST_DOWNLOAD = 0,              /* segmented download; length: announced size or 0 */
+    CANCAL_REQUEST_UPLOAD = 1,
+    CANCAL_REQUEST_BLOCK_DOWNLOAD = 2,        /* length: announced size or 0 */
+    CANCAL_REQUEST_BLOCK_UPLOAD = 3,
+    CANCAL_REQUEST_EXPEDITED_DOWNLOAD = 0x100 /* data: the bytes; length: their number, or 0 unsized */
+};
+
+/* Flag of canCalMultiOpen: also receive the controller's error events. */
+#define CANCAL_MULTI_FLAG_ERROR_EVENTS 0x4000u
 
 #define CANCAL_VERSION 0x2602
 
@@ -132,6 +148,40 @@ OBEXA_API CanCalResult canCalClientDownload(CanCalHandle h, uint32_t mux, const 
 OBEXA_API CanCalResult canCalAbortDomain(CanCalHandle h, uint32_t mux, const uint32_t* code);
 /* The server's abort code after a transfer returned ABORT. */
 OBEXA_API CanCalResult canCalGetAbortCode(CanCalHandle h, uint32_t* code);
+
+/* SDO server on a handle opened with CANCAL_FLAG_SDO or CANCAL_FLAG_SDO_QUEUED
+ * whose rx identifier carries the client's requests. A wait call leaves the
+ * request in the handle; the call that serves it must follow with no other
+ * receive in between. data of canCalServerWaitEx takes 4 bytes. */
+OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t* kind, int32_t* len,
+                                          uint8_t* data);
+OBEXA_API CanCalResult canCalServerWait(CanCalHandle h, uint32_t* mux, int32_t* kind);
+/* Takes in the client's download; len in/out as in canCalClientUpload. */
+OBEXA_API CanCalResult canCalServerUpload(CanCalHandle h, uint8_t* buf, int32_t* len);
+/* Answers the client's upload with len bytes. */
+OBEXA_API CanCalResult canCalServerDownload(CanCalHandle h, const uint8_t* data, int32_t len);
+
+/* Block transfers, on handles opened with CANCAL_FLAG_SDO_QUEUED; the CRC is
+ * used when both sides' handles have CANCAL_FLAG_SDO_CRC. */
+OBEXA_API CanCalResult canCalClientBlockDownload(CanCalHandle h, uint32_t mux, const uint8_t* data, int32_t len);
+OBEXA_API CanCalResult canCalClientBlockUpload(CanCalHandle h, uint32_t mux, uint8_t* buf, int32_t* len);
+/* Serve a block download (kind 2) and a block upload (kind 3) request. */
+OBEXA_API CanCalResult canCalServerBlockUpload(CanCalHandle h, uint8_t* buf, int32_t* len);
+OBEXA_API CanCalResult canCalServerBlockDownload(CanCalHandle h, const uint8_t* data, int32_t len);
+/* The block transfers' CRC of len bytes, carried on from seed (0 to start). */
+OBEXA_API uint16_t canCalCalcCRC(const uint8_t* data, int32_t len, uint16_t seed);
+
+/* Multi-identifier handles: receive only. Every identifier added must be
+ * deleted again before canCalMultiClose succeeds; the error events of
+ * CANCAL_MULTI_FLAG_ERROR_EVENTS are deleted by the close itself.
+ * canCalMultiRead returns a controller state (MCAL_CAN_CONTR_OFF_BUS,
+ * MCAL_CAN_CONTR_WARN, MCAL_CAN_ERROR_EVENT) for an error event and then
+ * leaves its outputs untouched. */
+OBEXA_API CanCalMultiHandle canCalMultiOpen(int32_t net, uint32_t flags, int32_t rxQueue, int32_t rxTimeout);
+OBEXA_API CanCalResult canCalMultiAdd(CanCalMultiHandle hm, int32_t id);
+OBEXA_API CanCalResult canCalMultiDelete(CanCalMultiHandle hm, int32_t id);
+OBEXA_API CanCalResult canCalMultiClose(CanCalMultiHandle hm);
+OBEXA_API CanCalResult canCalMultiRead(CanCalMultiHandle hm, int32_t* id, int32_t* len, uint8_t* data);
 
 #ifdef __cplusplus
 }
