@@ -42,10 +42,10 @@ public:
         net_.netNumber = 42;
         net_.features = BOARD_FEATURES;
         nuc_node_attach(net_);
-        net_.node->bitrate.word = 2;
         attach(sender_);
         attach(receiver_);
         std::lock_guard guard(net_.mutex);
+        nuc_baudrate_set(*net_.node, 2);  // 500 kbit/s
         orvekcanIdEnable(&receiver_, 0, 0x7FF);
     }
 

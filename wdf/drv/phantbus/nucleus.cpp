@@ -10,7 +10,7 @@
 namespace phantbus {
 namespace {
 
-void switchBusload(void* node, bool on) { static_cast<CAN_NODE*>(node)->busloadEnabled = on; }
+void switchBusload(void* node, bool on) { nuc_busload_switch(*static_cast<CAN_NODE*>(node), on); }
 
 void backendEntry(void* node) { nuc_backend_thread(*static_cast<CAN_NODE*>(node)); }
 
@@ -82,6 +82,7 @@ NTSTATUS nuc_node_attach(NetDescriptor& net)
     node->timestampFrequency = osif_perf_frequency();
     node->timerShift = timerShiftFor(node->timestampFrequency);
     osif_timer_create(node->netTimer, nuc_node_timer, node);
+    osif_timer_create(node->busloadTimer, nuc_busload_timer, node);
     if (osif_thread_create(node->backend, backendEntry, node) != STATUS_SUCCESS) {
         osif_delete(node);
         return STATUS_NO_MEMORY;
@@ -103,11 +104,17 @@ void nuc_node_detach(NetDescriptor& net)
         return;
     osif_thread_stop(node->backend);
     osif_timer_cancel(node->netTimer);
+    osif_timer_cancel(node->busloadTimer);
     net.node = nullptr;
     osif_delete(node);
 }
 
 bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&data)[8])
+{
+    return nuc_event_queue(node, id, len, data, uint64_t(osif_perf_counter()));
+}
+
+bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&data)[8], uint64_t timestamp)
 {
     bool wakeBackend = false;
     {
@@ -119,7 +126,7 @@ bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&d
         event->msg.id = int32_t(id);
         event->msg.len = len;
         std::copy(std::begin(data), std::end(data), event->msg.data);
-        event->msg.timestamp = uint64_t(osif_perf_counter());
+        event->msg.timestamp = timestamp;
         event->transmit = false;
         event->owner = nullptr;
         wakeBackend = node.completed.empty();
@@ -129,8 +136,6 @@ bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&d
         osif_thread_wake(node.backend);
     return true;
 }
-
-void nuc_baud_reset(CAN_NODE& node) { node.bitrate = BitrateState{}; }
 
 void nuc_backend_thread(CAN_NODE& node)
 {
@@ -213,6 +218,7 @@ NTSTATUS nuc_ocb_close(FILE_CONTEXT* file)
     osif_timer_set(handle->rxTimer, 0);
     osif_timer_set(handle->txTimer, 0);
     handle->armedRxTimeout = handle->armedTxTimeout = 0;
+    nuc_tx_obj_close(*handle);
     nuc_tx_abort(file, STATUS_CANCELLED);
     nuc_rx_abort(file, STATUS_CANCELLED);
     handle->closing = true;
@@ -220,6 +226,12 @@ NTSTATUS nuc_ocb_close(FILE_CONTEXT* file)
         return STATUS_DEVICE_BUSY;
     nuc_ocb_detach(*handle);
     return STATUS_SUCCESS;
+}
+
+void nuc_ocb_detach_when_idle(ocb& handle)
+{
+    if (handle.closing && !handle.outstanding && !handle.objectFramesInFlight && !handle.pendedRequests)
+        nuc_ocb_detach(handle);
 }
 
 void nuc_ocb_detach(ocb& handle)

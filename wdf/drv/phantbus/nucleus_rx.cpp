@@ -91,6 +91,19 @@ NTSTATUS createRxObject(CAN_NODE& node, uint32_t id, FrameRecord*& created)
     return STATUS_SUCCESS;
 }
 
+// The handle's object of the identifier when it answers remote frames.
+FrameRecord* answeringObject(const CAN_NODE& node, uint32_t id, const ocb& handle)
+{
+    FrameRecord* object = node.txObjects.find(id);
+    return object && object->owner == &handle && (object->objectFlags & OBJ_FLAG_AUTO_ANSWER) ? object : nullptr;
+}
+
+void notifyQueued(ocb& handle)
+{
+    if (handle.ops->ocb_op_queued)
+        handle.ops->ocb_op_queued(handle.file);
+}
+
 }  // namespace
 
 void nuc_rx_dispatch(CAN_NODE& node, const FrameRecord& frame, const ocb* sender)
@@ -115,8 +128,12 @@ void nuc_rx_dispatch(CAN_NODE& node, const FrameRecord& frame, const ocb* sender
                     len |= LEN_INTERACTION;
             }
             if (remote) {
-                if (slot.flags & FILTER_REMOTE)
+                FrameRecord* answer = (slot.flags & FILTER_TX_OBJECT) ? answeringObject(node, frame.id(), handle) : nullptr;
+                // The owner of an answer sees the question only with local echo.
+                if ((slot.flags & FILTER_REMOTE) && (!answer || (handle.mode & VYLAN_MODE_LOCAL_ECHO)))
                     nuc_rx_put(handle, frame, len);
+                if (answer)
+                    nuc_tx_obj_answer(node, *answer);
                 continue;
             }
             if (slot.flags & FILTER_RX_OBJECT)
@@ -147,6 +164,7 @@ void nuc_rx_put(ocb& handle, const FrameRecord& frame, uint8_t len)
         copyFrame(*record, frame);
         record->msg.len = len;
         handle.rxQueue.pushBack(record);
+        notifyQueued(handle);
         return;
     }
     // A full queue keeps its oldest frames; its newest record always holds the latest one.
@@ -159,6 +177,7 @@ void nuc_rx_put(ocb& handle, const FrameRecord& frame, uint8_t len)
     copyFrame(*newest, frame);
     newest->msg.len = len;
     carryLostCounts(old, newest->msg);
+    notifyQueued(handle);
 }
 
 NTSTATUS nuc_rx_get(FILE_CONTEXT* file, uint32_t rxTimeout, uint32_t& count)

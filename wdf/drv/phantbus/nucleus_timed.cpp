@@ -1,5 +1,5 @@
-// Timed transmission: frames of handles in timed mode wait in the net's
-// timed list until their time stamp is due.
+// Timed transmission: frames of handles in timed mode and scheduled
+// transmit objects wait in the net's timed list until they are due.
 
 #include "nucleus_internal.h"
 
@@ -35,6 +35,13 @@ uint64_t delayOfHead(const CAN_NODE& node, uint64_t now)
     return due > now ? due - now : 0;
 }
 
+FrameRecord* takeDue(CAN_NODE& node, uint64_t now)
+{
+    std::lock_guard spin(node.net->spinLock);
+    FrameRecord* head = node.timed.front();
+    return head && head->msg.timestamp <= now ? node.timed.popFront() : nullptr;
+}
+
 }  // namespace
 
 bool nuc_timed_insert(CAN_NODE& node, FrameRecord& record)
@@ -65,13 +72,18 @@ void nuc_timed_rearm(CAN_NODE& node)
 void nuc_timed_process(CAN_NODE& node)
 {
     const uint64_t now = uint64_t(osif_perf_counter());
+    while (FrameRecord* record = takeDue(node, now)) {
+        if (isObjectFrame(*record)) {
+            nuc_tx_obj_due(node, *record, now);
+        } else {
+            --record->owner->timedCount;
+            std::lock_guard spin(node.net->spinLock);
+            node.pendingTx.pushBack(record);
+        }
+    }
+
     uint32_t nextDelay = 0;
     osif_spin_lock(node.net->spinLock);
-    while (!node.timed.empty() && node.timed.front()->msg.timestamp <= now) {
-        FrameRecord* record = node.timed.popFront();
-        --record->owner->timedCount;
-        node.pendingTx.pushBack(record);
-    }
     if (!node.timed.empty())
         nextDelay = std::max(delayMilliseconds(node, delayOfHead(node, now)), 1u);
     if (node.inTransmission.empty())

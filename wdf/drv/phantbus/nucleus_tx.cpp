@@ -19,7 +19,7 @@ NTSTATUS checkFrame(const CAN_NODE& node, const ocb& handle, FrameRecord& record
     if (len & LEN_FD) {
         if (!(handle.mode & VYLAN_MODE_FD))
             len &= ~LEN_FD;  // sent as a classic frame
-        else if (node.bitrate.dataSetting == VYLAN_NO_BAUDRATE)
+        else if (node.bitrate.setting.data == VYLAN_NO_BAUDRATE)
             result = VYLAN_ERROR_NO_BAUDRATE;
     }
     const uint32_t id = record.id();
@@ -34,7 +34,8 @@ NTSTATUS baseResult(const BitrateState& bitrate)
 {
     if (bitrate.word == VYLAN_NO_BAUDRATE)
         return VYLAN_ERROR_NO_BAUDRATE;
-    if (bitrate.word & VYLAN_BAUD_LISTEN_ONLY)
+    // A CAN FD setting carries listen-only in its nominal word only.
+    if ((bitrate.word | bitrate.setting.nominal) & VYLAN_BAUD_LISTEN_ONLY)
         return VYLAN_ERROR_LOM;
     return STATUS_SUCCESS;
 }
@@ -63,10 +64,11 @@ void storeErrorRecord(ocb& handle, const FrameRecord& frame, NTSTATUS status)
     nuc_rx_put(handle, error, frame.msg.len | LEN_INTERACTION | LEN_ERROR);
 }
 
-bool hasRecordOf(const RecordList& list, const ocb& handle)
+// Frames of the handle's transmit batch; frames of its objects are no part of it.
+bool hasBatchFrameOf(const RecordList& list, const ocb& handle)
 {
     for (const FrameRecord* record = list.front(); record; record = RecordList::next(record)) {
-        if (record->owner == &handle)
+        if (record->owner == &handle && !isObjectFrame(*record))
             return true;
     }
     return false;
@@ -78,7 +80,7 @@ void removeTimedFrames(ocb& handle)
     std::lock_guard spin(node.net->spinLock);
     for (FrameRecord* record = node.timed.front(); record;) {
         FrameRecord* next = RecordList::next(record);
-        if (record->owner == &handle) {
+        if (record->owner == &handle && !isObjectFrame(*record)) {
             node.timed.remove(record);
             --handle.timedCount;
             --handle.outstanding;
@@ -99,7 +101,10 @@ void removePendingFrames(ocb& handle, NTSTATUS status)
         node.pendingChanged = false;
         for (FrameRecord* record = node.pendingTx.front(); record && !restart;) {
             FrameRecord* next = RecordList::next(record);
-            if (record->owner == &handle) {
+            if (record->owner == &handle && isObjectFrame(*record)) {
+                node.pendingTx.remove(record);
+                nuc_tx_obj_frame_release(handle, *record);
+            } else if (record->owner == &handle) {
                 node.pendingTx.remove(record);
                 --handle.outstanding;
                 if (handle.mode & VYLAN_MODE_LOCAL_ECHO) {
@@ -148,6 +153,8 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
             break;
         }
         record->status = STATUS_SUCCESS;
+        if (!isClassicRemote(record->msg.len))
+            nuc_tx_obj_update_from(*handle, *record);
         if ((handle->mode & VYLAN_MODE_TIMESTAMPED_TX) && record->msg.timestamp != 0) {
             timedHead |= nuc_timed_insert(node, *record);
             ++handle->timedCount;
@@ -187,6 +194,17 @@ void nuc_tx_done(CAN_NODE& node, FrameRecord& record)
     record.msg.len &= ~LEN_INTERACTION;
     record.msg.msg_lost = 0;
 
+    if (isObjectFrame(record)) {
+        if (status == STATUS_SUCCESS) {
+            nuc_rx_dispatch(node, record, &handle);
+            if (handle.mode & VYLAN_MODE_LOCAL_ECHO)
+                nuc_rx_put(handle, record, record.msg.len);
+        }
+        nuc_tx_obj_frame_release(handle, record);
+        nuc_ocb_detach_when_idle(handle);
+        return;
+    }
+
     bool batchEnded = false;
     ++handle.doneCount;
     if (status == STATUS_SUCCESS) {
@@ -203,8 +221,7 @@ void nuc_tx_done(CAN_NODE& node, FrameRecord& record)
         endBatch(handle, status);
 
     handle.freeTx.pushBack(&record);
-    if (handle.closing && !handle.outstanding && !handle.objectFramesInFlight && !handle.pendedRequests)
-        nuc_ocb_detach(handle);
+    nuc_ocb_detach_when_idle(handle);
 }
 
 bool nuc_tx_abort_handle(ocb& handle, NTSTATUS status)
@@ -219,7 +236,7 @@ bool nuc_tx_abort_handle(ocb& handle, NTSTATUS status)
     bool onItsWay;
     {
         std::lock_guard spin(node.net->spinLock);
-        onItsWay = hasRecordOf(node.inTransmission, handle) || hasRecordOf(node.completed, handle);
+        onItsWay = hasBatchFrameOf(node.inTransmission, handle) || hasBatchFrameOf(node.completed, handle);
     }
     const bool ended = !onItsWay && handle.doneCount == handle.outstanding;
     if (ended)

@@ -74,11 +74,30 @@ void setRxBuffer(FILE_CONTEXT* file, Request& request, size_t recordSize)
     file->rxWritePos = 0;
 }
 
+// Copies the next input record into the frame: a CMSG (time stamp 0), a
+// CMSG_T or a CMSG_X.
+void fetchFrame(FILE_CONTEXT* file, FrameRecord& record)
+{
+    const uint8_t* in = file->txBuffer + file->txReadPos;
+    if (file->txRecordSize == sizeof(CMSG_X)) {
+        std::memcpy(&record.msg, in, sizeof(CMSG_X));
+    } else {
+        // Clear what a classic record does not carry, so nothing of an
+        // earlier frame travels with this one.
+        record.msg = CMSG_X{};
+        std::memcpy(&record.msg, in, kClassicRecord);
+        if (file->txRecordSize == kTimedRecord)
+            std::memcpy(&record.msg.timestamp, in + kClassicRecord, sizeof record.msg.timestamp);
+    }
+    file->txReadPos += file->txRecordSize;
+}
+
 // ---------------------------------------------------------------- operations
 
 void opDetached(FILE_CONTEXT* file)
 {
     file->handle = nullptr;
+    board_file_closed(file->net->files);
     file->closeEvent.set();
 }
 
@@ -95,20 +114,10 @@ void opTxComplete(FILE_CONTEXT* file, NTSTATUS status, uint32_t doneOk)
     file->txState = TX_STATE_IDLE;
 }
 
-void opTxFetch(FILE_CONTEXT* file, FrameRecord& record)
+void opSchedFetch(FILE_CONTEXT* file, TxScheduleRecord& record)
 {
-    const uint8_t* in = file->txBuffer + file->txReadPos;
-    if (file->txRecordSize == sizeof(CMSG_X)) {
-        std::memcpy(&record.msg, in, sizeof(CMSG_X));
-    } else {
-        // Clear what a classic record does not carry, so nothing of an
-        // earlier frame travels with this one.
-        record.msg = CMSG_X{};
-        std::memcpy(&record.msg, in, kClassicRecord);
-        if (file->txRecordSize == kTimedRecord)
-            std::memcpy(&record.msg.timestamp, in + kClassicRecord, sizeof record.msg.timestamp);
-    }
-    file->txReadPos += file->txRecordSize;
+    std::memcpy(&record, file->txBuffer + file->txReadPos, sizeof record);
+    file->txReadPos += sizeof record;
 }
 
 void opRxComplete(FILE_CONTEXT* file, NTSTATUS status, uint32_t count)
@@ -133,10 +142,17 @@ void opRxStoreObj(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextI
         std::memcpy(nextId, file->rxBuffer + file->rxWritePos, sizeof *nextId);
 }
 
+void opIoctlDone(NTSTATUS result, NodeRequestWait* waiting)
+{
+    waiting->result = result;
+    waiting->done.set();
+}
+
 }  // namespace
 
 const OcbOperations orvekcanOcbOperations = {
-    opDetached, opTxComplete, opTxFetch, opRxComplete, opRxStore, opRxStoreObj,
+    opDetached,   opTxComplete, fetchFrame,   fetchFrame,  opSchedFetch,
+    opRxComplete, opRxStore,    opRxStoreObj, opIoctlDone, nullptr,
 };
 
 NTSTATUS orvekcanAttachHandle(FILE_CONTEXT* file)
@@ -260,6 +276,29 @@ void orvekcanRead(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, s
     if (request->unmarkCancelable() == STATUS_CANCELLED)
         return;
     request->complete(status, 0);
+}
+
+NTSTATUS orvekcanTxObjRequest(FILE_CONTEXT* file, const Request& request, uint32_t mode, size_t recordSize)
+{
+    ocb* handle = file->handle;
+    if (!handle)
+        return STATUS_INVALID_HANDLE;
+    if ((file->txState & STATE_MASK) == TX_STATE_WRITE)
+        return VYLAN_PENDING_WRITE;
+    uint32_t count = 0;
+    if (recordSize) {
+        count = uint32_t(request.inputLength() / recordSize);
+        if (count == 0)
+            return STATUS_INVALID_PARAMETER;
+    }
+    // Frames of an earlier send stay counted as outstanding.
+    const uint32_t previousState = file->txState;
+    file->txState = TX_STATE_OBJECT;
+    setTxBuffer(file, request, recordSize);
+    const NTSTATUS status = nuc_tx_obj(file, mode, count);
+    file->txBuffer = nullptr;
+    file->txState = previousState;
+    return status;
 }
 
 void orvekcanEvtRequestCancel(NetDescriptor& net, FILE_CONTEXT* file, const std::shared_ptr<Request>& request)

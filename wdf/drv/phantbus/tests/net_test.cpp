@@ -27,7 +27,7 @@ std::vector<uint32_t> idsOf(const std::vector<CMSG>& frames)
 
 class NetTest : public testing::Test {
 protected:
-    void SetUp() override { net.setBitrate(2); }
+    void SetUp() override { ASSERT_EQ(net.setBitrate(2), STATUS_SUCCESS); }
 
     TestNet net;
 };
@@ -171,7 +171,7 @@ TEST_F(NetTest, CanFdFramesNeedTheModeAndADataPhaseRate)
     EXPECT_EQ(got[0].len, 9);
 
     EXPECT_EQ(fd.write(std::vector{fdFrame(0x11, 15, 0xCD)}).status, VYLAN_ERROR_NO_BAUDRATE);
-    net.setBitrate(2, true);
+    ASSERT_EQ(net.setBitrateX(fdRecord(VYLAN_BITRATE_MODE_INDEX, 2, 17)), STATUS_SUCCESS);
     ASSERT_EQ(fd.write(std::vector{fdFrame(0x11, 15, 0xCD)}).status, STATUS_SUCCESS);
     got = fdReceiver.take<CMSG_X>(2).records<CMSG_X>();
     ASSERT_EQ(got.size(), 1u);

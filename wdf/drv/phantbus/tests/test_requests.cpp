@@ -2,11 +2,13 @@
 
 #include "phantbus/boardrc.h"
 #include "phantbus/filter_requests.h"
+#include "phantbus/node_requests.h"
 #include "phantbus/rw_requests.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace phantbus::test {
 
@@ -22,13 +24,16 @@ TestNet::TestNet(uint32_t driverFlags)
 
 TestNet::~TestNet() { nuc_node_detach(descriptor_); }
 
-void TestNet::setBitrate(uint32_t word, bool dataPhase)
+NTSTATUS TestNet::setBitrate(uint32_t word)
 {
     std::lock_guard guard(descriptor_.mutex);
-    BitrateState& bitrate = descriptor_.node->bitrate;
-    bitrate.word = word;
-    bitrate.nominalSetting = word;
-    bitrate.dataSetting = dataPhase ? 0x00000101 : VYLAN_NO_BAUDRATE;
+    return nuc_baudrate_set(node(), word);
+}
+
+NTSTATUS TestNet::setBitrateX(const BitrateSettingRecord& record)
+{
+    std::lock_guard guard(descriptor_.mutex);
+    return nuc_baudrate_set_x(node(), record);
 }
 
 // ---------------------------------------------------------------- requests
@@ -77,13 +82,19 @@ TestHandle::TestHandle(TestNet& net, uint32_t mode, uint32_t txQueueSize, uint32
     file_->mode = mode;
     file_->txQueueSize = txQueueSize;
     file_->rxQueueSize = rxQueueSize;
+    // As the device's file create does.
+    board_file_opened(net_.descriptor().files, net_.descriptor().netNumber);
     attachStatus_ = orvekcanAttachHandle(file_.get());
 }
 
 TestHandle::~TestHandle()
 {
-    if (file_->handle)
+    if (file_->handle) {
         close();
+    } else if (attachStatus_ != STATUS_SUCCESS) {
+        // As the device's file close does for a file that never attached.
+        board_file_closed(net_.descriptor().files);
+    }
 }
 
 void TestHandle::setTimeouts(uint32_t txMilliseconds, uint32_t rxMilliseconds)
@@ -104,6 +115,44 @@ PendingRequest TestHandle::submit(Op op, std::vector<uint8_t> input, size_t outp
     case Op::Read: orvekcanRead(file_.get(), pending.request(), recordSize); break;
     }
     return pending;
+}
+
+Outcome TestHandle::node(uint32_t subCode, std::vector<uint8_t> input, size_t outputLength)
+{
+    // Input and output share one buffer, as in a buffered request.
+    const size_t inputLength = input.size();
+    input.resize(std::max(inputLength, outputLength));
+    size_t written = 0;
+    NTSTATUS status;
+    {
+        std::lock_guard guard(net_.descriptor().mutex);
+        status = orvekcanNodeIoctl(file_.get(), subCode, input.data(), inputLength, input.data(), outputLength, written);
+    }
+    if (status != STATUS_SUCCESS)
+        written = 0;
+    input.resize(written);
+    return Outcome{status, written, std::move(input)};
+}
+
+NTSTATUS TestHandle::setBitrate(uint32_t word)
+{
+    std::vector<uint8_t> input(sizeof word);
+    std::memcpy(input.data(), &word, sizeof word);
+    return node(NODE_SET_BAUDRATE, std::move(input)).status;
+}
+
+NTSTATUS TestHandle::setBitrateX(const BitrateSettingRecord& record)
+{
+    std::vector<uint8_t> input(sizeof record);
+    std::memcpy(input.data(), &record, sizeof record);
+    return node(NODE_SET_BAUDRATE_X, std::move(input)).status;
+}
+
+NTSTATUS TestHandle::txObjectRequest(uint32_t mode, std::vector<uint8_t> input, size_t recordSize)
+{
+    const auto request = Request::create(std::move(input), 0, [](Request&) {});
+    std::lock_guard guard(net_.descriptor().mutex);
+    return orvekcanTxObjRequest(file_.get(), *request, mode, recordSize);
 }
 
 NTSTATUS TestHandle::enable(uint32_t first, uint32_t last)
@@ -193,6 +242,38 @@ CMSG_X fdFrame(uint32_t id, uint8_t dlc, uint8_t fill)
     msg.len = VYLAN_LEN_FD | dlc;
     std::fill(std::begin(msg.data), std::end(msg.data), fill);
     return msg;
+}
+
+BitrateSettingRecord fdRecord(int16_t mode, uint32_t nominal, uint32_t data, uint16_t flags)
+{
+    BitrateSettingRecord record{};
+    record.mode = mode;
+    record.flags = VYLAN_BITRATE_FLAG_FD | flags;
+    record.nominal.value = nominal;
+    record.data.value = data;
+    return record;
+}
+
+BitrateSettingRecord timingRecord(BitTiming nominal, uint16_t flags)
+{
+    BitrateSettingRecord record{};
+    record.mode = VYLAN_BITRATE_MODE_TIMING;
+    record.flags = flags;
+    record.nominal.timing = nominal;
+    return record;
+}
+
+std::vector<CMSG_T> collect(TestHandle& handle, size_t count, std::chrono::milliseconds patience)
+{
+    std::vector<CMSG_T> frames;
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (frames.size() < count && std::chrono::steady_clock::now() < until) {
+        for (const CMSG_T& f : handle.take<CMSG_T>(count - frames.size()).records<CMSG_T>())
+            frames.push_back(f);
+        if (frames.size() < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return frames;
 }
 
 }  // namespace phantbus::test

@@ -8,6 +8,8 @@
 #include "phantbus/nucleus.h"
 #include "phantbus/request.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -29,9 +31,9 @@ public:
     NetDescriptor& descriptor() { return descriptor_; }
     CAN_NODE& node() { return *descriptor_.node; }
 
-    // Leaves the bit rate as a bit-rate request would (word, and whether a
-    // data-phase rate is set).
-    void setBitrate(uint32_t word, bool dataPhase = false);
+    // Sets the bit rate as the bit-rate requests do.
+    NTSTATUS setBitrate(uint32_t word);
+    NTSTATUS setBitrateX(const BitrateSettingRecord& record);
 
 private:
     NetDescriptor descriptor_;
@@ -101,6 +103,31 @@ public:
         return submit(Op::Take, bytesOf(wanted), wanted.size() * sizeof(T), sizeof(T)).wait();
     }
 
+    // A node request with the buffer sizes given; data holds the written bytes.
+    Outcome node(uint32_t subCode, std::vector<uint8_t> input = {}, size_t outputLength = 0);
+    template <typename T>
+    T nodeRecord(uint32_t subCode)
+    {
+        const Outcome outcome = node(subCode, {}, sizeof(T));
+        EXPECT_EQ(outcome.status, STATUS_SUCCESS) << "sub-code " << subCode;
+        T record{};
+        if (outcome.information == sizeof(T))
+            std::memcpy(&record, outcome.data.data(), sizeof record);
+        return record;
+    }
+    NTSTATUS setBitrate(uint32_t word);
+    NTSTATUS setBitrateX(const BitrateSettingRecord& record);
+    BitrateDetails bitrateDetails() { return nodeRecord<BitrateDetails>(NODE_BITRATE_DETAILS); }
+    CAN_BUS_STATISTIC statistics() { return nodeRecord<CAN_BUS_STATISTIC>(NODE_BUS_STATISTIC); }
+
+    // A transmit-object request with its records; start and stop take none.
+    template <typename T>
+    NTSTATUS txObjects(uint32_t mode, const std::vector<T>& records)
+    {
+        return txObjectRequest(mode, bytesOf(records), sizeof(T));
+    }
+    NTSTATUS scheduler(uint32_t mode) { return txObjectRequest(mode, {}, 0); }
+
     NTSTATUS enable(uint32_t first, uint32_t last);
     NTSTATUS enable(uint32_t id) { return enable(id, id); }
     NTSTATUS region(uint32_t identifier, uint32_t& count);
@@ -130,6 +157,7 @@ private:
         return submit(op, bytesOf(frames), 0, sizeof(T));
     }
     PendingRequest submit(Op op, std::vector<uint8_t> input, size_t outputLength, size_t recordSize);
+    NTSTATUS txObjectRequest(uint32_t mode, std::vector<uint8_t> input, size_t recordSize);
 
     TestNet& net_;
     std::unique_ptr<FILE_CONTEXT> file_;
@@ -140,5 +168,12 @@ private:
 CMSG frame(uint32_t id, std::initializer_list<uint8_t> data = {}, uint8_t extraLen = 0);
 CMSG_T timedFrame(uint32_t id, uint64_t timestamp, std::initializer_list<uint8_t> data = {});
 CMSG_X fdFrame(uint32_t id, uint8_t dlc, uint8_t fill);
+
+// Extended bit-rate records.
+BitrateSettingRecord fdRecord(int16_t mode, uint32_t nominal, uint32_t data, uint16_t flags = 0);
+BitrateSettingRecord timingRecord(BitTiming nominal, uint16_t flags = 0);
+
+// Frames of a handle that arrive within the time given, at most count.
+std::vector<CMSG_T> collect(TestHandle& handle, size_t count, std::chrono::milliseconds patience);
 
 }  // namespace phantbus::test

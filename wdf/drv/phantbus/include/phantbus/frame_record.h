@@ -38,13 +38,24 @@ inline bool isClassicRemote(uint8_t len) { return (len & (LEN_FD | LEN_RTR)) == 
 // the time stamp). The 8 bytes behind the frame travel with it whenever a
 // frame moves from one record to another.
 struct FrameRecord {
-    CMSG_X msg;
+    CMSG_X msg;  // a transmit object keeps its next due time in the time stamp
     uint32_t objectFlags;
     uint32_t objectReserved;
     ListLinks<FrameRecord> links;
     ocb* owner;
     NTSTATUS status;
     bool transmit;
+
+    // Transmit objects, and the frames they send.
+    bool scheduled;         // a frame that the scheduler made
+    uint8_t counterFirst;   // first data byte of the schedule's counter
+    uint8_t counterLimit;   // the byte behind the counter; equal to counterFirst: no counter
+    uint32_t counterStart;
+    uint32_t counterEnd;
+    uint32_t inFlight;      // frames made from this object and not yet completed
+    uint64_t period;        // ticks; 0: sent once
+    FrameRecord* source;    // a frame made from an object: the object, null once it is gone
+    ListLinks<FrameRecord> objectLinks;  // the owner's object list
 
     uint32_t id() const { return uint32_t(msg.id); }
 };
@@ -57,5 +68,6 @@ static_assert(offsetof(FrameRecord, links) == kFrameCopySize);
 inline void copyFrame(FrameRecord& to, const FrameRecord& from) { std::memcpy(&to, &from, kFrameCopySize); }
 
 using RecordList = IntrusiveList<FrameRecord, &FrameRecord::links>;
+using ObjectList = IntrusiveList<FrameRecord, &FrameRecord::objectLinks>;
 
 }  // namespace phantbus

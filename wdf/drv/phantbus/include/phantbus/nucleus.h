@@ -8,11 +8,17 @@
 // held by the caller, unless it says otherwise, and returns a kernel status
 // or a VYLAN result code (0 = success).
 
+#include "phantbus/baud.h"
+#include "phantbus/board.h"
+#include "phantbus/bus_statistics.h"
 #include "phantbus/filter.h"
 #include "phantbus/frame_record.h"
 #include "phantbus/id_table.h"
 #include "phantbus/osif.h"
 #include "phantbus/record_pool.h"
+#include "phantbus/tx_object.h"
+
+#include <cstddef>
 
 #include "vylan/vylan.h"
 
@@ -31,6 +37,7 @@ constexpr uint32_t DRIVER_FLAG_SMART_DISCONNECT = 0x80;
 constexpr uint32_t QUEUE_SIZE_MAX = 16384;
 constexpr uint32_t NET_EVENT_RECORDS = 1024;
 constexpr uint32_t BITRATE_CHANGE_IDLE = 0xFFFFFFFF;
+constexpr uint32_t BUSLOAD_INTERVAL_DEFAULT = 1000;  // ms
 
 // One per board: the net's identity, its locks and the net itself.
 struct NetDescriptor {
@@ -42,26 +49,31 @@ struct NetDescriptor {
     uint8_t controllerType = 0;
     uint32_t controllerClock = 0;
     uint8_t nodeInfo = 0;
+    // Counted under the spin lock: the virtual board counts inside its transmission.
+    BusStatistics statistics;
+    BoardFiles files;  // the board carries this one net
     CAN_NODE* node = nullptr;
 };
 
-// The bit rate in force on the net. The bit-rate requests fill it; the
-// transmit path only asks whether a rate is set.
+// The bit rate in force on the net.
 struct BitrateState {
-    uint32_t word = VYLAN_NO_BAUDRATE;
-    // Setting pair: nominal word, data-phase word (none: VYLAN_NO_BAUDRATE), flags, fourth word.
-    uint32_t nominalSetting = VYLAN_NO_BAUDRATE;
-    uint32_t dataSetting = VYLAN_NO_BAUDRATE;
-    uint32_t settingFlags = 0;
-    uint32_t settingFourth = 0;
-    int16_t extendedMode = VYLAN_BITRATE_MODE_NONE;
-    int32_t detailsValidity = -1;
-    uint32_t change = BITRATE_CHANGE_IDLE;
+    uint32_t word = VYLAN_NO_BAUDRATE;  // VYLAN_BAUD_FD after a CAN FD setting
+    BitrateSetting setting;             // what the board was given
+    BitrateSettingRecord extended{};    // mode 0: none
+    BitrateDetails details = baud_no_details();
+    uint32_t change = BITRATE_CHANGE_IDLE;  // the word being set while a change runs
+};
+
+// A node request that the board answers later: the request waits, without
+// the net's mutex, until ocb_op_ioctl_done stores the result.
+struct NodeRequestWait {
+    OsifEvent done;
+    NTSTATUS result = STATUS_PENDING;
 };
 
 // The hooks through which the core hands frames and completions back to the
-// request layer. Each runs with the net's fast mutex held and must not call
-// back into the core.
+// request layer, in the slot order of the driver. Each runs with the net's
+// fast mutex held and must not call back into the core.
 struct OcbOperations {
     // The handle is gone; the file context no longer has one.
     void (*ocb_op_detached)(FILE_CONTEXT* file);
@@ -69,6 +81,10 @@ struct OcbOperations {
     void (*ocb_op_tx_complete)(FILE_CONTEXT* file, NTSTATUS status, uint32_t doneOk);
     // Fill record's frame from the next input record of the request.
     void (*ocb_op_tx_fetch)(FILE_CONTEXT* file, FrameRecord& record);
+    // The same for a transmit-object request.
+    void (*ocb_op_obj_fetch)(FILE_CONTEXT* file, FrameRecord& record);
+    // The next schedule record of the request.
+    void (*ocb_op_sched_fetch)(FILE_CONTEXT* file, TxScheduleRecord& record);
     // The read ended with status and count frames.
     void (*ocb_op_rx_complete)(FILE_CONTEXT* file, NTSTATUS status, uint32_t count);
     // Write the frame at the request's next output record.
@@ -76,6 +92,10 @@ struct OcbOperations {
     // The same for a receive object; when nextId is given, it receives the
     // identifier that stands behind the written record in the buffer.
     void (*ocb_op_rx_store_obj)(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextId);
+    // A node request that the board had pended is answered.
+    void (*ocb_op_ioctl_done)(NTSTATUS result, NodeRequestWait* waiting);
+    // A frame was queued for the handle; optional.
+    void (*ocb_op_queued)(FILE_CONTEXT* file);
 };
 
 // Acceptance pair of one identifier kind: a frame passes when (id AND care) = code.
@@ -111,6 +131,11 @@ struct ocb {
     RecordList freeTx;
     RecordList freeRx;
     RecordList rxQueue;
+
+    // Transmit objects of the handle; their records, and those of the frames
+    // they send, come from the object pool.
+    ObjectList objects;
+    RecordPool objectPool;
 
     uint32_t outstanding = 0;  // frames of the transmit batch not yet completed
     uint32_t doneCount = 0;
@@ -158,8 +183,14 @@ struct CAN_NODE {
     IdTable<FrameRecord> rxObjects;
     RecordList rxObjectList;
     RecordPool rxObjectPool;
+    IdTable<FrameRecord> txObjects;
+    ocb* schedulerOwner = nullptr;
 
+    // The bus-load event runs while a handle has it enabled.
     bool busloadEnabled = false;
+    uint32_t busloadInterval = BUSLOAD_INTERVAL_DEFAULT;
+    OsifTimer busloadTimer;
+
     BitrateState bitrate;
     OSIF_DPC_CONTEXT backend;
     FrameRecord eventRecords[NET_EVENT_RECORDS] = {};
@@ -174,13 +205,55 @@ NTSTATUS nuc_node_attach(NetDescriptor& net);
 // Called without the mutex.
 void nuc_node_detach(NetDescriptor& net);
 
-// Queues a generated event (identifier, length and data as given, time
-// stamp now) for delivery to every handle that enabled its identifier; no
-// free event record: the event is dropped. Returns whether it was queued.
-bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&data)[8]);
+// Queues a generated event (identifier, length and data as given) for
+// delivery to every handle that enabled its identifier; no free event
+// record: the event is dropped. Returns whether it was queued.
+bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&data)[8], uint64_t timestamp);
+bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&data)[8]);  // time stamp now
 
-// Back to "no bit rate".
+// ---------------------------------------------------------------- bit rates
+
+// Sets a bit-rate word (every form of the VYLAN word). A failure leaves the
+// bit rate in force as it was; a change queues the change event 0x40000001.
+NTSTATUS nuc_baudrate_set(CAN_NODE& node, uint32_t word);
+// Sets an extended record, classic or CAN FD.
+NTSTATUS nuc_baudrate_set_x(CAN_NODE& node, const BitrateSettingRecord& record);
+// Back to "no bit rate" (power-down, or the last close with SmartDisconnect).
 void nuc_baud_reset(CAN_NODE& node);
+
+// ---------------------------------------------------------------- node requests
+
+// Node sub-codes (the I/O-control interface's sub-code column).
+enum NodeSubCode : uint32_t {
+    NODE_TIMESTAMP = 1,
+    NODE_TIMESTAMP_FREQ = 2,
+    NODE_GET_BAUDRATE = 3,
+    NODE_SET_BAUDRATE = 4,
+    NODE_GET_BUSLOAD_INTERVAL = 8,
+    NODE_SET_BUSLOAD_INTERVAL = 9,
+    NODE_STATUS_SELECTOR = 10,
+    NODE_BUS_STATISTIC = 11,
+    NODE_CLEAR_BUS_STATISTIC = 12,
+    NODE_CTRL_STATUS = 13,
+    NODE_BITRATE_DETAILS = 14,
+    NODE_GET_BAUDRATE_X = 29,
+    NODE_SET_BAUDRATE_X = 30,
+    NODE_INFO = 31,
+    NODE_TX_COUNT = 37,
+};
+
+// Answers one node sub-code: the virtual board first where it may, else
+// the core. input and output may be the same buffer (an in/out record is
+// read before it is overwritten); written receives the bytes of the answer.
+// STATUS_DEVICE_BUSY: the board pended the request; waiting receives the
+// result later through ocb_op_ioctl_done.
+NTSTATUS nuc_ioctl(FILE_CONTEXT* file, NodeRequestWait* waiting, uint32_t subCode, const void* input,
+                   size_t inputLength, void* output, size_t outputLength, size_t& written);
+// The board answers a request it had pended.
+void nuc_ioctl_done(ocb& handle, NTSTATUS result, NodeRequestWait* waiting);
+
+// Restarts the bus-load timer after a power-up when a handle still wants the event.
+void nuc_busload_resume(CAN_NODE& node);
 
 // ---------------------------------------------------------------- handles
 
@@ -211,6 +284,15 @@ void nuc_rx_abort(FILE_CONTEXT* file, NTSTATUS status);
 // Returns every queued received frame to the free list.
 void nuc_rx_flush(FILE_CONTEXT* file);
 uint32_t nuc_rx_queued(FILE_CONTEXT* file);
+
+// ---------------------------------------------------------------- transmit objects
+
+// Runs one transmit-object request (TxObjMode) over count records fetched
+// through ocb_op_obj_fetch or ocb_op_sched_fetch (none for start and stop);
+// count comes back as the records handled before the first failure.
+NTSTATUS nuc_tx_obj(FILE_CONTEXT* file, uint32_t mode, uint32_t& count);
+// Stops the net's scheduler, whoever owns it (power-down).
+void nuc_scheduler_stop(CAN_NODE& node);
 
 // ---------------------------------------------------------------- filters
 

@@ -2,7 +2,7 @@
 
 // Frame requests of an open file: the non-blocking send and take, the
 // blocking write and read that stay pending until the core completes them,
-// and the cancel routine of a pending one. The I/O-control interface calls
+// the cancel routine of a pending one, and the transmit-object requests. The I/O-control interface calls
 // these with the net's fast mutex held, after its own checks (attached
 // handle, buffer sizes, net state); each completes the request or leaves it
 // pending.
@@ -27,6 +27,12 @@ void orvekcanSend(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, s
 void orvekcanWrite(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, size_t recordSize);
 void orvekcanTake(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, size_t recordSize);
 void orvekcanRead(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, size_t recordSize);
+
+// A transmit-object request (mode: TxObjMode) with its records of
+// recordSize bytes: 16 (CMSG) or 80 (CMSG_X) frames, 32-byte schedule
+// records, or 0 for the scheduler's start and stop, which take none. It
+// never pends; the dispatch completes it with the result and no data.
+NTSTATUS orvekcanTxObjRequest(FILE_CONTEXT* file, const Request& request, uint32_t mode, size_t recordSize);
 
 // Cancel routine of a pending read or write; takes the net's mutex itself.
 void orvekcanEvtRequestCancel(NetDescriptor& net, FILE_CONTEXT* file, const std::shared_ptr<Request>& request);
