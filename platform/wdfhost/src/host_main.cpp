@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "usage: phantbusd [--detach]\n"
     "       phantbusd --control suspend|resume|remove [--net N]\n"
     "Serves the virtual CAN boards to clients through sockets in the runtime folder\n"
-    "until SIGTERM, or until the runtime folder disappears. With --control, sends a\n"
+    "until SIGTERM, or until the runtime folder disappears; --detach runs it in the\n"
+    "background, its event log then only in phantbusd.log. With --control, sends a\n"
     "command to the board of net N (default 42) of the running host.\n"
     "example: phantbusd --control suspend --net 42\n";
 
@@ -103,8 +104,10 @@ void markReady(int lock)
     }
 }
 
-// Clients start the host detached from themselves: it must outlive them and
-// must not become their zombie.
+// Clients start the host detached from themselves: it must outlive them,
+// must not become their zombie, and must not hold their output open (a
+// pipeline reading a program's output would wait for the host to end). A
+// detached host's event log goes to its log file only.
 void detach()
 {
     const pid_t child = fork();
@@ -113,9 +116,11 @@ void detach()
     if (child > 0)
         _exit(kHostExitOk);
     setsid();
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
         dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         close(null);
     }
 }

@@ -17,7 +17,9 @@ constexpr int kHostExitAlreadyRunning = 3;  // another host serves the runtime f
 
 // The main function of a host program around the given driver:
 //   phantbusd [--detach]        serve the runtime folder until SIGTERM or
-//                               until the folder disappears
+//                               until the folder disappears; detached, in
+//                               the background with the event log in its
+//                               file only
 //   phantbusd --control suspend|resume|remove [--net N]
 //                               send a host command for net N's board (42)
 int hostMain(int argc, char** argv, DriverEntryFunction entry);
