@@ -116,7 +116,7 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
     if (!sent)
         shutdown(fd_, SHUT_RDWR);  // the reader ends every call
     std::unique_lock lock(mutex_);
-    completed_.wait(lock, [&] { return waiter.done; });
+    waiter.completed.wait(lock, [&] { return waiter.done; });
     return waiter.result;
 }
 
@@ -149,7 +149,7 @@ void HostLink::readCompletions()
         waiter->result = {header.status, header.fileId, header.information, wanted};
         waiter->done = true;
         waiters_.erase(header.requestId);
-        completed_.notify_all();
+        waiter->completed.notify_one();
     }
     fail();
 }
@@ -161,9 +161,9 @@ void HostLink::fail()
     for (auto& [id, waiter] : waiters_) {
         waiter->result = {kHostGoneStatus, 0, 0, 0};
         waiter->done = true;
+        waiter->completed.notify_one();
     }
     waiters_.clear();
-    completed_.notify_all();
 }
 
 }  // namespace vylan

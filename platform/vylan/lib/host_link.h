@@ -51,6 +51,7 @@ private:
         size_t outputLength = 0;
         bool done = false;
         Result result;
+        std::condition_variable completed;
     };
 
     const int fd_;
@@ -58,7 +59,6 @@ private:
     std::atomic<uint32_t> nextRequestId_{1};
     std::mutex writeMutex_;
     std::mutex mutex_;
-    std::condition_variable completed_;
     std::map<uint32_t, Waiter*> waiters_;
     std::thread reader_;
 };
