@@ -11,8 +11,6 @@ constexpr uint32_t kMux = kIndex | kSub << 16;
 
 using SdoClientDownload = SdoClientTest;
 
-std::vector<uint8_t> bytesOf(const CMSG& frame) { return {frame.data, frame.data + 8}; }
-
 TEST_F(SdoClientDownload, ExpeditedCommandBytes) {
     struct Case {
         uint32_t flags;

@@ -5,6 +5,7 @@
 
 #include "fake_bus.h"
 #include "obexa/obexa.h"
+#include "scripted_peer.h"
 #include "scripted_sdo_server.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,5 @@ protected:
     ScriptedSdoServer server{kRequestId, kAnswerId};
     CanCalHandle h = nullptr;
 };
-
-inline std::vector<uint8_t> pattern(size_t size) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-    }
-    return bytes;
-}
 
 }  // namespace obexa::test
