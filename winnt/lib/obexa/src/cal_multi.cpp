@@ -93,15 +93,17 @@ OBEXA_API CanCalResult canCalMultiClose(CanCalMultiHandle hm) {
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
     }
-    if (ctx->flags & CANCAL_MULTI_FLAG_ERROR_EVENTS) {
+    // The caller deletes its identifiers first; until then the handle stays
+    // usable, its error events included.
+    const bool events = ctx->flags & CANCAL_MULTI_FLAG_ERROR_EVENTS;
+    if (ctx->count > (events ? 1u : 0u)) {
+        return MCAL_SYS_ERROR;
+    }
+    if (events) {
         if (CanCalResult deleted = canCalMultiDelete(hm, VYLAN_EV_CAN_ERROR); deleted != MCAL_OK) {
             return deleted;
         }
         ctx->flags &= ~uint32_t(CANCAL_MULTI_FLAG_ERROR_EVENTS);
-    }
-    // The caller deletes its identifiers first; until then the handle stays usable.
-    if (ctx->count != 0) {
-        return MCAL_SYS_ERROR;
     }
     if (!obexa::removeOpen<CanCalMultiContext>(hm)) {
         return MCAL_INVALID_HANDLE;  // closed by another thread meanwhile

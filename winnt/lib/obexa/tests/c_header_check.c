@@ -11,5 +11,9 @@ int obexaVersionFromC(void) {
         return -1;
     }
     CanCalHandle none = canCalOpen(0, -1, -1, CANCAL_FLAG_SDO, 100, 100);
+    CanCalMultiHandle noMulti = NULL;
+    if (canCalMultiClose(noMulti) != MCAL_INVALID_HANDLE || canCalCalcCRC((const uint8_t*)"123456789", 9, 0) != 0x31C3) {
+        return -1;
+    }
     return none == NULL && canCalClose(none) == MCAL_INVALID_HANDLE ? version : -1;
 }

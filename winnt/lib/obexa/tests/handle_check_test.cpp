@@ -41,6 +41,14 @@ std::vector<std::pair<const char*, std::function<CanCalResult(CanCalHandle)>>> h
         {"canCalClientDownload", [](CanCalHandle h) { return canCalClientDownload(h, 0x1000, data, 1); }},
         {"canCalAbortDomain", [](CanCalHandle h) { return canCalAbortDomain(h, 0x1000, &code); }},
         {"canCalGetAbortCode", [](CanCalHandle h) { return canCalGetAbortCode(h, &code); }},
+        {"canCalServerWaitEx", [](CanCalHandle h) { return canCalServerWaitEx(h, &code, &len, &len, data); }},
+        {"canCalServerWait", [](CanCalHandle h) { return canCalServerWait(h, &code, &len); }},
+        {"canCalServerUpload", [](CanCalHandle h) { return canCalServerUpload(h, data, &len); }},
+        {"canCalServerDownload", [](CanCalHandle h) { return canCalServerDownload(h, data, 1); }},
+        {"canCalClientBlockDownload", [](CanCalHandle h) { return canCalClientBlockDownload(h, 0x1000, data, 1); }},
+        {"canCalClientBlockUpload", [](CanCalHandle h) { return canCalClientBlockUpload(h, 0x1000, data, &len); }},
+        {"canCalServerBlockUpload", [](CanCalHandle h) { return canCalServerBlockUpload(h, data, &len); }},
+        {"canCalServerBlockDownload", [](CanCalHandle h) { return canCalServerBlockDownload(h, data, 1); }},
     };
 }
 
