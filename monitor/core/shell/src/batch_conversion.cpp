@@ -1,11 +1,18 @@
 #include "shell/batch_conversion.h"
 
 #include "dbc/dbc_convert.h"
+#include "processing/id_description_map.h"
+#include "processing/log_batch_conversion.h"
 #include "shell/command_line.h"
 #include "shell/lin_mode.h"
-#include "shell/log_batch_conversion.h"
 #include "shell/monitor_ini.h"
+#include "shell/services/monitor_seams.h"
 #include "win/messagebox.h"
+#include "win/profile.h"
+
+namespace {
+constexpr size_t kPathLimit = 259;
+}
 
 int RunDbcConversion(const std::string& inputPath, const std::string& outputPath)
 {
@@ -15,16 +22,24 @@ int RunDbcConversion(const std::string& inputPath, const std::string& outputPath
     return result.exitCode;
 }
 
-int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, LogTextConversion& conversion)
+int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, PluginHost& plugins)
 {
-    const QString caption = QStringLiteral("Lumora ASCII conversion");
-    if (!conversion.Available()) {
-        win::MessageBox(nullptr, QStringLiteral("Option --convert\n\nThe conversion of log files to text is not built yet."),
-                        caption, win::MB_OK | win::MB_ICONWARNING);
-        return 1;
-    }
     const std::string profile = commandLine.fileName.empty() ? GetMonitorIniPath() : commandLine.fileName;
-    const LogBatchReport report = ConvertLogFiles(commandLine, profile, IsLinMode(), conversion);
-    win::MessageBox(nullptr, QString::fromStdString(report.text), caption, win::MB_OK | report.icon);
-    return report.found > 0 && report.invalid == 0 ? 0 : 1;
+    std::string idDescriptions = commandLine.idDescriptionFile;
+    if (idDescriptions.empty())
+        idDescriptions = win::GetPrivateProfileString("settings", "id2description", "", profile).substr(0, kPathLimit);
+    processing::CIdDescriptionMap idMap;
+    idMap.Load(idDescriptions);
+    std::string pluginName = commandLine.pluginName;
+    if (pluginName.empty())
+        pluginName = win::GetPrivateProfileString("Hexmir Profile", "Plugin", "", profile);
+
+    processing::BatchConvertOptions options;
+    options.idMap = &idMap;
+    options.plugin = pluginName.empty() ? nullptr : plugins.LoadConversionPlugin(pluginName, profile);
+    options.linMode = IsLinMode();
+    const processing::BatchConvertResult result = processing::ConvertLogFilesToText(commandLine.convertFiles, options);
+    win::MessageBox(nullptr, QString::fromStdString(result.message), QString::fromStdString(result.caption),
+                    win::MB_OK | (result.warning ? win::MB_ICONWARNING : 0));
+    return result.exitCode;
 }

@@ -78,7 +78,7 @@ int CMonitorApp::InitInstance(int argc, char** argv)
     if (commandLine.dbconvert && !dbFiles[0].empty() && !dbFiles[1].empty())
         return RunDbcConversion(dbFiles[0], dbFiles[1]);
     if (commandLine.convertHasFiles)
-        return ConvertLogFilesToText(commandLine, *makeServices_().textConversion);
+        return ConvertLogFilesToText(commandLine, *makeServices_().plugins);
     return RunMainDialog();
 }
 

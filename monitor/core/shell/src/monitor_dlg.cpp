@@ -1,6 +1,7 @@
 #include "shell/monitor_dlg.h"
 
 #include "shell/control_ids.h"
+#include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
 #include "shell/monitor_app.h"
 #include "shell/vylan_binding.h"
@@ -97,7 +98,7 @@ void CMonitorDlg::OnInitDialog()
 
     if (!app_.commandLine().idDescriptionFile.empty())
         settings_.idDescriptionFile = app_.commandLine().idDescriptionFile;
-    services_.logFiles->LoadIdDescriptions(settings_.idDescriptionFile);
+    TheIdDescriptionMap().Load(settings_.idDescriptionFile);
 
     ApplyCommandLinePriority();
     sendBarBeingFilled_ = false;

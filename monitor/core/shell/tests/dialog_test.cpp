@@ -1,5 +1,6 @@
 #include "recording_services.h"
 #include "shell/control_ids.h"
+#include "shell/id_descriptions.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
 #include "testsupport/test_folders.h"
@@ -43,7 +44,7 @@ struct Monitor {
 class DialogTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void startsFromTheMonitorIniWithTheStoredViewState()
     {
         Monitor monitor({});
@@ -86,11 +87,11 @@ private slots:
         Monitor fromProfile({}, preset);
         QVERIFY(fromProfile.journal.called("sendList.Load /lists/big.qrmsl"));
         QVERIFY(fromProfile.journal.called("plugins.Activate canfd"));
-        QVERIFY(fromProfile.journal.called("logFiles.LoadIdDescriptions /profile/ids.txt"));
+        QVERIFY(TheIdDescriptionMap().GetFileName().find("/profile/ids.txt") != std::string::npos);
 
         Monitor overridden({"--plugin", "dbc", "--id2description", "mine.txt"}, preset);
         QVERIFY(overridden.journal.called("plugins.Activate dbc"));
-        QVERIFY(overridden.journal.called("logFiles.LoadIdDescriptions mine.txt"));
+        QVERIFY(TheIdDescriptionMap().GetFileName().find("mine.txt") != std::string::npos);
     }
 
     void missingProfileFallsBackToTheMonitorIni()

@@ -178,9 +178,20 @@ TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("Lumora CAN-DBC Convert: cannot open IN file"), std::string::npos) << failed.err;
 
-    const auto convert = orvek::test::runProgram(binPath("Lumora").string(), {"--convert", folder.string()});
-    EXPECT_EQ(convert.exitCode, 1);
-    EXPECT_NE(convert.err.find("Lumora ASCII conversion: Option --convert\n\n"), std::string::npos) << convert.err;
+    const auto noLogs = orvek::test::runProgram(binPath("Lumora").string(), {"--convert", folder.string()});
+    EXPECT_EQ(noLogs.exitCode, 0);
+    EXPECT_NE(noLogs.err.find("Lumora ASCII conversion: 0 file(s) converted.\n"), std::string::npos) << noLogs.err;
+    std::ofstream(folder / "broken.qrmlog") << "not a log";
+    const auto broken = orvek::test::runProgram(binPath("Lumora").string(), {"--convert", folder.string()});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("Lumora ASCII conversion: 0 file(s) converted.\n1 invalid file(s) skipped!\n"),
+              std::string::npos)
+        << broken.err;
+    const auto none =
+        orvek::test::runProgram(binPath("Lumora").string(), {"--convert", (folder / "none*.qrmlog").string()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("Lumora ASCII conversion: Option --convert\n\nNo files found.\n"), std::string::npos)
+        << none.err;
 
     const auto timePeriod = orvek::test::runProgram(binPath("Lumora").string(), {"--jxtimeperiod", "--start"});
     EXPECT_EQ(timePeriod.exitCode, 0);

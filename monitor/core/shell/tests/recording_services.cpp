@@ -122,7 +122,6 @@ public:
         queuedFiles.clear();
     }
     void Close() override { journal_.add("logFiles.Close"); }
-    void LoadIdDescriptions(const std::string& path) override { journal_.add("logFiles.LoadIdDescriptions " + path); }
 
 private:
     ServiceJournal& journal_;
@@ -167,6 +166,10 @@ class RecordingPlugins final : public PluginHost {
 public:
     explicit RecordingPlugins(ServiceJournal& journal) : journal_(journal) {}
     void ActivatePluginByName(const std::string& name) override { journal_.add("plugins.Activate " + name); }
+    const processing::ConversionPlugin* LoadConversionPlugin(const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
     void NotifyExit() override { journal_.add("plugins.NotifyExit"); }
 
 private:

@@ -3,7 +3,7 @@
 #include <string>
 
 class CMonitorCommandLineInfo;
-class LogTextConversion;
+class PluginHost;
 
 // The batch runs of the command line; each reports in its own message box
 // and returns the process's exit code (0 when everything converted).
@@ -11,6 +11,7 @@ class LogTextConversion;
 // --dbconvert: a DBC database to a semicolon-separated table.
 int RunDbcConversion(const std::string& inputPath, const std::string& outputPath);
 
-// --convert: binary logs to text logs, with the command line's profile or
-// else the monitor INI file.
-int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, LogTextConversion& conversion);
+// --convert: binary logs to text logs, with the ID description file and
+// plug-in of the command line, else of its profile (else of the monitor
+// INI file).
+int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, PluginHost& plugins);

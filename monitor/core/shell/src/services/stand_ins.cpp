@@ -29,7 +29,6 @@ public:
         queuedFiles.clear();
     }
     void Close() override {}
-    void LoadIdDescriptions(const std::string&) override {}
 };
 
 class NoConversionQueues final : public ConversionQueues {
@@ -54,6 +53,10 @@ public:
 class NoPlugins final : public PluginHost {
 public:
     void ActivatePluginByName(const std::string&) override {}
+    const processing::ConversionPlugin* LoadConversionPlugin(const std::string&, const std::string&) override
+    {
+        return nullptr;
+    }
     void NotifyExit() override {}
 };
 
@@ -80,14 +83,6 @@ public:
     }
 };
 
-class NoTextConversion final : public LogTextConversion {
-public:
-    bool Available() const override { return false; }
-    void LoadIdDescriptions(const std::string&) override {}
-    bool LoadPlugin(const std::string&, const std::string&) override { return false; }
-    bool ConvertFile(const std::string&, const std::string&, HeaderId&) override { return false; }
-};
-
 }  // namespace
 
 MonitorServices MakeStandInServices(const LinkedVylan& linked)
@@ -103,6 +98,5 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.plugins = std::make_unique<NoPlugins>();
     services.netEnumeration = std::make_unique<NoNetEnumeration>();
     services.instances = std::make_unique<ProgramStarter>();
-    services.textConversion = std::make_unique<NoTextConversion>();
     return services;
 }

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace processing {
+struct ConversionPlugin;
+}
+
 // The parts of the monitor that the start-up and the exit sequence call but
 // that are built elsewhere: acquisition, profile files, log-file viewing,
 // conversion queues, remote control, plug-ins, net enumeration and new
@@ -70,8 +74,6 @@ public:
     virtual void OpenQueuedFiles(std::vector<std::string>& queuedFiles) = 0;
     // Gives the frame list back to the capture buffer and deletes the log-view store.
     virtual void Close() = 0;
-    // Loads the ID description file into the global map.
-    virtual void LoadIdDescriptions(const std::string& path) = 0;
 };
 
 // The two background conversion queues (main logs and pre-trigger files).
@@ -100,6 +102,10 @@ class PluginHost {
 public:
     virtual ~PluginHost() = default;
     virtual void ActivatePluginByName(const std::string& name) = 0;
+    // A plug-in for the --convert batch run, loaded with the profile's
+    // settings; null when it cannot be used (conversions run without it).
+    virtual const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
+                                                                    const std::string& profile) = 0;
     // Notify (0x80000000, 0) to the active plug-in.
     virtual void NotifyExit() = 0;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/linked_vylan.h"
-#include "shell/log_batch_conversion.h"
 #include "shell/services/monitor_seams.h"
 #include "shell/services/send_list.h"
 #include "shell/services/statistics.h"
@@ -20,13 +19,11 @@ struct MonitorServices {
     std::unique_ptr<PluginHost> plugins;
     std::unique_ptr<NetEnumeration> netEnumeration;
     std::unique_ptr<InstanceStarter> instances;
-    std::unique_ptr<LogTextConversion> textConversion;  // the --convert batch run
 };
 
 // The minimal working stand-ins used until the real parts join: an empty
 // send list, an offline statistics view, an acquisition that only opens
 // and closes the chosen net, a profile reader of the few values the
 // start-up applies, and no log-file viewer, conversions, remote server or
-// plug-ins, nor
-// a text-log conversion.
+// plug-ins.
 MonitorServices MakeStandInServices(const LinkedVylan& linked);
