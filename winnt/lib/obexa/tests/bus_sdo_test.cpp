@@ -2,6 +2,7 @@
 // the scripted server on a VYLAN handle of its own in another thread, both
 // through libvylan and the driver host.
 
+#include "bus_host.h"
 #include "obexa/obexa.h"
 #include "scripted_sdo_server.h"
 
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <future>
 #include <mutex>
@@ -47,22 +47,12 @@ extern "C" VYLAN_RESULT canClose(VYLAN_HANDLE handle) {
 namespace obexa::test {
 namespace {
 
-constexpr int32_t kNet = 42;
+constexpr int32_t kNet = kBusNet;
 constexpr int32_t kRequestId = 0x601;
 constexpr int32_t kAnswerId = 0x581;
 constexpr uint16_t kIndex = 0x2000;
 constexpr uint8_t kSub = 1;
 constexpr uint32_t kMux = kIndex | kSub << 16;
-
-#ifdef OBEXA_TEST_HOST
-// Until the virtual CAN driver joins the driver host, its test driver
-// serves the net: frames reach every other handle, but it has no receive
-// timeouts.
-[[maybe_unused]] const bool hostChosen = (setenv("ORVEK_PHANTBUSD", OBEXA_TEST_HOST, 1), true);
-constexpr bool kHostHasTimeouts = false;
-#else
-constexpr bool kHostHasTimeouts = true;
-#endif
 
 std::vector<uint8_t> pattern(size_t size) {
     std::vector<uint8_t> bytes(size);
