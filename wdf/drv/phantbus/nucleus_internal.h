@@ -67,10 +67,10 @@ void nuc_tx_obj_due(CAN_NODE& node, FrameRecord& object, uint64_t now);
 void nuc_tx_obj_close(ocb& handle);
 
 // Timed transmission: insert a frame in due order (true when it became the
-// head), start the net timer for the head, and move due frames on.
+// head), start the net timer for the head, and move on what is due at now.
 bool nuc_timed_insert(CAN_NODE& node, FrameRecord& record);
 void nuc_timed_rearm(CAN_NODE& node);
-void nuc_timed_process(CAN_NODE& node);
+void nuc_timed_process(CAN_NODE& node, uint64_t now);
 void nuc_node_timer(void* node);
 
 // Takes every record out of the timed list that match says so of.

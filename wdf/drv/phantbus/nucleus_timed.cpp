@@ -62,16 +62,16 @@ void nuc_timed_rearm(CAN_NODE& node)
 {
     if (node.timed.empty())
         return;
-    const uint32_t milliseconds = delayMilliseconds(node, delayOfHead(node, uint64_t(osif_perf_counter())));
+    const uint64_t now = uint64_t(osif_perf_counter());
+    const uint32_t milliseconds = delayMilliseconds(node, delayOfHead(node, now));
     if (milliseconds == 0)
-        nuc_timed_process(node);
+        nuc_timed_process(node, now);
     else
         osif_timer_set(node.netTimer, milliseconds);
 }
 
-void nuc_timed_process(CAN_NODE& node)
+void nuc_timed_process(CAN_NODE& node, uint64_t now)
 {
-    const uint64_t now = uint64_t(osif_perf_counter());
     while (FrameRecord* record = takeDue(node, now)) {
         if (isObjectFrame(*record)) {
             nuc_tx_obj_due(node, *record, now);
@@ -98,7 +98,7 @@ void nuc_node_timer(void* argument)
 {
     CAN_NODE& node = *static_cast<CAN_NODE*>(argument);
     std::lock_guard guard(node.net->mutex);
-    nuc_timed_process(node);
+    nuc_timed_process(node, uint64_t(osif_perf_counter()));
 }
 
 }  // namespace phantbus
