@@ -47,6 +47,9 @@ CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len) {
 }
 
 CanCalResult readFrame(CanCalContext& ctx) {
+    if (!ctx.hasRxId()) {
+        return MCAL_PARA_ERROR;
+    }
     int32_t count = 1;
     return mapVylanResult(vylanPort().read(ctx.vylan, &ctx.rxFrame, &count));
 }
@@ -56,6 +59,9 @@ CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count) 
 }
 
 CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count) {
+    if (!ctx.hasRxId()) {
+        return MCAL_PARA_ERROR;
+    }
     const CanCalResult read = mapVylanResult(vylanPort().read(ctx.vylan, frames, &count));
     if (read == MCAL_OK && count > 0) {
         ctx.rxFrame = frames[count - 1];

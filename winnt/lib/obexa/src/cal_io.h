@@ -20,7 +20,8 @@ void unloadFrame(const CMSG& frame, uint8_t* data, int32_t* len);
 CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
 // Sends the tx frame with data, waiting at most the tx timeout.
 CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len);
-// Waits at most the rx timeout for one frame into the rx frame.
+// Waits at most the rx timeout for one frame into the rx frame; a handle
+// without rx identifier receives nothing.
 CanCalResult readFrame(CanCalContext& ctx);
 // Queues count frames in one call, returning at once.
 CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count);

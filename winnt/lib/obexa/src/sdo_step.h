@@ -32,9 +32,9 @@ struct Step {
     CanCalResult result = MCAL_OK;
     std::optional<uint32_t> abortCode;
 
-    static Step exchange(const Frame& request) { return Step(Kind::Exchange).with(request); }
+    static Step exchange(const Frame& request) { return Step(Kind::Exchange, request); }
     static Step read() { return Step(Kind::Read); }
-    static Step write(const Frame& request) { return Step(Kind::Write).with(request); }
+    static Step write(const Frame& request) { return Step(Kind::Write, request); }
     static Step send(std::span<const Frame> frames) {
         Step step(Kind::Send);
         step.frames = frames;
@@ -57,12 +57,7 @@ struct Step {
     }
 
 private:
-    explicit Step(Kind stepKind) : kind(stepKind) {}
-    Step with(const Frame& frame) const {
-        Step step = *this;
-        step.request = frame;
-        return step;
-    }
+    explicit Step(Kind stepKind, const Frame& frame = {}) : kind(stepKind), request(frame) {}
 };
 
 // A wait that ended without a frame, or a request that could not go out,

@@ -113,12 +113,16 @@ TEST_F(SdoServerWait, ClientAbortAndSilenceEndTheWaitWithoutAnAbort) {
     EXPECT_TRUE(answers().empty());
 }
 
-TEST_F(SdoServerWait, WaitExNeedsAnSdoHandle) {
+TEST_F(SdoServerWait, WaitExNeedsAnSdoHandleAndWaitAnRxIdentifier) {
     open(0);
     uint32_t mux = 0;
     int32_t kind = -1, len = 0;
     uint8_t data[4];
     EXPECT_EQ(canCalServerWaitEx(h, &mux, &kind, &len, data), MCAL_NOT_SUPPORTED);
+    CanCalHandle answerOnly = canCalOpen(0, kAnswerId, -1, 0, 100, 100);
+    ASSERT_NE(answerOnly, nullptr);
+    EXPECT_EQ(canCalServerWait(answerOnly, &mux, &kind), MCAL_PARA_ERROR);
+    EXPECT_EQ(canCalClose(answerOnly), MCAL_OK);
 }
 
 TEST_F(SdoServerUpload, ExpeditedDownloadIsTakenAndAnswered) {
