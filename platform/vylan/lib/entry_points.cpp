@@ -281,7 +281,7 @@ VYLAN_RESULT canStatus(VYLAN_HANDLE handle, CAN_IF_STATUS* status)
 {
     if (!status)
         return VYLAN_INVALID_PARAMETER;
-    DriverStatusRecord record = requestStatusRecord();
+    StatusRecord record = requestStatusRecord();
     const VYLAN_RESULT result = controlOn(handle, IOCTL_ORVEKCAN_GET_STATUS, &record, sizeof record, &record, sizeof record);
     if (result == VYLAN_SUCCESS)
         *status = toInterfaceStatus(record);
@@ -295,9 +295,14 @@ VYLAN_RESULT canIoctl(VYLAN_HANDLE handle, uint32_t ulCmd, void* pArg)
     const IoctlRoute* route = findIoctlRoute(ulCmd);
     if (!route)
         return VYLAN_INVALID_PARAMETER;
-    if (ulCmd == VYLAN_IOCTL_GET_INFO && pArg)
-        addLibraryInformation(*static_cast<CAN_IF_INFO*>(pArg));
-    return routedIoctl(handle, *route, pArg);
+    if (ulCmd != VYLAN_IOCTL_GET_INFO || !pArg)
+        return routedIoctl(handle, *route, pArg);
+    auto& info = *static_cast<CAN_IF_INFO*>(pArg);
+    addLibraryInformation(info);
+    const VYLAN_RESULT result = routedIoctl(handle, *route, pArg);
+    if (result == VYLAN_SUCCESS)
+        driverNetsToCallerOrder(info);
+    return result;
 }
 
 VYLAN_RESULT canFormatError(VYLAN_RESULT error, uint32_t kind, char* buffer, uint32_t size)

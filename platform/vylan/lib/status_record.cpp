@@ -1,21 +1,19 @@
 #include "status_record.h"
 
-#include "vylan/orvekcan_ioctl.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace vylan {
 
-DriverStatusRecord requestStatusRecord()
+orvekcan::StatusRecord requestStatusRecord()
 {
-    DriverStatusRecord record{};
+    orvekcan::StatusRecord record{};
     record.selector = orvekcan::kStatusSelectorStatus;
     return record;
 }
 
-CAN_IF_STATUS toInterfaceStatus(const DriverStatusRecord& record)
+CAN_IF_STATUS toInterfaceStatus(const orvekcan::StatusRecord& record)
 {
     CAN_IF_STATUS status{};
     status.hardware = record.hardware;

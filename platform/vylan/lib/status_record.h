@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vylan/orvekcan_ioctl.h"
 #include "vylan/vylan.h"
 
 #include <cstddef>
@@ -10,29 +11,9 @@ namespace vylan {
 // The library's own version (major << 12 | minor << 8 | patch).
 constexpr uint16_t kLibraryVersion = 0x4200;
 
-// The driver's status record, in and out of its GET_STATUS request.
-struct DriverStatusRecord {
-    uint8_t callerBytes[4];
-    uint32_t selector;       // 4: status
-    uint16_t driver;
-    uint16_t firmware;
-    uint16_t hardware;
-    uint16_t boardStatus;
-    char boardName[14];
-    uint16_t features;       // low 16 bits of the net's feature word
-    uint8_t controllerType;
-    uint8_t zero[5];
-    uint8_t callerTail[2];
-};
-static_assert(sizeof(DriverStatusRecord) == 40);
-static_assert(offsetof(DriverStatusRecord, selector) == 4 && offsetof(DriverStatusRecord, driver) == 8 &&
-              offsetof(DriverStatusRecord, firmware) == 10 && offsetof(DriverStatusRecord, hardware) == 12 &&
-              offsetof(DriverStatusRecord, boardStatus) == 14 && offsetof(DriverStatusRecord, boardName) == 16 &&
-              offsetof(DriverStatusRecord, features) == 30 && offsetof(DriverStatusRecord, controllerType) == 32 &&
-              offsetof(DriverStatusRecord, callerTail) == 38);
-
-DriverStatusRecord requestStatusRecord();
-CAN_IF_STATUS toInterfaceStatus(const DriverStatusRecord& record);
+// The status request as the library sends it, and its answer for callers.
+orvekcan::StatusRecord requestStatusRecord();
+CAN_IF_STATUS toInterfaceStatus(const orvekcan::StatusRecord& record);
 
 // The library's fields of the interface information, which the driver keeps
 // as the caller wrote them: its version and its build text.

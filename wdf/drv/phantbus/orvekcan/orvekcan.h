@@ -3,6 +3,7 @@
 // The virtual CAN driver's binding to the driver framework: the driver-wide
 // values, the board of each device, and the framework callbacks.
 
+#include "phantbus/boardrc.h"
 #include "phantbus/file_context.h"
 #include "phantbus/nucleus.h"
 #include "wdfhost/framework.h"
@@ -100,12 +101,5 @@ void orvekcanEvtFileClose(wdf::FileObject& file);
 void orvekcanEvtIoDeviceControl(wdf::Queue& queue, wdf::Request& request, size_t outputLength,
                                 size_t inputLength, uint32_t controlCode);
 void orvekcanEvtIoStop(wdf::Queue& queue, wdf::Request& request, uint32_t actionFlags);
-
-// ---- event log and fail reason
-
-NTSTATUS orvekcanWriteFailReasonCode(const wdf::RegistryKey& deviceKey, uint32_t value);
-NTSTATUS orvekcanWriteEventLog(const wdf::Device* device, uint32_t messageId, uint32_t uniqueValue,
-                               const std::vector<std::string>& strings);
-void orvekcanReportBoard(const wdf::Device& device, const CAN_CARD& card);
 
 }  // namespace orvekcan

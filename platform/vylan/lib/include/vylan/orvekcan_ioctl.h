@@ -1,6 +1,10 @@
 #pragma once
 
+#include "vylan/vylan.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // The control codes of the virtual CAN driver's device: device type 0x8000,
 // buffered, any access. libvylan sends them, the driver's dispatch answers
@@ -92,5 +96,53 @@ static_assert(IOCTL_ORVEKCAN_GET_INFO == 0x80002250 && IOCTL_ORVEKCAN_BOARD_CTL_
 // GET_STATUS selectors (32-bit at offset 4 of the 40-byte status record).
 constexpr uint32_t kStatusSelectorStatus = 4;
 constexpr uint32_t kStatusSelectorTraceMask = 9;
+
+// The status record, in and out of IOCTL_ORVEKCAN_GET_STATUS; little-endian.
+// The caller's bytes at 0-3 and 38-39 come back as they were.
+struct StatusRecord {
+    uint8_t callerBytes[4];
+    uint32_t selector;       // kStatusSelector...
+    uint16_t driver;         // selector 9: the low half of the new 32-bit trace mask
+    uint16_t firmware;       // major << 12 | minor << 8 | patch
+    uint16_t hardware;
+    uint16_t boardStatus;
+    char boardName[14];      // zero-terminated
+    uint16_t features;       // low 16 bits of the net's feature word
+    uint8_t controllerType;
+    uint8_t zero[5];
+    uint8_t callerTail[2];
+};
+static_assert(sizeof(StatusRecord) == 40);
+static_assert(offsetof(StatusRecord, selector) == 4 && offsetof(StatusRecord, driver) == 8 &&
+              offsetof(StatusRecord, firmware) == 10 && offsetof(StatusRecord, hardware) == 12 &&
+              offsetof(StatusRecord, boardStatus) == 14 && offsetof(StatusRecord, boardName) == 16 &&
+              offsetof(StatusRecord, features) == 30 && offsetof(StatusRecord, controllerType) == 32 &&
+              offsetof(StatusRecord, callerTail) == 38);
+
+// The new trace mask of a selector-9 request, at offset 8.
+inline uint32_t traceMaskOf(const StatusRecord& record)
+{
+    uint32_t mask;
+    static_assert(offsetof(StatusRecord, driver) + sizeof mask == offsetof(StatusRecord, hardware));
+    std::memcpy(&mask, &record.driver, sizeof mask);
+    return mask;
+}
+
+// The information record of IOCTL_ORVEKCAN_GET_INFO is a CAN_IF_INFO whose
+// bytes 29 and 30 the driver fills the other way round: byte 29 holds the
+// net number, byte 30 the number of nets the board started. The library
+// hands callers the CAN_IF_INFO order (nets, then first net).
+inline void setDriverNets(CAN_IF_INFO& info, uint8_t netNumber, uint8_t netsStarted)
+{
+    info.nets = netNumber;
+    info.first_net = netsStarted;
+}
+
+inline void driverNetsToCallerOrder(CAN_IF_INFO& info)
+{
+    const uint8_t netNumber = info.nets;
+    info.nets = info.first_net;
+    info.first_net = netNumber;
+}
 
 }  // namespace orvekcan
