@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <set>
 #include <thread>
 
 using namespace phantbus;
@@ -115,4 +117,79 @@ TEST(NetConcurrency, TimeoutsRaceWithFrames)
     stop = true;
     writer.join();
     EXPECT_GT(frames, 0);
+}
+
+// Schedules, automatic answers, bus-load events and statistics run while
+// other threads open, use and close handles, and the owner of it all closes
+// with its frames still on their way.
+TEST(NetConcurrency, SchedulesAndAnswersWhileHandlesComeAndGo)
+{
+    TestNet net;
+    ASSERT_EQ(net.setBitrate(2), STATUS_SUCCESS);
+    auto owner = std::make_unique<TestHandle>(net, 0, 256);
+    TestHandle receiver(net, 0, 64, QUEUE_SIZE_MAX);
+    ASSERT_EQ(receiver.enable(0, 0x7FF), STATUS_SUCCESS);
+
+    const uint64_t period = uint64_t(phantbus::osif_perf_frequency()) / 1000;
+    std::vector<CMSG> objects;
+    std::vector<TxScheduleRecord> schedules;
+    for (uint32_t id = 0x100; id < 0x104; ++id) {
+        objects.push_back(frame(id, {0, 0, 0, 0}));
+        schedules.push_back({id, schedCounterFlags(SCHED_COUNTER_UP16, 0), 0, period, 0, 0xFFFF});
+    }
+    objects.push_back(frame(0x200, {1, 2}));
+    ASSERT_EQ(owner->txObjects(TX_OBJ_CREATE, objects), STATUS_SUCCESS);
+    ASSERT_EQ(owner->txObjects(TX_OBJ_SCHEDULE, schedules), STATUS_SUCCESS);
+    ASSERT_EQ(owner->txObjects(TX_OBJ_AUTOANSWER_ON, std::vector{frame(0x200)}), STATUS_SUCCESS);
+    ASSERT_EQ(owner->scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
+
+    std::atomic<bool> stop{false};
+    std::thread asker([&] {
+        TestHandle handle(net, 0);
+        handle.enable(0x200, 0x200);
+        while (!stop) {
+            handle.send(std::vector{frame(0x200, {}, VYLAN_LEN_RTR | 2)});
+            handle.take<CMSG>(16);
+        }
+    });
+    std::thread visitor([&] {
+        while (!stop) {
+            TestHandle handle(net, VYLAN_MODE_LOCAL_ECHO, 16, 16);
+            handle.enable(0, 0x7FF);
+            handle.txObjects(TX_OBJ_CREATE, std::vector{frame(0x300, {3})});
+            handle.send(std::vector(4, frame(0x301, {4})));
+            handle.txObjects(TX_OBJ_DESTROY, std::vector{frame(0x300)});
+        }
+    });
+    std::thread watcher([&] {
+        TestHandle handle(net, 0);
+        std::vector<uint8_t> interval(4, 0);
+        interval[0] = 5;
+        handle.node(NODE_SET_BUSLOAD_INTERVAL, interval);
+        while (!stop) {
+            handle.enable(uint32_t(VYLAN_EV_BUSLOAD));
+            handle.statistics();
+            handle.setBitrate(2);
+            handle.bitrateDetails();
+            handle.take<CMSG>(16);
+            handle.enable(0x80000000 | uint32_t(VYLAN_EV_BUSLOAD));
+        }
+    });
+
+    std::set<uint32_t> seen;
+    for (int i = 0; i < 200 && seen.size() < 6; ++i) {
+        for (const CMSG& f : receiver.take<CMSG>(256).records<CMSG>())
+            seen.insert(uint32_t(f.id));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The owner goes while its scheduled frames and answers are on their way.
+    const NTSTATUS closed = owner->close();
+    EXPECT_TRUE(closed == STATUS_SUCCESS || closed == STATUS_DEVICE_BUSY) << std::hex << closed;
+    EXPECT_EQ(owner->file().handle, nullptr);
+    owner.reset();
+    stop = true;
+    asker.join();
+    visitor.join();
+    watcher.join();
+    EXPECT_EQ(seen, (std::set<uint32_t>{0x100, 0x101, 0x102, 0x103, 0x200, 0x301}));
 }

@@ -237,8 +237,10 @@ TEST_F(NetTest, ExtendedIdentifiersFollowTheEnableAndTheMask)
     EXPECT_EQ(idsOf(receiver.take<CMSG>(8).records<CMSG>()), (std::vector<uint32_t>{0x20000123}));
 }
 
-TEST_F(NetTest, GeneratedEventsReachEveryHandleThatWantsThemUnmarked)
+// On a net of its own: setting a bit rate announces itself with an event too.
+TEST(NetEvents, GeneratedEventsReachEveryHandleThatWantsThemUnmarked)
 {
+    TestNet net;
     TestHandle odd(net, VYLAN_MODE_NO_INTERACTION | VYLAN_MODE_MARK_INTERACTION);
     TestHandle all(net, 0);
     odd.enable(0x40000000, 0x400000FF);
