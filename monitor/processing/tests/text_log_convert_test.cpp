@@ -252,6 +252,27 @@ TEST_F(TextLogConvertTest, ExistingTextFilesAreKeptAndTheNextFreeNameIsUsed)
     EXPECT_EQ(readText(folder_ / "known (2).txt"), "b");
 }
 
+TEST_F(TextLogConvertTest, ReplayToolsHeaderText)
+{
+    const test::Walk walk = test::walkLog(log_);
+    std::vector<std::uint8_t> header = walk.records.front().bytes;
+    const std::string text = FormatReplayHeaderText(header.data(), header.size(), "known.qrmlog");
+    EXPECT_EQ(text.rfind("[--] ----------------------------------------------\n"
+                         "[--] Lumora Logfile Header (Rewynd) (created)\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("\n[F1] Source:                  \tknown.qrmlog\n"), std::string::npos);
+    EXPECT_NE(text.find("\n[C1] Net number:              \t42\n"), std::string::npos);
+    EXPECT_NE(text.find("\n[SE] Application:             \tLumora\n"), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+
+    le::putU32(header.data() + 2, kLogShortHeaderSize);
+    EXPECT_NE(FormatReplayHeaderText(header.data(), header.size(), "x").find("\n[S9] Lumora:"), std::string::npos);
+    EXPECT_EQ(FormatReplayHeaderText(header.data(), 1000, "x"), "unsupported header length");
+    le::putU16(header.data(), 5);
+    EXPECT_EQ(FormatReplayHeaderText(header.data(), header.size(), "x"), "unsupported header type");
+}
+
 TEST_F(TextLogConvertTest, MissingSourceIsReported)
 {
     const LogToTextResult result = convert(folder_ / "absent.qrmlog");

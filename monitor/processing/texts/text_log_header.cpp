@@ -1,9 +1,11 @@
 // The text of a log header record.
+#include <algorithm>
 #include <cstring>
 
 #include "../text_format.h"
 #include "processing/id_description_map.h"
 #include "processing/interface_texts.h"
+#include "processing/little_endian.h"
 #include "processing/plugin_binding.h"
 #include "processing/text_log.h"
 #include "tag_line.h"
@@ -158,6 +160,29 @@ void WriteLogTextHeader(std::string& out, const LogFileHeader& h, const std::str
         settings.controllerClock = h.controllerClock;
         FormatBitrateSettingsText(out, settings);
     }
+}
+
+std::string FormatReplayHeaderText(const std::uint8_t* bytes, std::size_t size, const std::string& sourcePath)
+{
+    if (!bytes || size < 6)
+        return "unsupported header type";
+    const std::uint16_t type = le::getU16(bytes);
+    if (type != kLogRecordHeader && type != kLogRecordLongHeader)
+        return "unsupported header type";
+    const std::size_t length = std::min<std::size_t>(le::getU32(bytes + kLength), size);
+    if (length < kLogShortHeaderSize)
+        return "unsupported header length";
+    LogFileHeader header = decodeLogFileHeader(bytes, length > 2092 ? kLogHeaderSize : kLogShortHeaderSize);
+    header.recordType = length > 2092 ? kLogRecordLongHeader : kLogRecordHeader;
+    std::string text;
+    WriteLogTextHeader(text, header, sourcePath, TextLogContext{});
+    const std::string title = titleOf(header.fileKind);
+    text.insert(text.find(title) + title.size(), " (Rewynd)");
+    std::string lines;
+    for (char c : text)
+        if (c != '\r')
+            lines += c;
+    return lines;
 }
 
 void FormatIdFilterText(std::string& out, const LogIdFilterRecord& record)

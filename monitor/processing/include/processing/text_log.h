@@ -62,6 +62,12 @@ struct TextLogContext {
 void WriteLogTextHeader(std::string& out, const LogFileHeader& header, const std::string& sourcePath,
                         const TextLogContext& context);
 
+// The replay tool's form of the header text, made from the raw header
+// record (size bytes): the title marked " (Rewynd)", lines ending in LF;
+// "unsupported header type" or "unsupported header length" instead for a
+// record it cannot show.
+std::string FormatReplayHeaderText(const std::uint8_t* header, std::size_t size, const std::string& sourcePath);
+
 // Texts of the other records, each as the conversion writes it when met.
 void FormatIdFilterText(std::string& out, const LogIdFilterRecord& record);
 std::string FormatBitrateDetailsText(const LogBitrateDetails& details, bool linMode);
