@@ -52,6 +52,12 @@ TEST(BitrateTextsTest, WordsInTheirShortAndLongForms)
     EXPECT_FALSE(GetIndexBitrateKbit(15, &kbit));
     EXPECT_EQ(kbit, 0);
     EXPECT_EQ(FormatHandleBitrate(VYLAN_NO_HANDLE, false), "");
+
+    // A handle the VYLAN library does not know gives no details.
+    BitrateDetails details{};
+    EXPECT_EQ(GetBitrateDetails(4711, &details), kNoBitrateDetails);
+    EXPECT_EQ(details.valid, -1);
+    EXPECT_EQ(FormatHandleBitrate(4711, true), "");
 }
 
 TEST(InterfaceTextsTest, NamesOfStatesTypesFeaturesAndResults)
