@@ -1,3 +1,6 @@
+// libvylan end to end: programs on net 42 of the driver host phantbusd,
+// which the first canOpen starts around the virtual CAN driver.
+
 #include "vylan/vylan.h"
 #include "wdfhost/wire.h"
 
@@ -9,10 +12,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 using orvek::test::ChildProcess;
@@ -20,9 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Until the virtual CAN driver joins the host, the library starts the host
-// around the test driver.
-[[maybe_unused]] const bool hostChosen = (setenv("ORVEK_PHANTBUSD", TEST_HOST_PROGRAM, 1), true);
+constexpr const char* kHostProgram = "phantbusd";
 
 pid_t hostPid()
 {
@@ -40,7 +42,7 @@ int hostsServingThisFolder()
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-        if (error || exe.filename() != std::filesystem::path(TEST_HOST_PROGRAM).filename())
+        if (error || exe.filename() != kHostProgram)
             continue;
         std::ifstream in(entry.path() / "environ", std::ios::binary);
         std::string variable;
@@ -51,6 +53,8 @@ int hostsServingThisFolder()
     return count;
 }
 
+std::string clientProgram() { return orvek::test::binPath("vylan_test_client").string(); }
+
 VYLAN_HANDLE openNet(uint32_t mode = 0, int32_t rxTimeout = 0)
 {
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
@@ -58,49 +62,183 @@ VYLAN_HANDLE openNet(uint32_t mode = 0, int32_t rxTimeout = 0)
     return handle;
 }
 
+template <typename T>
+std::vector<uint8_t> bytesOf(const T& record)
+{
+    std::vector<uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
+void put16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value)
+{
+    bytes[offset] = uint8_t(value);
+    bytes[offset + 1] = uint8_t(value >> 8);
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = uint8_t(value >> (8 * i));
+}
+
+void put64(std::vector<uint8_t>& bytes, size_t offset, uint64_t value)
+{
+    for (size_t i = 0; i < 8; ++i)
+        bytes[offset + i] = uint8_t(value >> (8 * i));
+}
+
+void putText(std::vector<uint8_t>& bytes, size_t offset, const std::string& text)
+{
+    std::memcpy(bytes.data() + offset, text.data(), text.size());
+}
+
+uint16_t openHandles(VYLAN_HANDLE handle)
+{
+    CAN_IF_INFO info{};
+    EXPECT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_INFO, &info), VYLAN_SUCCESS);
+    return info.open_handles;
+}
+
+bool waitForHandles(VYLAN_HANDLE handle, uint16_t wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (openHandles(handle) != wanted) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 TEST(VylanLibrary, TwoProgramsStartingTogetherLeaveOneHost)
 {
-    ChildProcess first(orvek::test::binPath("vylan_test_client").string(), {"open"});
-    ChildProcess second(orvek::test::binPath("vylan_test_client").string(), {"open"});
+    ChildProcess first(clientProgram(), {"open"});
+    ChildProcess second(clientProgram(), {"open"});
     EXPECT_EQ(first.waitForExit(30s), std::optional<int>(0));
     EXPECT_EQ(second.waitForExit(30s), std::optional<int>(0));
     std::this_thread::sleep_for(200ms);  // a losing starter is gone by now
     EXPECT_EQ(hostsServingThisFolder(), 1);
 }
 
-// Before any program of the tests sets a bit rate on the net.
-TEST(VylanLibrary, ResultsAndRecords)
+TEST(VylanLibrary, WritesNeedABitRate)
 {
     const VYLAN_HANDLE handle = openNet();
-    CMSG frame{};
-    frame.id = 1;
-    int32_t len = 1;
-    EXPECT_EQ(canSend(handle, &frame, &len), VYLAN_ERROR_NO_BAUDRATE);
+    ASSERT_EQ(canSetBaudrate(handle, VYLAN_NO_BAUDRATE), VYLAN_SUCCESS);
+    CMSG frames[2]{};
+    frames[0].id = 1;
+    frames[1].id = 2;
+    int32_t len = 2;
+    EXPECT_EQ(canWrite(handle, frames, &len, nullptr), VYLAN_ERROR_NO_BAUDRATE);
     EXPECT_EQ(len, 0);
+    len = 2;
+    EXPECT_EQ(canSend(handle, frames, &len), VYLAN_ERROR_NO_BAUDRATE);
+    EXPECT_EQ(len, 0);
+
     ASSERT_EQ(canSetBaudrate(handle, 2), VYLAN_SUCCESS);
+    uint32_t baud = 0;
+    EXPECT_EQ(canGetBaudrate(handle, &baud), VYLAN_SUCCESS);
+    EXPECT_EQ(baud, 2u);
+    len = 2;
+    EXPECT_EQ(canWrite(handle, frames, &len, nullptr), VYLAN_SUCCESS);
+    EXPECT_EQ(len, 2);
+    len = 2;
+    EXPECT_EQ(canSend(handle, frames, &len), VYLAN_SUCCESS);
+    EXPECT_EQ(len, 2);
+
+    // Listen-only refuses every transmission.
+    ASSERT_EQ(canSetBaudrate(handle, VYLAN_BAUD_LISTEN_ONLY | 2), VYLAN_SUCCESS);
     len = 1;
-    EXPECT_EQ(canSend(handle, &frame, &len), VYLAN_SUCCESS);
-    EXPECT_EQ(len, 1);
+    EXPECT_EQ(canWrite(handle, frames, &len, nullptr), VYLAN_ERROR_LOM);
+    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+}
 
-    CAN_IF_STATUS status{};
+TEST(VylanLibrary, StatusRecordByteForByte)
+{
+    const VYLAN_HANDLE handle = openNet();
+    CAN_IF_STATUS status;
+    std::memset(&status, 0xEE, sizeof status);
     ASSERT_EQ(canStatus(handle, &status), VYLAN_SUCCESS);
-    EXPECT_EQ(status.hardware, 0x1000);
-    EXPECT_EQ(status.driver, 0x4200);
-    EXPECT_EQ(status.dll, 0x4200);
-    EXPECT_STREQ(status.boardid, "ROZ_IVEZERUVA");
-    EXPECT_EQ(status.features, 0x8F7A);
 
+    std::vector<uint8_t> expected(28, 0);
+    put16(expected, 0, 0x1000);  // hardware 1.0.0
+    put16(expected, 2, 0);       // firmware
+    put16(expected, 4, 0x4200);  // driver
+    put16(expected, 6, 0x4200);  // library
+    putText(expected, 12, "ROZ_IVEZERUVA");
+    put16(expected, 26, 0x8F7A);  // low half of the net's feature word 0x28F7A
+    EXPECT_EQ(bytesOf(status), expected);
+    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+}
+
+TEST(VylanLibrary, InterfaceInformationByteForByte)
+{
+    const VYLAN_HANDLE handle = openNet();
+    ASSERT_TRUE(waitForHandles(handle, 1));
+    CAN_IF_INFO info{};
+    ASSERT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_INFO, &info), VYLAN_SUCCESS);
+
+    // The driver's build text: date, time, tool and word size.
+    const std::string build(info.drv_build);
+    char month[4] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    EXPECT_EQ(std::sscanf(build.c_str(), "%3s %d %d %d:%d:%d", month, &day, &year, &hour, &minute, &second), 6)
+        << build;
+    EXPECT_TRUE(build.ends_with(" 64-bit")) << build;
+    EXPECT_LT(build.size(), 63u);
+
+    std::vector<uint8_t> expected(256, 0);
+    put16(expected, 0, 0x1000);
+    put16(expected, 4, 0x4200);
+    put16(expected, 6, 0x4200);
+    put32(expected, 8, 0x28F7A);
+    put64(expected, 16, 10'000'000);
+    put32(expected, 24, 80'000'000);
+    expected[28] = 6;   // controller type
+    expected[29] = 1;   // nets
+    expected[30] = 42;  // first net
+    expected[31] = 2;
+    putText(expected, 36, "ROZ_IVEZERUVA");
+    putText(expected, 84, build);
+    putText(expected, 148, "libvylan 4.2.0 (64-bit)");
+    put16(expected, 212, 1);
+    put64(expected, 216, 10'000'000);
+    EXPECT_EQ(bytesOf(info), expected);
+
+    // The feature bits that the replay tool's scheduled sending needs.
+    EXPECT_EQ(info.features & 0x408, 0x408u);
+    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+}
+
+TEST(VylanLibrary, CommandsTheBoardLacksFailClearly)
+{
+    const VYLAN_HANDLE handle = openNet();
     uint32_t word = 0;
     EXPECT_EQ(canIoctl(handle, TVX_STATUS, &word), VYLAN_NOT_SUPPORTED);
+    EXPECT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_SERIAL, &word), VYLAN_NOT_SUPPORTED);
+    EXPECT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_DAR_MODE, &word), VYLAN_NOT_IMPLEMENTED);
     EXPECT_EQ(canIoctl(handle, 0x7777, &word), VYLAN_INVALID_PARAMETER);
     EXPECT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_TIMESTAMP, nullptr), VYLAN_INVALID_PARAMETER);
     EXPECT_EQ(canIoctl(12345, VYLAN_IOCTL_FLUSH_RX_FIFO, nullptr), VYLAN_INVALID_HANDLE);
+    uint64_t frequency = 0;
+    EXPECT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_TIMESTAMP_FREQ, &frequency), VYLAN_SUCCESS);
+    EXPECT_EQ(frequency, 10'000'000u);
     EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
 
     VYLAN_HANDLE none = 0;
     EXPECT_EQ(canOpen(300, 0, 1, 1, 0, 0, &none), VYLAN_NET_NOT_FOUND);
     EXPECT_EQ(none, VYLAN_NO_HANDLE);
     EXPECT_EQ(canOpen(43, 0, 1, 1, 0, 0, &none), VYLAN_NET_NOT_FOUND);
+    EXPECT_EQ(canOpen(42, VYLAN_MODE_LIN, 1, 1, 0, 0, &none), 0xE000001Au);
+    EXPECT_EQ(none, VYLAN_NO_HANDLE);
 }
 
 TEST(VylanLibrary, FramesFromAnotherProcessEndABlockedRead)
@@ -109,31 +247,38 @@ TEST(VylanLibrary, FramesFromAnotherProcessEndABlockedRead)
     ASSERT_EQ(canIdAdd(handle, 0x123), VYLAN_SUCCESS);
     auto firstRead = std::async(std::launch::async, [&] {
         CMSG frame{};
-        int32_t len = 1;
+        int32_t len = 4;
         const VYLAN_RESULT result = canRead(handle, &frame, &len, nullptr);
         return std::make_tuple(result, len, frame);
     });
-    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(firstRead.wait_for(100ms), std::future_status::timeout);
     const int64_t before = win::QueryPerformanceCounter();
-    ChildProcess sender(orvek::test::binPath("vylan_test_client").string(), {"send", "3", "291"});
+    ChildProcess sender(clientProgram(), {"send", "3", "291"});
     ASSERT_EQ(sender.waitForExit(30s), std::optional<int>(0));
 
+    // The waiting read ends with the first frame alone.
     const auto [result, len, frame] = firstRead.get();
     EXPECT_EQ(result, VYLAN_SUCCESS);
-    EXPECT_EQ(len, 1);
+    ASSERT_EQ(len, 1);
     EXPECT_EQ(frame.id, 0x123);
     EXPECT_EQ(frame.len, 0);
     CMSG_T rest[4]{};
     int32_t count = 4;
     ASSERT_EQ(canTakeT(handle, rest, &count), VYLAN_SUCCESS);
     ASSERT_EQ(count, 2);
+    int64_t previous = before;
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(rest[i].id, 0x123);
         EXPECT_EQ(rest[i].len, i + 1);
-        EXPECT_EQ(rest[i].data[7], uint8_t((i + 1) * 16 + 7));
-        EXPECT_GE(int64_t(rest[i].timestamp), before);
-        EXPECT_LE(int64_t(rest[i].timestamp), win::QueryPerformanceCounter());
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(rest[i].data[b], uint8_t((i + 1) * 16 + b));
+        EXPECT_GE(int64_t(rest[i].timestamp), previous);
+        previous = int64_t(rest[i].timestamp);
     }
+    EXPECT_LE(previous, win::QueryPerformanceCounter());
+    count = 4;
+    EXPECT_EQ(canTake(handle, reinterpret_cast<CMSG*>(rest), &count), VYLAN_SUCCESS);
+    EXPECT_EQ(count, 0);
     EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
 }
 
@@ -147,14 +292,48 @@ TEST(VylanLibrary, CloseFromAnotherThreadEndsABlockedRead)
     });
     EXPECT_EQ(blocked.wait_for(200ms), std::future_status::timeout);
     EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
-    ASSERT_EQ(blocked.wait_for(10s), std::future_status::ready);
-    const VYLAN_RESULT result = blocked.get();
-    EXPECT_TRUE(result == VYLAN_HANDLE_FORCED_CLOSE || result == VYLAN_INVALID_HANDLE) << result;
+    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(blocked.get(), VYLAN_HANDLE_FORCED_CLOSE);
 
     int32_t len = 1;
     CMSG frame{};
     EXPECT_EQ(canTake(handle, &frame, &len), VYLAN_INVALID_HANDLE);
     EXPECT_EQ(canClose(handle), VYLAN_INVALID_HANDLE);
+}
+
+TEST(VylanLibrary, AClientKilledWhileItsReadWaitsLeavesTheNetUsable)
+{
+    const VYLAN_HANDLE receiver = openNet(0, 5000);
+    const VYLAN_HANDLE sender = openNet();
+    ASSERT_EQ(canSetBaudrate(sender, 2), VYLAN_SUCCESS);
+    ASSERT_EQ(canIdAdd(receiver, 0x55), VYLAN_SUCCESS);
+    const pid_t host = hostPid();
+
+    const auto output = orvek::test::makeScratchFolder("reader") / "out.txt";
+    ChildProcess reader(clientProgram(), {"read", "85"}, output.string());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (readFile(output).find("reading") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(waitForHandles(receiver, 3));
+    std::this_thread::sleep_for(100ms);  // its read is on its way by now
+    reader.kill();
+
+    // Its handle is cleaned up and closed; the others go on.
+    EXPECT_TRUE(waitForHandles(receiver, 2));
+    CMSG frame{};
+    frame.id = 0x55;
+    frame.len = 1;
+    frame.data[0] = 0xA5;
+    int32_t len = 1;
+    ASSERT_EQ(canSend(sender, &frame, &len), VYLAN_SUCCESS);
+    CMSG received{};
+    len = 1;
+    ASSERT_EQ(canRead(receiver, &received, &len, nullptr), VYLAN_SUCCESS);
+    ASSERT_EQ(len, 1);
+    EXPECT_EQ(received.data[0], 0xA5);
+    EXPECT_EQ(hostPid(), host);
+    EXPECT_EQ(canClose(sender), VYLAN_SUCCESS);
+    EXPECT_EQ(canClose(receiver), VYLAN_SUCCESS);
 }
 
 TEST(VylanLibrary, FormatErrorNamesTheCodes)
@@ -178,6 +357,7 @@ TEST(VylanLibrary, FormatErrorNamesTheCodes)
     EXPECT_NE(canFormatError(VYLAN_RX_TIMEOUT, 1, text, sizeof text), VYLAN_SUCCESS);  // does not fit
 }
 
+// Last: it ends the host that the other tests share.
 TEST(VylanLibrary, HostDeathEndsCallsAtOnceAndTheNextOpenStartsAHost)
 {
     const VYLAN_HANDLE handle = openNet();
