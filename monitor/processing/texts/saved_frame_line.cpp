@@ -165,6 +165,79 @@ std::uint8_t triggerMark(std::string_view field)
     }
 }
 
+// The fields of one line, split at tabs after every empty field got a blank.
+struct LineFields {
+    std::string line;
+    std::vector<std::string_view> fields;
+};
+
+bool splitLine(std::string_view rawLine, LineFields& out)
+{
+    out.line.assign(rawLine);
+    while (!out.line.empty() && (out.line.back() == '\r' || out.line.back() == '\n'))
+        out.line.pop_back();
+    for (std::size_t at = out.line.find("\t\t"); at != std::string::npos; at = out.line.find("\t\t", at + 1))
+        out.line.insert(at + 1, 1, ' ');
+    if (out.line.size() > kLineLimit)
+        return false;
+    out.fields = splitTabs(out.line);
+    return true;
+}
+
+void fillSendAttributes(const std::vector<std::string_view>& fields, const Attributes& a, bool log, SendAttributes& s)
+{
+    s = SendAttributes{};
+    const std::string_view mark = fields[1].substr(0, 2);
+    s.ext29 = a.ext29;
+    s.remote = a.remote;
+    s.fd = a.fd;
+    s.noBitrateSwitch = a.noBrs;
+    s.dFlag = a.d;
+    s.batchMark = log || mark.find('b') != std::string_view::npos;
+    s.cyclicMark = !log && mark.find('c') != std::string_view::npos;
+    long long cycle = 0;
+    s.cycle = log || !readInt(fields[4], cycle) ? 0 : static_cast<std::uint32_t>(cycle);
+    s.counterMode = a.counterMode;
+}
+
+void fillTime(const std::vector<std::string_view>& fields, const Attributes& a, std::size_t dataLength,
+              std::uint32_t frameNumber, const BaseDate* baseDate, std::int32_t offsetSeconds, FrameTimeRecord& t)
+{
+    t = FrameTimeRecord{};
+    t.frameNumber = frameNumber;
+    const std::string milliseconds(trim(fields[3]));
+    int ms = 0;
+    int us = 0;
+    const bool hardware = milliseconds.find('.') != std::string::npos;
+    if (!hardware)
+        ms = std::atoi(milliseconds.c_str());
+    else if (std::sscanf(milliseconds.c_str(), "%d.%03d", &ms, &us) != 2)
+        ms = us = 0;
+    t.milliseconds = static_cast<std::uint16_t>(ms);
+    t.microseconds = static_cast<std::uint16_t>(us);
+    t.delta = readDelta(fields[4], hardware);
+    t.seconds = readSeconds(fields[2], baseDate, offsetSeconds);
+    t.flags = static_cast<std::uint16_t>(dataLength | (a.noBrs ? kTimeFdNoBitrateSwitch : 0) |
+                                         (a.errorPassive ? kTimeFdLastReservedFF : 0) | (a.fd ? kTimeFd : 0) |
+                                         (hardware ? kTimeHardware : 0));
+}
+
+void fillFrame(const std::vector<std::string_view>& fields, const Attributes& a, bool log, long long length,
+               std::size_t dataLength, CapturedFrame& f)
+{
+    f = CapturedFrame{};
+    long long id = 0;
+    readInt(fields[6], id);
+    f.id = static_cast<std::uint32_t>(id) | (a.ext29 ? kIdFlag29Bit : 0) | (a.event && log ? kIdFlagEvent : 0);
+    f.len = a.fd ? fdLengthCode(length) : static_cast<std::uint8_t>(std::min(length, 15LL));
+    if (a.remote)
+        f.len |= kLenRemote;
+    f.len |= triggerMark(fields[1]);
+    for (std::size_t i = 0; i < dataLength && kFirstDataField + i < fields.size(); ++i)
+        f.data[i] = static_cast<std::uint8_t>(
+            std::strtoul(std::string(trim(fields[kFirstDataField + i])).c_str(), nullptr, 16));
+}
+
 }  // namespace
 
 bool ParseSavedFrameLine(std::string_view rawLine, bool* isLog, int* state, CapturedFrame* frameOut,
@@ -174,20 +247,15 @@ bool ParseSavedFrameLine(std::string_view rawLine, bool* isLog, int* state, Capt
     if (rawLine.empty())
         return false;
     bool log = isLog && *isLog;
-    const int rowState = state ? *state : 0;
-    if (!log && rowState == 0 && rawLine.substr(0, 3) == "[F1") {
+    if (!log && (!state || *state == 0) && rawLine.substr(0, 3) == "[F1") {
         log = true;
         if (isLog)
             *isLog = true;
     }
-    std::string line(rawLine);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-        line.pop_back();
-    for (std::size_t at = line.find("\t\t"); at != std::string::npos; at = line.find("\t\t", at + 1))
-        line.insert(at + 1, 1, ' ');
-    if (line.size() > kLineLimit)
+    LineFields line;
+    if (!splitLine(rawLine, line))
         return false;
-    const std::vector<std::string_view> fields = splitTabs(line);
+    const std::vector<std::string_view>& fields = line.fields;
     long long frameNumber = 0;
     if (fields.size() < kFirstDataField || !readInt(fields[0], frameNumber))
         return false;
@@ -203,59 +271,14 @@ bool ParseSavedFrameLine(std::string_view rawLine, bool* isLog, int* state, Capt
     length = std::max(0LL, length);
     const std::size_t dataLength = a.fd ? static_cast<std::size_t>(std::min(length, 64LL))
                                         : (a.remote ? 0 : static_cast<std::size_t>(std::min(length, 8LL)));
-
-    if (attributesOut) {
-        *attributesOut = SendAttributes{};
-        const std::string_view mark = fields[1];
-        attributesOut->ext29 = a.ext29;
-        attributesOut->remote = a.remote;
-        attributesOut->fd = a.fd;
-        attributesOut->noBitrateSwitch = a.noBrs;
-        attributesOut->dFlag = a.d;
-        attributesOut->batchMark = log || mark.substr(0, 2).find('b') != std::string_view::npos;
-        attributesOut->cyclicMark = !log && mark.substr(0, 2).find('c') != std::string_view::npos;
-        long long cycle = 0;
-        attributesOut->cycle = log || !readInt(fields[4], cycle) ? 0 : static_cast<std::uint32_t>(cycle);
-        attributesOut->counterMode = a.counterMode;
-    }
+    if (attributesOut)
+        fillSendAttributes(fields, a, log, *attributesOut);
     if (descriptionOut)
         *descriptionOut = std::string(trim(fields[5]));
-
-    if (timeOut) {
-        FrameTimeRecord& t = *timeOut;
-        t = FrameTimeRecord{};
-        t.frameNumber = static_cast<std::uint32_t>(frameNumber);
-        const std::string milliseconds(trim(fields[3]));
-        int ms = 0;
-        int us = 0;
-        const bool hardware = milliseconds.find('.') != std::string::npos;
-        if (!hardware)
-            ms = std::atoi(milliseconds.c_str());
-        else if (std::sscanf(milliseconds.c_str(), "%d.%03d", &ms, &us) != 2)
-            ms = us = 0;
-        t.milliseconds = static_cast<std::uint16_t>(ms);
-        t.microseconds = static_cast<std::uint16_t>(us);
-        t.delta = readDelta(fields[4], hardware);
-        t.seconds = readSeconds(fields[2], baseDate, offsetSeconds);
-        t.flags = static_cast<std::uint16_t>(dataLength | (a.noBrs ? kTimeFdNoBitrateSwitch : 0) |
-                                             (a.errorPassive ? kTimeFdLastReservedFF : 0) | (a.fd ? kTimeFd : 0) |
-                                             (hardware ? kTimeHardware : 0));
-    }
-
-    if (frameOut) {
-        CapturedFrame& f = *frameOut;
-        f = CapturedFrame{};
-        long long id = 0;
-        readInt(fields[6], id);
-        f.id = static_cast<std::uint32_t>(id) | (a.ext29 ? kIdFlag29Bit : 0) | (a.event && log ? kIdFlagEvent : 0);
-        f.len = a.fd ? fdLengthCode(length) : static_cast<std::uint8_t>(std::min(length, 15LL));
-        if (a.remote)
-            f.len |= kLenRemote;
-        f.len |= triggerMark(fields[1]);
-        for (std::size_t i = 0; i < dataLength && kFirstDataField + i < fields.size(); ++i)
-            f.data[i] = static_cast<std::uint8_t>(std::strtoul(std::string(trim(fields[kFirstDataField + i])).c_str(),
-                                                               nullptr, 16));
-    }
+    if (timeOut)
+        fillTime(fields, a, dataLength, static_cast<std::uint32_t>(frameNumber), baseDate, offsetSeconds, *timeOut);
+    if (frameOut)
+        fillFrame(fields, a, log, length, dataLength, *frameOut);
     return true;
 }
 

@@ -92,6 +92,31 @@ void appendAttributes(TextOut& o, const FrameTimeRecord& time, const CapturedFra
     o.left(std::string_view(letters, n), 6).tab();
 }
 
+void appendIdentifier(TextOut& o, const CapturedFrame& frame)
+{
+    const std::uint32_t number = frame.id & kIdNumberMask;
+    o.number(static_cast<std::int32_t>(number), 10).tab();
+    if (frame.id & kIdFlag29Bit)
+        o.text("  ").hex(number, 8).tab();
+    else
+        o.text("       ").hex(number, 3).tab();
+}
+
+// The length column and eight or more data columns; returns the number of data bytes shown.
+std::uint32_t appendLengthAndData(TextOut& o, const FrameTimeRecord& time, const CapturedFrame& frame)
+{
+    const bool fd = time.flags & kTimeFd;
+    const std::uint32_t dlc = frame.len & kLenDlcMask;
+    const std::uint32_t shown = fd ? std::min<std::uint32_t>(time.flags & kTimeLengthMask, 64)
+                                   : ((frame.len & kLenRemote) ? 0 : std::min<std::uint32_t>(dlc, 8));
+    o.number(fd ? shown : dlc, 3).tab();
+    for (std::uint32_t i = 0; i < shown; ++i)
+        o.hex(frame.data[i], 2).tab();
+    for (std::uint32_t i = shown; i < 8; ++i)
+        o.text("  \t");
+    return shown;
+}
+
 std::string_view pluginText(const PluginColumnValue* values, std::uint32_t count, std::uint32_t index)
 {
     if (index >= count || !values[index].text)
@@ -150,62 +175,51 @@ void FrameLineFormatter::Format(std::string& out, const FrameTimeRecord& time, c
     count = usableValues(plugin, values, count);
     const std::uint32_t displayCount = plugin ? static_cast<std::uint32_t>(plugin->columns.display.size()) : 0;
     TextOut o(out);
-
     o.number(time.frameNumber, 12);
     if (frame.lost)
         o.text(" - ").number(static_cast<int>(frame.lost)).text(" lost");
     o.tab().left(triggerMarkLetter(frame.len), 4).tab();
     appendTime(out, time);
     appendDelta(o, time);
+    appendDescription(o, frame, pluginText(values, count, displayCount));
+    appendIdentifier(o, frame);
+    appendAttributes(o, time, frame);
+    const std::uint32_t shown = appendLengthAndData(o, time, frame);
+    appendText(o, time, frame, shown, pluginText(values, count, displayCount + 1));
+    for (std::uint32_t i = 0; i < displayCount; ++i)
+        appendPluginField(o, pluginText(values, count, i), plugin->columns.display[i].widthChars);
+}
 
-    const bool event = frame.id & kIdFlagEvent;
+void FrameLineFormatter::appendDescription(TextOut& o, const CapturedFrame& frame, std::string_view pluginText) const
+{
     const std::uint32_t number = frame.id & kIdNumberMask;
     std::string_view description;
-    if (event)
+    if (frame.id & kIdFlagEvent)
         description = number <= 3 ? "<VYLAN Event>" : "<Event Message>";
     else if (context_.idMap && context_.idMap->IsLoaded())
         description = context_.idMap->Lookup(number, frame.id & kIdFlag29Bit, frame.len & kLenRemote, false);
-    if (const std::string_view internal = pluginText(values, count, displayCount); !internal.empty())
-        description = internal;
+    if (!pluginText.empty())
+        description = pluginText;
     o.right(description, 40).tab();
+}
 
-    o.number(static_cast<std::int32_t>(number), 10).tab();
-    if (frame.id & kIdFlag29Bit)
-        o.text("  ").hex(number, 8).tab();
-    else
-        o.text("       ").hex(number, 3).tab();
-    appendAttributes(o, time, frame);
-
-    const bool fd = time.flags & kTimeFd;
-    const std::uint32_t dlc = frame.len & kLenDlcMask;
-    const std::uint32_t shown = fd ? std::min<std::uint32_t>(time.flags & kTimeLengthMask, 64)
-                                   : ((frame.len & kLenRemote) ? 0 : std::min<std::uint32_t>(dlc, 8));
-    o.number(fd ? shown : dlc, 3).tab();
-    for (std::uint32_t i = 0; i < shown; ++i)
-        o.hex(frame.data[i], 2).tab();
-    for (std::uint32_t i = shown; i < 8; ++i)
-        o.text("  \t");
-
-    std::string eventText;
-    std::string_view text;
-    if (event) {
-        if (auto formatted = FormatEventText(frame, time.flags & kTimeLengthMask, controllerType_, context_.linMode))
-            eventText = std::move(*formatted);
+void FrameLineFormatter::appendText(TextOut& o, const FrameTimeRecord& time, const CapturedFrame& frame,
+                                    std::uint32_t shown, std::string_view pluginText) const
+{
+    if (!pluginText.empty()) {
+        o.left(pluginText.substr(0, kInternalTextLimit), 8).tab();
+        return;
+    }
+    if (frame.id & kIdFlagEvent) {
+        if (auto text = FormatEventText(frame, time.flags & kTimeLengthMask, controllerType_, context_.linMode)) {
+            o.left(*text, 8).tab();
+            return;
+        }
     }
     char characters[64];
-    if (!eventText.empty()) {
-        text = eventText;
-    } else {
-        for (std::uint32_t i = 0; i < shown; ++i)
-            characters[i] = frame.data[i] < 0x21 ? '_' : static_cast<char>(frame.data[i]);
-        text = std::string_view(characters, shown);
-    }
-    if (const std::string_view internal = pluginText(values, count, displayCount + 1); !internal.empty())
-        text = internal.substr(0, kInternalTextLimit);
-    o.left(text, 8).tab();
-
-    for (std::uint32_t i = 0; i < displayCount; ++i)
-        appendPluginField(o, pluginText(values, count, i), plugin->columns.display[i].widthChars);
+    for (std::uint32_t i = 0; i < shown; ++i)
+        characters[i] = frame.data[i] < 0x21 ? '_' : static_cast<char>(frame.data[i]);
+    o.left(std::string_view(characters, shown), 8).tab();
 }
 
 void FormatFrameLine(std::string& out, const FrameTimeRecord& time, const CapturedFrame& frame,

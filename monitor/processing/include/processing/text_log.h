@@ -16,6 +16,7 @@
 namespace processing {
 
 class CIdDescriptionMap;
+class TextOut;
 struct ConversionPlugin;
 
 // How absolute times are shown: local time, or UTC plus an offset; with or
@@ -95,6 +96,9 @@ public:
 
 private:
     void appendTime(std::string& out, const FrameTimeRecord& time);
+    void appendDescription(TextOut& o, const CapturedFrame& frame, std::string_view pluginText) const;
+    void appendText(TextOut& o, const FrameTimeRecord& time, const CapturedFrame& frame, std::uint32_t shown,
+                    std::string_view pluginText) const;
 
     const TextLogContext& context_;
     std::uint8_t controllerType_ = 255;
