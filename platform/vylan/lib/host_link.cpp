@@ -72,20 +72,12 @@ std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket,
         close(fd);
         return nullptr;
     }
-    std::shared_ptr<HostLink> link(new HostLink(fd));
-    link->reader_ = std::thread([raw = link.get()] { raw->readCompletions(); });
-    return link;
+    return std::shared_ptr<HostLink>(new HostLink(fd));
 }
 
 HostLink::HostLink(int fd) : fd_(fd) {}
 
-HostLink::~HostLink()
-{
-    shutdown(fd_, SHUT_RDWR);
-    if (reader_.joinable())
-        reader_.join();
-    close(fd_);
-}
+HostLink::~HostLink() { close(fd_); }
 
 HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input,
                                 size_t inputLength, void* output, size_t outputLength)
@@ -114,54 +106,64 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
         sent = sendAll(fd_, parts, inputLength ? 2 : 1);
     }
     if (!sent)
-        shutdown(fd_, SHUT_RDWR);  // the reader ends every call
+        shutdown(fd_, SHUT_RDWR);  // the reading fails and ends every call
     std::unique_lock lock(mutex_);
-    waiter.completed.wait(lock, [&] { return waiter.done; });
+    while (!waiter.done) {
+        if (reading_) {
+            waiter.wake.wait(lock);
+            continue;
+        }
+        reading_ = true;
+        lock.unlock();
+        const bool connected = readCompletion();
+        lock.lock();
+        reading_ = false;
+        if (!connected)
+            fail();
+    }
+    if (!reading_ && !waiters_.empty())
+        waiters_.begin()->second->wake.notify_one();
     return waiter.result;
 }
 
-void HostLink::readCompletions()
+bool HostLink::readCompletion()
 {
-    std::vector<uint8_t> spill;
-    for (;;) {
-        uint8_t raw[wdf::wire::kHeaderSize];
-        if (!receiveAll(fd_, raw, sizeof raw))
-            break;
-        const auto header = wdf::wire::decode(raw);
-        if (header.kind != uint32_t(wdf::wire::Kind::Completion) || header.outputLength > wdf::wire::kMaxPayload)
-            break;
-        Waiter* waiter = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            if (auto found = waiters_.find(header.requestId); found != waiters_.end())
-                waiter = found->second;
-        }
-        // The caller waits until `done`, so its buffer stays valid meanwhile.
-        const size_t wanted = waiter ? std::min<size_t>(header.outputLength, waiter->outputLength) : 0;
-        if (wanted && !receiveAll(fd_, waiter->output, wanted))
-            break;
-        spill.resize(header.outputLength - wanted);
-        if (!spill.empty() && !receiveAll(fd_, spill.data(), spill.size()))
-            break;
-        if (!waiter)
-            continue;
+    uint8_t raw[wdf::wire::kHeaderSize];
+    if (!receiveAll(fd_, raw, sizeof raw))
+        return false;
+    const auto header = wdf::wire::decode(raw);
+    if (header.kind != uint32_t(wdf::wire::Kind::Completion) || header.outputLength > wdf::wire::kMaxPayload)
+        return false;
+    Waiter* waiter = nullptr;
+    {
         std::lock_guard lock(mutex_);
-        waiter->result = {header.status, header.fileId, header.information, wanted};
-        waiter->done = true;
-        waiters_.erase(header.requestId);
-        waiter->completed.notify_one();
+        if (auto found = waiters_.find(header.requestId); found != waiters_.end())
+            waiter = found->second;
     }
-    fail();
+    // The caller waits until `done`, so its buffer stays valid meanwhile.
+    const size_t wanted = waiter ? std::min<size_t>(header.outputLength, waiter->outputLength) : 0;
+    if (wanted && !receiveAll(fd_, waiter->output, wanted))
+        return false;
+    std::vector<uint8_t> spill(header.outputLength - wanted);
+    if (!spill.empty() && !receiveAll(fd_, spill.data(), spill.size()))
+        return false;
+    if (!waiter)
+        return true;
+    std::lock_guard lock(mutex_);
+    waiter->result = {header.status, header.fileId, header.information, wanted};
+    waiter->done = true;
+    waiters_.erase(header.requestId);
+    waiter->wake.notify_one();
+    return true;
 }
 
 void HostLink::fail()
 {
-    std::lock_guard lock(mutex_);
     alive_ = false;
     for (auto& [id, waiter] : waiters_) {
         waiter->result = {kHostGoneStatus, 0, 0, 0};
         waiter->done = true;
-        waiter->completed.notify_one();
+        waiter->wake.notify_one();
     }
     waiters_.clear();
 }

@@ -9,15 +9,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace vylan {
 
 // One connection of this process to a device socket of the driver host,
 // shared by every handle on that device. Calls from any number of threads
-// are in flight at once, each under its own request id; a reader thread
-// hands each completion to its caller. When the host goes, every call ends
-// at once with kHostGoneStatus.
+// are in flight at once, each under its own request id. One waiting caller
+// at a time reads the socket and hands each completion to its caller, so a
+// lone caller gets its answer without waking another thread; when its own
+// answer has come, it passes the reading on to a caller still waiting. When
+// the host goes, every call ends at once with kHostGoneStatus.
 class HostLink {
 public:
     // Connects to the socket; nothing when no host listens there (error
@@ -43,7 +44,10 @@ public:
 
 private:
     explicit HostLink(int fd);
-    void readCompletions();
+    // Reads one completion and hands it to its caller; false when the
+    // connection is gone.
+    bool readCompletion();
+    // Every call still waiting ends with kHostGoneStatus; mutex_ held.
     void fail();
 
     struct Waiter {
@@ -51,7 +55,7 @@ private:
         size_t outputLength = 0;
         bool done = false;
         Result result;
-        std::condition_variable completed;
+        std::condition_variable wake;  // done, or the reading is free
     };
 
     const int fd_;
@@ -60,7 +64,7 @@ private:
     std::mutex writeMutex_;
     std::mutex mutex_;
     std::map<uint32_t, Waiter*> waiters_;
-    std::thread reader_;
+    bool reading_ = false;  // a caller reads the socket for all of them
 };
 
 }  // namespace vylan
