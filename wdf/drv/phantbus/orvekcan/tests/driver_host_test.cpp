@@ -349,6 +349,50 @@ TEST(VirtualCanDriver, FramesReachOtherFilesWithPendingReadsAndTimeouts)
     receiver.close(in);
 }
 
+TEST(VirtualCanDriver, TransmitObjectCodesReachTheirModes)
+{
+    HostProcess host;
+    Client owner;
+    Client other;
+    const uint32_t object = owner.openNet();
+    const uint32_t asker = other.openNet();
+    ASSERT_EQ(owner.control(object, IOCTL_ORVEKCAN_SET_BAUDRATE, words(2)).status, 0u);
+    ASSERT_EQ(other.control(asker, IOCTL_ORVEKCAN_ID_ENABLE, words(0x321, 0x321)).status, 0u);
+    const auto stored = recordsOf(std::vector{frame(0x321, 4)});
+    const auto missing = recordsOf(std::vector{frame(0x322)});
+
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_CREATE, stored).status, 0u);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_CREATE, stored).status, VYLAN_ID_ALREADY_ENABLED);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_AUTOANSWER_ON, missing).status, VYLAN_ID_NOT_ENABLED);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_UPDATE, missing).status, VYLAN_ID_NOT_ENABLED);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_AUTOANSWER_ON, stored).status, 0u);
+
+    // A remote frame of another handle is answered with the object's data.
+    CMSG remote = frame(0x321);
+    remote.len = VYLAN_LEN_RTR;
+    ASSERT_EQ(other.control(asker, IOCTL_ORVEKCAN_SEND, recordsOf(std::vector{remote})).status, 0u);
+    const auto answer = other.control(asker, IOCTL_ORVEKCAN_READ, {}, sizeof(CMSG));
+    ASSERT_EQ(answer.data.size(), sizeof(CMSG));
+    CMSG answered{};
+    std::memcpy(&answered, answer.data.data(), sizeof answered);
+    EXPECT_EQ(answered.id, 0x321);
+    EXPECT_EQ(answered.len, 4);
+    EXPECT_EQ(answered.data[3], uint8_t(0x321 + 3));
+
+    // One scheduler per net: its owner alone stops it.
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_SCHEDULE_START).status, 0u);
+    EXPECT_EQ(other.control(asker, IOCTL_ORVEKCAN_TX_OBJ_SCHEDULE_START).status, VYLAN_CONTR_BUSY);
+    EXPECT_EQ(other.control(asker, IOCTL_ORVEKCAN_TX_OBJ_SCHEDULE_STOP).status, wdf::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_SCHEDULE_STOP).status, 0u);
+
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_AUTOANSWER_OFF, stored).status, 0u);
+    EXPECT_EQ(other.control(asker, IOCTL_ORVEKCAN_TX_OBJ_DESTROY, stored).status, wdf::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_DESTROY, stored).status, 0u);
+    EXPECT_EQ(owner.control(object, IOCTL_ORVEKCAN_TX_OBJ_DESTROY, stored).status, VYLAN_ID_NOT_ENABLED);
+    owner.close(object);
+    other.close(asker);
+}
+
 TEST(VirtualCanDriver, SuspendEndsWaitingReadsAndResetsTheBitRate)
 {
     HostProcess host;
