@@ -1,6 +1,5 @@
-// A tiny driver for the host's tests and for libvylan's until the virtual CAN
-// driver joins the host: frames sent on a file reach every other file of the
-// board; a read waits (cancelable) for a frame. Besides, requests can be
+// A tiny driver for the host's own tests: frames sent on a file reach every
+// other file of the board; a read waits (cancelable) for a frame. Besides, requests can be
 // parked and released to exercise pending completion, cancellation and the
 // host's power commands, and counters tell what the host called.
 
