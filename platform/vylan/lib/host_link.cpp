@@ -115,7 +115,7 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
         }
         reading_ = true;
         lock.unlock();
-        const bool connected = readCompletion();
+        const bool connected = readCompletion(waiter);
         lock.lock();
         reading_ = false;
         if (!connected)
@@ -123,10 +123,12 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
     }
     if (!reading_ && !waiters_.empty())
         waiters_.begin()->second->wake.notify_one();
+    if (!waiter.readAside.empty())
+        std::memcpy(output, waiter.readAside.data(), waiter.readAside.size());
     return waiter.result;
 }
 
-bool HostLink::readCompletion()
+bool HostLink::readCompletion(Waiter& self)
 {
     uint8_t raw[wdf::wire::kHeaderSize];
     if (!receiveAll(fd_, raw, sizeof raw))
@@ -140,16 +142,23 @@ bool HostLink::readCompletion()
         if (auto found = waiters_.find(header.requestId); found != waiters_.end())
             waiter = found->second;
     }
-    // The caller waits until `done`, so its buffer stays valid meanwhile.
+    // Another caller may still be in its send, reading its input from the
+    // very memory its answer goes to: its answer, like one nobody waits for
+    // any more, is read aside.
     const size_t wanted = waiter ? std::min<size_t>(header.outputLength, waiter->outputLength) : 0;
-    if (wanted && !receiveAll(fd_, waiter->output, wanted))
+    const bool own = waiter == &self;
+    if (own && wanted && !receiveAll(fd_, self.output, wanted))
         return false;
-    std::vector<uint8_t> spill(header.outputLength - wanted);
-    if (!spill.empty() && !receiveAll(fd_, spill.data(), spill.size()))
+    std::vector<uint8_t> aside(header.outputLength - (own ? wanted : 0));
+    if (!aside.empty() && !receiveAll(fd_, aside.data(), aside.size()))
         return false;
     if (!waiter)
         return true;
     std::lock_guard lock(mutex_);
+    if (!own) {
+        aside.resize(wanted);
+        waiter->readAside = std::move(aside);
+    }
     waiter->result = {header.status, header.fileId, header.information, wanted};
     waiter->done = true;
     waiters_.erase(header.requestId);

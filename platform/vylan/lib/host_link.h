@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vylan {
 
@@ -17,8 +18,10 @@ namespace vylan {
 // are in flight at once, each under its own request id. One waiting caller
 // at a time reads the socket and hands each completion to its caller, so a
 // lone caller gets its answer without waking another thread; when its own
-// answer has come, it passes the reading on to a caller still waiting. When
-// the host goes, every call ends at once with kHostGoneStatus.
+// answer has come, it passes the reading on to a caller still waiting. Only
+// a caller writes into its own output: another caller's answer is read
+// aside and copied out by that caller. When the host goes, every call ends
+// at once with kHostGoneStatus.
 class HostLink {
 public:
     // Connects to the socket; nothing when no host listens there (error
@@ -43,20 +46,21 @@ public:
     bool alive() const { return alive_; }
 
 private:
-    explicit HostLink(int fd);
-    // Reads one completion and hands it to its caller; false when the
-    // connection is gone.
-    bool readCompletion();
-    // Every call still waiting ends with kHostGoneStatus; mutex_ held.
-    void fail();
-
     struct Waiter {
         void* output = nullptr;
         size_t outputLength = 0;
+        std::vector<uint8_t> readAside;  // the answer, when another caller read it
         bool done = false;
         Result result;
         std::condition_variable wake;  // done, or the reading is free
     };
+
+    explicit HostLink(int fd);
+    // Reads one completion and hands it to its caller (self is the reading
+    // caller's own); false when the connection is gone.
+    bool readCompletion(Waiter& self);
+    // Every call still waiting ends with kHostGoneStatus; mutex_ held.
+    void fail();
 
     const int fd_;
     std::atomic<bool> alive_{true};
