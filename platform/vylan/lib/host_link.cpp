@@ -2,74 +2,21 @@
 
 #include "result_map.h"
 
+#include "wdfhost/wire_socket.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/uio.h>
-#include <sys/un.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vylan {
-namespace {
-
-bool receiveAll(int fd, void* data, size_t length)
-{
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (length > 0) {
-        const ssize_t got = recv(fd, bytes, length, MSG_WAITALL);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        length -= size_t(got);
-    }
-    return true;
-}
-
-bool sendAll(int fd, iovec* parts, int count)
-{
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = size_t(count);
-    while (message.msg_iovlen > 0) {
-        ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        while (message.msg_iovlen > 0 && size_t(sent) >= message.msg_iov->iov_len) {
-            sent -= ssize_t(message.msg_iov->iov_len);
-            ++message.msg_iov;
-            --message.msg_iovlen;
-        }
-        if (message.msg_iovlen > 0) {
-            message.msg_iov->iov_base = static_cast<uint8_t*>(message.msg_iov->iov_base) + sent;
-            message.msg_iov->iov_len -= size_t(sent);
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket, int& error)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    error = ENAMETOOLONG;
-    if (socket.string().size() >= sizeof address.sun_path)
-        return nullptr;
-    std::strcpy(address.sun_path, socket.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = wdf::wire::connectSocket(socket);
     if (fd < 0) {
         error = errno;
-        return nullptr;
-    }
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        error = errno;
-        close(fd);
         return nullptr;
     }
     return std::shared_ptr<HostLink>(new HostLink(fd));
@@ -103,7 +50,7 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
     bool sent = false;
     {
         std::lock_guard lock(writeMutex_);
-        sent = sendAll(fd_, parts, inputLength ? 2 : 1);
+        sent = wdf::wire::sendAll(fd_, parts, 2);
     }
     if (!sent)
         shutdown(fd_, SHUT_RDWR);  // the reading fails and ends every call
@@ -131,7 +78,7 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
 bool HostLink::readCompletion(Waiter& self)
 {
     uint8_t raw[wdf::wire::kHeaderSize];
-    if (!receiveAll(fd_, raw, sizeof raw))
+    if (!wdf::wire::receiveAll(fd_, raw, sizeof raw))
         return false;
     const auto header = wdf::wire::decode(raw);
     if (header.kind != uint32_t(wdf::wire::Kind::Completion) || header.outputLength > wdf::wire::kMaxPayload)
@@ -147,10 +94,10 @@ bool HostLink::readCompletion(Waiter& self)
     // any more, is read aside.
     const size_t wanted = waiter ? std::min<size_t>(header.outputLength, waiter->outputLength) : 0;
     const bool own = waiter == &self;
-    if (own && wanted && !receiveAll(fd_, self.output, wanted))
+    if (own && wanted && !wdf::wire::receiveAll(fd_, self.output, wanted))
         return false;
     std::vector<uint8_t> aside(header.outputLength - (own ? wanted : 0));
-    if (!aside.empty() && !receiveAll(fd_, aside.data(), aside.size()))
+    if (!aside.empty() && !wdf::wire::receiveAll(fd_, aside.data(), aside.size()))
         return false;
     if (!waiter)
         return true;

@@ -2,6 +2,8 @@
 
 #include "event_log.h"
 
+#include "wdfhost/wire_socket.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -9,24 +11,6 @@
 #include <unistd.h>
 
 namespace wdf {
-namespace {
-
-bool receiveAll(int fd, void* data, size_t length)
-{
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (length > 0) {
-        const ssize_t got = recv(fd, bytes, length, MSG_WAITALL);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        length -= size_t(got);
-    }
-    return true;
-}
-
-}  // namespace
 
 Connection::Connection(DeviceState& device, int fd)
     : device_(device), fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -83,13 +67,13 @@ void Connection::run()
 bool Connection::readMessage()
 {
     uint8_t raw[wire::kHeaderSize];
-    if (!receiveAll(fd_, raw, sizeof raw))
+    if (!wire::receiveAll(fd_, raw, sizeof raw))
         return false;
     const auto header = wire::decode(raw);
     if (header.inputLength > wire::kMaxPayload || header.outputLength > wire::kMaxPayload)
         return false;
     std::vector<uint8_t> payload(header.inputLength);
-    if (!payload.empty() && !receiveAll(fd_, payload.data(), payload.size()))
+    if (!payload.empty() && !wire::receiveAll(fd_, payload.data(), payload.size()))
         return false;
     {
         std::lock_guard lock(mutex_);

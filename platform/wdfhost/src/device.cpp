@@ -1,10 +1,11 @@
 #include "connection.h"
 #include "host.h"
 
+#include "wdfhost/wire_socket.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace wdf {
@@ -296,13 +297,11 @@ NTSTATUS DeviceState::addListener(const std::string& linkName)
 {
     const std::string socketName = lastComponent(linkName);
     const auto path = host.runtimeFolder() / socketName;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketName.empty() || path.string().size() >= sizeof address.sun_path)
+    sockaddr_un address;
+    if (socketName.empty() || !wire::socketAddress(path, address))
         return STATUS_OBJECT_NAME_INVALID;
     if (!host.claimSocketName(socketName))
         return STATUS_OBJECT_NAME_COLLISION;
-    std::strcpy(address.sun_path, path.c_str());
 
     // The host holds the runtime folder's lock: a socket file left there
     // belongs to a host that died.

@@ -1,10 +1,9 @@
 #include "wire_client.h"
 
+#include "wdfhost/wire_socket.h"
+
 #include <chrono>
-#include <cstring>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -12,16 +11,11 @@ using namespace wdf;
 
 WireClient::WireClient(const std::filesystem::path& socket)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        fd_ = wire::connectSocket(socket);
+        if (fd_ >= 0)
             return;
-        close(fd_);
-        fd_ = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -45,7 +39,7 @@ uint32_t WireClient::send(wire::Kind kind, uint32_t fileId, uint32_t code, const
     const auto encoded = wire::encode(header);
     std::string bytes(encoded.begin(), encoded.end());
     bytes.append(input.begin(), input.end());
-    ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    wire::sendAll(fd_, bytes.data(), bytes.size());
     return header.requestId;
 }
 
@@ -55,12 +49,11 @@ std::optional<WireClient::Completion> WireClient::receive(int timeoutMs)
     if (poll(&fds, 1, timeoutMs) <= 0)
         return std::nullopt;
     uint8_t raw[wire::kHeaderSize];
-    if (recv(fd_, raw, sizeof raw, MSG_WAITALL) != ssize_t(sizeof raw))
+    if (!wire::receiveAll(fd_, raw, sizeof raw))
         return std::nullopt;
     const auto header = wire::decode(raw);
     Completion completion{header.requestId, header.fileId, header.status, std::vector<uint8_t>(header.outputLength)};
-    if (header.outputLength &&
-        recv(fd_, completion.data.data(), header.outputLength, MSG_WAITALL) != ssize_t(header.outputLength))
+    if (!wire::receiveAll(fd_, completion.data.data(), completion.data.size()))
         return std::nullopt;
     return completion;
 }
