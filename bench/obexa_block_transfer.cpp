@@ -3,8 +3,7 @@
 // server. Bytes per second, block download and upload, CRC off and on.
 //
 // The virtual net is 42; its driver host starts with the first open as
-// for any program (ORVEK_RUNTIME_DIR and ORVEK_PHANTBUSD choose where and
-// which).
+// for any program (ORVEK_RUNTIME_DIR chooses where).
 
 #include "obexa/obexa.h"
 

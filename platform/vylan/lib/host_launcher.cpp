@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
@@ -49,8 +48,6 @@ namespace {
 
 std::string hostProgram()
 {
-    if (const char* chosen = std::getenv("ORVEK_PHANTBUSD"); chosen && *chosen)
-        return chosen;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ensureHostRunning), &info) && info.dli_fname) {
         const auto beside = std::filesystem::path(info.dli_fname).parent_path() / "phantbusd";

@@ -179,9 +179,6 @@ TEST_F(BusSdo, ToggleErrorIsAbortedOnTheBus) {
 }
 
 TEST_F(BusSdo, SilentServerTimesOut) {
-    if (!kHostHasTimeouts) {
-        GTEST_SKIP() << "the driver host's test driver has no receive timeouts";
-    }
     script.silentFrom(0);
     BusSdoServer server(script);
     open(200);

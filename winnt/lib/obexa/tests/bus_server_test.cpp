@@ -279,9 +279,6 @@ TEST_F(BusServer, WrongSequenceNumberIsAbortedOnBothSides) {
 }
 
 TEST_F(BusServer, TimeoutsAreAbortedOnBothSides) {
-    if (!kHostHasTimeouts) {
-        GTEST_SKIP() << "the driver host's test driver has no receive timeouts";
-    }
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, kBlockFlags, 300, 2000));
 
     // A client that starts a block download and falls silent: the server
