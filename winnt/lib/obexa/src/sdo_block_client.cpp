@@ -1,5 +1,7 @@
 #include "sdo_block_client.h"
 
+#include "sdo_client_upload.h"
+
 namespace obexa::sdo {
 
 Step ClientBlockDownload::begin() const {
@@ -34,16 +36,8 @@ Step ClientBlockUpload::onInitiateAnswer(const Frame& answer) {
     if (fullFrameMatches(answer, kBlockUploadAnswerMask, kBlockInitiateDownload)) {
         crc_ = (flags_ & CANCAL_FLAG_SDO_CRC) && (answer.data[0] & kBlockCrc);
         if (answer.data[0] & kBlockSizeIndicated) {
-            const uint32_t size = readLe32(&answer.data[4]);
-            if (size > static_cast<uint32_t>(capacity_)) {
-                // The server stays in the transfer: the caller may go on
-                // with a larger buffer on the held answer.
-                if (mux_ & CANCAL_MUX_REPORT_SIZE) {
-                    capacity_ = static_cast<int32_t>(size);
-                    return Step::finish(MCAL_BUFFER_TOO_SMALL);
-                }
-                capacity_ = 0;
-                return Step::abort(kAbortOutOfMemory, MCAL_BUFFER_OVERFLOW);
+            if (auto refused = refuseOversizedUpload(readLe32(&answer.data[4]), mux_, capacity_)) {
+                return *refused;
             }
         }
         startFrame_ = Frame{};

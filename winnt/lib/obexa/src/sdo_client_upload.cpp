@@ -2,6 +2,18 @@
 
 namespace obexa::sdo {
 
+std::optional<Step> refuseOversizedUpload(uint32_t size, uint32_t mux, int32_t& capacity) {
+    if (size <= static_cast<uint32_t>(capacity)) {
+        return std::nullopt;
+    }
+    if (mux & CANCAL_MUX_REPORT_SIZE) {
+        capacity = static_cast<int32_t>(size);
+        return Step::finish(MCAL_BUFFER_TOO_SMALL);
+    }
+    capacity = 0;
+    return Step::abort(kAbortOutOfMemory, MCAL_BUFFER_OVERFLOW);
+}
+
 ClientUpload::ClientUpload(uint16_t flags, uint32_t mux, UploadSink sink, int32_t& capacity, int32_t& byteCount)
     : flags_(flags), mux_(mux), sink_(sink), capacity_(capacity), byteCount_(byteCount) {}
 
@@ -43,16 +55,8 @@ Step ClientUpload::startSegments(const Frame& answer) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }
     if (answer.data[0] & kSizeIndicated) {
-        const uint32_t size = readLe32(&answer.data[4]);
-        if (size > static_cast<uint32_t>(capacity_)) {
-            // The server stays in the transfer: the caller may go on with
-            // a larger buffer on the held answer.
-            if (mux_ & CANCAL_MUX_REPORT_SIZE) {
-                capacity_ = static_cast<int32_t>(size);
-                return Step::finish(MCAL_BUFFER_TOO_SMALL);
-            }
-            capacity_ = 0;
-            return Step::abort(kAbortOutOfMemory, MCAL_BUFFER_OVERFLOW);
+        if (auto refused = refuseOversizedUpload(readLe32(&answer.data[4]), mux_, capacity_)) {
+            return *refused;
         }
     }
     byteCount_ = 0;

@@ -8,6 +8,13 @@
 
 namespace obexa::sdo {
 
+// A client upload whose server announces more bytes than the caller's
+// buffer (capacity) holds: with CANCAL_MUX_REPORT_SIZE in mux the caller
+// learns the size and the server stays in the transfer, so that the caller
+// may go on with a larger buffer on the held answer; else the transfer is
+// aborted. Nothing when the size fits.
+std::optional<Step> refuseOversizedUpload(uint32_t size, uint32_t mux, int32_t& capacity);
+
 class ClientUpload {
 public:
     // capacity is the caller's in/out length: the buffer size in, the bytes
