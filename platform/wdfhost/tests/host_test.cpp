@@ -57,6 +57,19 @@ TestCounters counters(WireClient& client, uint32_t file)
     return result;
 }
 
+// Waits until the board holds count parked requests: a request sent on one
+// connection may reach the driver after one sent later on another.
+bool waitUntilParked(WireClient& client, uint32_t file, uint32_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (counters(client, file).parked != count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::vector<uint8_t> milliseconds(uint32_t ms)
 {
     std::vector<uint8_t> bytes(4);
@@ -86,7 +99,12 @@ TEST(DriverHost, TwoStartersLeaveOneHostThatLogsAndWritesTheRegistry)
     EXPECT_EQ(echo->status, STATUS_SUCCESS);
     EXPECT_EQ(echo->data, (std::vector<uint8_t>{1, 2, 3}));
 
-    const std::string lock = readFile(orvek::test::runtimeFolder() / wire::kHostLockFile);
+    // Its sockets answer a moment before it marks itself ready.
+    const auto lockFile = orvek::test::runtimeFolder() / wire::kHostLockFile;
+    std::string lock;
+    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((lock = readFile(lockFile)).find("ready") == std::string::npos && std::chrono::steady_clock::now() < readyBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(lock, std::to_string(winner.pid()) + " ready\n");
     EXPECT_NE(readFile(orvek::test::runtimeFolder() / wire::kEventLogFile)
                   .find("Information 0x40070013 unique 0x5: \\DosDevices\\CAN2A successfully created for Card Unknown"),
@@ -119,6 +137,7 @@ TEST(DriverHost, RequestsPendAndCompleteLaterInAnyOrder)
     const uint32_t waiting = client.send(wire::Kind::DeviceControl, file, kTestPark);
     WireClient other(socketPath());
     const uint32_t otherFile = other.open();
+    ASSERT_TRUE(waitUntilParked(other, otherFile, 1));
     ASSERT_TRUE(other.call(wire::Kind::DeviceControl, otherFile, kTestRelease));
     const auto released = client.receive();
     ASSERT_TRUE(released);
@@ -159,10 +178,7 @@ TEST(DriverHost, KilledClientLeavesHostHealthy)
     const uint32_t file = observer.open();
     {
         ChildProcess client(orvek::test::binPath("wdfhost_park_client").string(), {socketPath().string()});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (counters(observer, file).parked == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(counters(observer, file).parked, 1u);
+        ASSERT_TRUE(waitUntilParked(observer, file, 1));
         client.kill();
     }
     TestCounters seen{};
@@ -186,6 +202,7 @@ TEST(DriverHost, SuspendEndsPendingWorkUntilResume)
     const uint32_t file = client.open();
     ASSERT_NE(file, 0u);
     client.send(wire::Kind::DeviceControl, file, kTestPark);
+    ASSERT_TRUE(waitUntilParked(client, file, 1));
 
     ASSERT_EQ(sendHostCommand(socketPath(), wire::HostCommand::Suspend), STATUS_SUCCESS);
     const auto cancelled = client.receive();
