@@ -111,6 +111,18 @@ bool waitForHandles(VYLAN_HANDLE handle, uint16_t wanted)
     return true;
 }
 
+// A read of one frame in another thread, already waiting on the handle.
+std::future<VYLAN_RESULT> blockedRead(VYLAN_HANDLE handle)
+{
+    auto read = std::async(std::launch::async, [handle] {
+        CMSG frame{};
+        int32_t len = 1;
+        return canRead(handle, &frame, &len, nullptr);
+    });
+    EXPECT_EQ(read.wait_for(200ms), std::future_status::timeout);
+    return read;
+}
+
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path);
@@ -246,10 +258,10 @@ TEST(VylanLibrary, FramesFromAnotherProcessEndABlockedRead)
     const VYLAN_HANDLE handle = openNet();
     ASSERT_EQ(canIdAdd(handle, 0x123), VYLAN_SUCCESS);
     auto firstRead = std::async(std::launch::async, [&] {
-        CMSG frame{};
+        CMSG frames[4]{};
         int32_t len = 4;
-        const VYLAN_RESULT result = canRead(handle, &frame, &len, nullptr);
-        return std::make_tuple(result, len, frame);
+        const VYLAN_RESULT result = canRead(handle, frames, &len, nullptr);
+        return std::make_tuple(result, len, frames[0]);
     });
     EXPECT_EQ(firstRead.wait_for(100ms), std::future_status::timeout);
     const int64_t before = win::QueryPerformanceCounter();
@@ -285,12 +297,7 @@ TEST(VylanLibrary, FramesFromAnotherProcessEndABlockedRead)
 TEST(VylanLibrary, CloseFromAnotherThreadEndsABlockedRead)
 {
     const VYLAN_HANDLE handle = openNet();
-    auto blocked = std::async(std::launch::async, [&] {
-        CMSG frame{};
-        int32_t len = 1;
-        return canRead(handle, &frame, &len, nullptr);
-    });
-    EXPECT_EQ(blocked.wait_for(200ms), std::future_status::timeout);
+    auto blocked = blockedRead(handle);
     EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
     ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(blocked.get(), VYLAN_HANDLE_FORCED_CLOSE);
@@ -299,6 +306,27 @@ TEST(VylanLibrary, CloseFromAnotherThreadEndsABlockedRead)
     CMSG frame{};
     EXPECT_EQ(canTake(handle, &frame, &len), VYLAN_INVALID_HANDLE);
     EXPECT_EQ(canClose(handle), VYLAN_INVALID_HANDLE);
+}
+
+// The blocked read makes its thread the one that reads the host's answers:
+// every other call's answer is read by it, including those whose record
+// goes both ways.
+TEST(VylanLibrary, AnswersReadByAnotherThreadReachTheirCallers)
+{
+    const VYLAN_HANDLE reading = openNet();
+    const VYLAN_HANDLE handle = openNet();
+    auto blocked = blockedRead(reading);
+    for (int i = 0; i < 300; ++i) {
+        CAN_IF_STATUS status{};
+        ASSERT_EQ(canStatus(handle, &status), VYLAN_SUCCESS);
+        ASSERT_EQ(std::string(status.boardid), "ROZ_IVEZERUVA");
+        int32_t count = 4;
+        ASSERT_EQ(canIdRegionAdd(handle, 4 * i, &count), VYLAN_SUCCESS);
+        ASSERT_EQ(count, 4);
+    }
+    EXPECT_EQ(canClose(reading), VYLAN_SUCCESS);
+    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
 }
 
 TEST(VylanLibrary, AClientKilledWhileItsReadWaitsLeavesTheNetUsable)
@@ -361,12 +389,7 @@ TEST(VylanLibrary, FormatErrorNamesTheCodes)
 TEST(VylanLibrary, HostDeathEndsCallsAtOnceAndTheNextOpenStartsAHost)
 {
     const VYLAN_HANDLE handle = openNet();
-    auto blocked = std::async(std::launch::async, [&] {
-        CMSG frame{};
-        int32_t len = 1;
-        return canRead(handle, &frame, &len, nullptr);
-    });
-    EXPECT_EQ(blocked.wait_for(200ms), std::future_status::timeout);
+    auto blocked = blockedRead(handle);
     const pid_t host = hostPid();
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
