@@ -134,6 +134,21 @@ protected:
         ASSERT_NE(h, nullptr);
     }
 
+    // An upload in another thread, already waiting for the answer of a
+    // silent server.
+    std::future<CanCalResult> uploadWaitingForAnAnswer(BusSdoServer& server) {
+        auto upload = std::async(std::launch::async, [this] {
+            uint8_t buf[8];
+            int32_t len = 8;
+            return canCalClientUpload(h, kMux, buf, &len);
+        });
+        EXPECT_TRUE(server.waitForRequests(1));
+        // The client has queued its request; give it the moment it needs
+        // to enter its read.
+        std::this_thread::sleep_for(200ms);
+        return upload;
+    }
+
     ScriptedSdoServer script{kRequestId, kAnswerId};
     CanCalHandle h = nullptr;
 };
@@ -192,15 +207,7 @@ TEST_F(BusSdo, AbortFromAnotherThreadCancelsAWaitingTransfer) {
     script.silentFrom(0);
     BusSdoServer server(script);
     open(30000);
-    auto upload = std::async(std::launch::async, [this] {
-        uint8_t buf[8];
-        int32_t len = 8;
-        return canCalClientUpload(h, kMux, buf, &len);
-    });
-    ASSERT_TRUE(server.waitForRequests(1));
-    // The client has queued its request; give it the moment it needs to
-    // enter its read.
-    std::this_thread::sleep_for(200ms);
+    auto upload = uploadWaitingForAnAnswer(server);
     EXPECT_EQ(canCalAbort(h), MCAL_OK);
     ASSERT_EQ(upload.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(upload.get(), MCAL_OPERATION_ABORTED);
@@ -211,13 +218,7 @@ TEST_F(BusSdo, CloseFromAnotherThreadEndsAWaitingTransfer) {
     script.silentFrom(0);
     BusSdoServer server(script);
     open(30000);
-    auto upload = std::async(std::launch::async, [this] {
-        uint8_t buf[8];
-        int32_t len = 8;
-        return canCalClientUpload(h, kMux, buf, &len);
-    });
-    ASSERT_TRUE(server.waitForRequests(1));
-    std::this_thread::sleep_for(200ms);
+    auto upload = uploadWaitingForAnAnswer(server);
     EXPECT_EQ(canCalClose(h), MCAL_OK);
     ASSERT_EQ(upload.wait_for(10s), std::future_status::ready);
     EXPECT_NE(upload.get(), MCAL_OK);
