@@ -3,6 +3,11 @@ set(ORVEK_SANITIZE "none" CACHE STRING "Sanitizer build: none, address (ASan+UBS
 set_property(CACHE ORVEK_SANITIZE PROPERTY STRINGS none address thread)
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports -Wrestrict on ordinary std::string concatenation in
+# optimised builds (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 
 if(ORVEK_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -61,8 +61,8 @@ protected:
         const test::Walk walk = test::walkLog(log_);
         const LogFileHeader header = test::headerOf(walk.records.front());
         const auto& t = header.localTime;
-        char date[16];
-        char time[16];
+        char date[40];
+        char time[40];
         std::snprintf(date, sizeof date, "%02d.%02d.%04d", t[3], t[4] + 1, t[5] + 1900);
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", t[2], t[1], t[0]);
         replaceAll(text, "@SOURCE@", log_.string());
