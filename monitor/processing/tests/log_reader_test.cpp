@@ -12,7 +12,7 @@ using test::Walk;
 using test::walkLog;
 using test::writeFile;
 
-struct HeaderSpec {
+struct HeaderShape {
     std::size_t size = kLogHeaderSize;
     ProgramVersion program{8, 73};
     bool magic = true;
@@ -20,18 +20,18 @@ struct HeaderSpec {
     std::uint32_t headerType = 0;
 };
 
-std::vector<std::uint8_t> headerBytes(const HeaderSpec& spec)
+std::vector<std::uint8_t> headerBytes(const HeaderShape& shape)
 {
     LogFileHeader h;
-    h.recordLength = static_cast<std::uint32_t>(spec.size);
-    h.headerType = spec.headerType;
-    h.programMajor = spec.program.major;
-    h.programMinor = spec.program.minor;
-    if (spec.magic)
+    h.recordLength = static_cast<std::uint32_t>(shape.size);
+    h.headerType = shape.headerType;
+    h.programMajor = shape.program.major;
+    h.programMinor = shape.program.minor;
+    if (shape.magic)
         h.magic = kLogMagic;
-    h.formatMajor = spec.format.major;
-    h.formatMinor = spec.format.minor;
-    std::vector<std::uint8_t> bytes(spec.size);
+    h.formatMajor = shape.format.major;
+    h.formatMinor = shape.format.minor;
+    std::vector<std::uint8_t> bytes(shape.size);
     encodeLogFileHeader(h, bytes.data(), bytes.size());
     return bytes;
 }
@@ -70,7 +70,7 @@ TEST(CheckLogFileHeader, CasesOfTheHeaderCheck)
 {
     struct Case {
         const char* what;
-        HeaderSpec spec;
+        HeaderShape shape;
         std::string message;  // empty: accepted
     };
     const Case cases[] = {
@@ -88,7 +88,7 @@ TEST(CheckLogFileHeader, CasesOfTheHeaderCheck)
         {"version ones", {kLogHeaderSize, {0xFFFFFFFF, 1}, true}, "Invalid version info in header (zero or ones)."},
     };
     for (const Case& c : cases) {
-        const std::vector<std::uint8_t> bytes = headerBytes(c.spec);
+        const std::vector<std::uint8_t> bytes = headerBytes(c.shape);
         std::string message = "stale";
         EXPECT_EQ(CheckLogFileHeader(bytes.data(), bytes.size(), &message, test::kRunningVersion), c.message.empty())
             << c.what;

@@ -57,7 +57,7 @@ public:
         return id;
     }
 
-    int32_t set(QormTimer id, const QormTimerSpec& spec, QormTimerSpec* previous)
+    int32_t set(QormTimer id, const QormTimerSpec& timing, QormTimerSpec* previous)
     {
         std::lock_guard guard(lock_);
         TimerRecord* timer = find(id);
@@ -67,10 +67,10 @@ public:
         if (previous)
             *previous = {timer->due > now ? timer->due - now : 0, timer->interval};
         disarm(id, *timer);
-        if (spec.firstExpiry == 0 && spec.reloadInterval == 0)
+        if (timing.firstExpiry == 0 && timing.reloadInterval == 0)
             return 0;
-        timer->interval = spec.reloadInterval;
-        arm(id, *timer, saturatingAdd(now, spec.firstExpiry));
+        timer->interval = timing.reloadInterval;
+        arm(id, *timer, saturatingAdd(now, timing.firstExpiry));
         return 0;
     }
 
@@ -224,12 +224,12 @@ extern "C" QormTimer qormTimerCreate(QormTimerCallback callback, void* argument)
     return TimerService::instance().create(callback, argument);
 }
 
-extern "C" int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* spec,
+extern "C" int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing,
                                 QormTimerSpec* previous)
 {
-    if (flags != 0 || !spec)
+    if (flags != 0 || !timing)
         return TimerService::fail(EINVAL);
-    return TimerService::instance().set(timer, *spec, previous);
+    return TimerService::instance().set(timer, *timing, previous);
 }
 
 extern "C" int32_t qormTimerDelete(QormTimer timer)

@@ -47,8 +47,8 @@ TEST(QormTimer, OneShotFiresOnceOnALibraryThreadWithTimerAndArgument)
     Counter counter;
     QormTimer timer = qormTimerCreate(count, &counter);
     ASSERT_NE(timer, QORM_NO_TIMER);
-    QormTimerSpec spec{5 * kMs, 0};
-    ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+    QormTimerSpec timing{5 * kMs, 0};
+    ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
     ASSERT_TRUE(waitFor([&] { return counter.calls > 0; }));
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(counter.calls, 1);
@@ -61,8 +61,8 @@ TEST(QormTimer, PeriodicFiresRepeatedlyUntilDisarmed)
 {
     Counter counter;
     QormTimer timer = qormTimerCreate(count, &counter);
-    QormTimerSpec spec{1 * kMs, 2 * kMs};
-    ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+    QormTimerSpec timing{1 * kMs, 2 * kMs};
+    ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
     ASSERT_TRUE(waitFor([&] { return counter.calls >= 5; }));
 
     QormTimerSpec disarm{0, 0};
@@ -74,9 +74,9 @@ TEST(QormTimer, PeriodicFiresRepeatedlyUntilDisarmed)
     EXPECT_LE(counter.calls, afterDisarm + 1) << "only a callback already under way may finish";
 
     // Re-arming a disarmed timer works.
-    spec = {1 * kMs, 0};
+    timing = {1 * kMs, 0};
     const int beforeRearm = counter.calls;
-    ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+    ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
     EXPECT_TRUE(waitFor([&] { return counter.calls > beforeRearm; }));
     EXPECT_EQ(qormTimerDelete(timer), 0);
 }
@@ -86,11 +86,11 @@ TEST(QormTimer, BadArgumentsAreRefused)
     EXPECT_EQ(qormTimerCreate(nullptr, nullptr), QORM_NO_TIMER);
     Counter counter;
     QormTimer timer = qormTimerCreate(count, &counter);
-    QormTimerSpec spec{kMs, 0};
-    EXPECT_EQ(qormTimerSet(timer, 1, &spec, nullptr), -1);
+    QormTimerSpec timing{kMs, 0};
+    EXPECT_EQ(qormTimerSet(timer, 1, &timing, nullptr), -1);
     EXPECT_EQ(qormTimerSet(timer, 0, nullptr, nullptr), -1);
     EXPECT_EQ(qormTimerDelete(timer), 0);
-    EXPECT_EQ(qormTimerSet(timer, 0, &spec, nullptr), -1) << "deleted timer accepted";
+    EXPECT_EQ(qormTimerSet(timer, 0, &timing, nullptr), -1) << "deleted timer accepted";
     EXPECT_EQ(qormTimerDelete(timer), -1);
     EXPECT_EQ(qormTimerDelete(QORM_NO_TIMER), -1);
 }
@@ -137,8 +137,8 @@ TEST(QormTimer, DeletedTimerNeverRunsItsCallbackAfterwards)
             QormTimer timer = qormTimerCreate(guardedCallback, records.back().get());
             ASSERT_NE(timer, QORM_NO_TIMER);
             // Every other timer is periodic, so it is due again and again.
-            QormTimerSpec spec{dueNs(random), i % 2 ? 50'000u : 0u};
-            ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+            QormTimerSpec timing{dueNs(random), i % 2 ? 50'000u : 0u};
+            ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
             timers.push_back(timer);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
@@ -168,8 +168,8 @@ TEST(QormTimer, CallbackMayDeleteItsOwnTimer)
 {
     SelfDeleting state;
     QormTimer timer = qormTimerCreate(deleteOnThirdCall, &state);
-    QormTimerSpec spec{kMs, kMs};
-    ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+    QormTimerSpec timing{kMs, kMs};
+    ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
     ASSERT_TRUE(waitFor([&] { return state.deleteResult != 1; }));
     EXPECT_EQ(state.deleteResult, 0);
     std::this_thread::sleep_for(30ms);
@@ -205,8 +205,8 @@ TEST(QormTimer, DeleteUnderTheMutexTheCallbackWaitsForDoesNotDeadlock)
 
     qormMutexLock(&owner.mutex);
     qormMutexLock(&owner.mutex);  // held recursively, as the plug-in does
-    QormTimerSpec spec{0, kMs};
-    ASSERT_EQ(qormTimerSet(timer, 0, &spec, nullptr), 0);
+    QormTimerSpec timing{0, kMs};
+    ASSERT_EQ(qormTimerSet(timer, 0, &timing, nullptr), 0);
     ASSERT_TRUE(waitFor([&] { return owner.callbackEntered.load(); }));
     std::this_thread::sleep_for(5ms);  // let it block on the mutex
 

@@ -92,7 +92,7 @@ QORM_API QormTimer qormTimerCreate(QormTimerCallback callback, void* argument);
 
 // flags must be 0 (times relative to now); `previous`, when given, receives
 // the time left until the next expiry and the interval in force before.
-QORM_API int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* spec,
+QORM_API int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing,
                      QormTimerSpec* previous);
 
 // After qormTimerDelete returns, the callback is never started again and a
