@@ -45,9 +45,9 @@ void setBitrate(LogFileHeader& header, const LogRunInfo& info)
     header.bitrateSelection = info.bitrateSelection;
     header.retransmissionOptions = info.retransmissionOptions;
     header.bitrateConfigName = info.bitrateConfigName.substr(0, log_header::kConfigNameWidth);
-    if (header.bitrateDetails.bitrateWord == kBitrateWordFd &&
+    if (header.bitrateDetails.baud == kBitrateWordFd &&
         (header.bitrateSelection.flags & kBitrateSelectionListenOnly)) {
-        header.bitrateDetails.bitrateWord = kBitrateWordFdListenOnly;
+        header.bitrateDetails.baud = kBitrateWordFdListenOnly;
         if (header.bitrateWord == kBitrateWordFd)
             header.bitrateWord = kBitrateWordFdListenOnly;
     }

@@ -1,6 +1,7 @@
 // The non-frame records that describe the interface, bit rate, filter,
 // pauses and bus statistics around the frames.
 #include <algorithm>
+#include <cstring>
 
 #include "processing/little_endian.h"
 #include "processing/log_records.h"
@@ -109,14 +110,14 @@ LogBitrateSettingsRecord decodeLogBitrateSettingsRecord(const std::uint8_t* in)
 void encodeLogBoardInfoRecord(const LogBoardInfoRecord& r, std::uint8_t* out)
 {
     putRecordHead(out, kLogRecordBoardInfo, kLogBoardInfoRecordSize);
-    std::copy(r.information.begin(), r.information.end(), out + kPayload);
-    static_assert(kPayload + 256 + 260 == kLogBoardInfoRecordSize);
+    std::memcpy(out + kPayload, &r.information, sizeof r.information);
+    static_assert(kPayload + sizeof r.information + 260 == kLogBoardInfoRecordSize);
 }
 
 LogBoardInfoRecord decodeLogBoardInfoRecord(const std::uint8_t* in)
 {
     LogBoardInfoRecord r;
-    std::copy_n(in + kPayload, r.information.size(), r.information.begin());
+    std::memcpy(&r.information, in + kPayload, sizeof r.information);
     return r;
 }
 

@@ -459,7 +459,7 @@ bool CLogFileWriter::writeRecordTo(bool toPreTrigger, const std::uint8_t* bytes,
     return writeRecord(target, bytes, size);
 }
 
-bool CLogFileWriter::WriteBitrateRecords(const LogBitrateDetails* details, const LogBitrateSelection* selection,
+bool CLogFileWriter::WriteBitrateRecords(const BitrateDetails* details, const BitrateSettingRecord* selection,
                                          std::uint32_t retransmissionOptions, const std::string& configName,
                                          bool toPreTrigger)
 {
@@ -467,7 +467,7 @@ bool CLogFileWriter::WriteBitrateRecords(const LogBitrateDetails* details, const
     if (details) {
         LogBitrateDetailsRecord record{*details};
         if (selection)
-            record.details.bitrateWord = applyListenOnlyFdRule(details->bitrateWord, *selection);
+            record.details.baud = applyListenOnlyFdRule(details->baud, *selection);
         std::array<std::uint8_t, kLogBitrateDetailsRecordSize> bytes{};
         encodeLogBitrateDetailsRecord(record, bytes.data());
         ok = writeRecordTo(toPreTrigger, bytes.data(), bytes.size());
@@ -477,7 +477,7 @@ bool CLogFileWriter::WriteBitrateRecords(const LogBitrateDetails* details, const
         record.selection = *selection;
         record.retransmissionOptions = retransmissionOptions;
         record.configName = configName.substr(0, log_header::kConfigNameWidth);
-        record.controllerClock = details ? details->controllerClock : 0;
+        record.controllerClock = details ? details->clock : 0;
         std::array<std::uint8_t, kLogBitrateSettingsRecordSize> bytes{};
         encodeLogBitrateSettingsRecord(record, bytes.data());
         ok = writeRecordTo(toPreTrigger, bytes.data(), bytes.size()) && ok;
@@ -485,7 +485,7 @@ bool CLogFileWriter::WriteBitrateRecords(const LogBitrateDetails* details, const
     return ok;
 }
 
-bool CLogFileWriter::WriteBoardInfoRecord(const LogInterfaceInformation& information, bool toPreTrigger)
+bool CLogFileWriter::WriteBoardInfoRecord(const CAN_IF_INFO& information, bool toPreTrigger)
 {
     std::array<std::uint8_t, kLogBoardInfoRecordSize> bytes{};
     encodeLogBoardInfoRecord(LogBoardInfoRecord{information}, bytes.data());

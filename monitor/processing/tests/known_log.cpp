@@ -50,34 +50,34 @@ std::vector<std::uint8_t> counting(std::size_t n, std::uint8_t step)
 LogRunInfo runInfo()
 {
     LogRunInfo info;
-    info.interfaceStatus.hardwareVersion = 0x1100;
-    info.interfaceStatus.firmwareVersion = 0x0203;
-    info.interfaceStatus.driverVersion = 0x0305;
-    info.interfaceStatus.libraryVersion = 0x0407;
-    info.interfaceStatus.boardStatus = 0x12345678;
-    std::strcpy(info.interfaceStatus.boardIdentifier.data(), "PHANTBUS");
-    info.interfaceStatus.featureFlags = 0x8A20;
+    info.interfaceStatus.hardware = 0x1100;
+    info.interfaceStatus.firmware = 0x0203;
+    info.interfaceStatus.driver = 0x0305;
+    info.interfaceStatus.dll = 0x0407;
+    info.interfaceStatus.boardstatus = 0x12345678;
+    std::strcpy(info.interfaceStatus.boardid, "PHANTBUS");
+    info.interfaceStatus.features = 0x8A20;
     info.interfaceInformationRead = true;
-    info.interfaceInformation[29] = 2;  // nets
-    info.interfaceInformation[30] = 1;  // first net
-    std::strcpy(reinterpret_cast<char*>(&info.interfaceInformation[36]), "Virtual CAN board");
-    std::strcpy(reinterpret_cast<char*>(&info.interfaceInformation[68]), "FD");
-    std::strcpy(reinterpret_cast<char*>(&info.interfaceInformation[84]), "driver 1.2.3");
-    std::strcpy(reinterpret_cast<char*>(&info.interfaceInformation[148]), "library 4.5.6");
-    info.interfaceInformation[212] = 5;  // open handles
+    info.interfaceInformation.nets = 2;
+    info.interfaceInformation.first_net = 1;
+    std::strcpy(info.interfaceInformation.boardid, "Virtual CAN board");
+    std::strcpy(info.interfaceInformation.variant, "FD");
+    std::strcpy(info.interfaceInformation.drv_build, "driver 1.2.3");
+    std::strcpy(info.interfaceInformation.dll_build, "library 4.5.6");
+    info.interfaceInformation.open_handles = 5;
     info.extendedFeatures = 0x00088A23;
     info.secondFirmwareVersion = 0x0102;
     info.transceiverType = 3;
     info.bitrateWord = 2;
     info.bitrateText = "500.0";
-    info.bitrateDetails.bitrateWord = 2;
-    info.bitrateDetails.nominalRate = 500000;
-    info.bitrateDetails.controllerClock = 16000000;
-    info.bitrateDetails.tqBeforeSample = 13;
-    info.bitrateDetails.tqAfterSample = 2;
-    info.bitrateDetails.jumpWidth = 1;
+    info.bitrateDetails.baud = 2;
+    info.bitrateDetails.rate = 500000;
+    info.bitrateDetails.clock = 16000000;
+    info.bitrateDetails.tq_pre_sp = 13;
+    info.bitrateDetails.tq_post_sp = 2;
+    info.bitrateDetails.sjw = 1;
     info.bitrateSelection.mode = 1;
-    info.bitrateSelection.nominal[0] = 2;
+    info.bitrateSelection.nominal.value = 2;
     info.bitrateConfigName = "Office";
     info.netNumber = 42;
     for (unsigned id = 0x100; id <= 0x10F; ++id)
@@ -169,20 +169,17 @@ void writeKnownLog(const std::filesystem::path& path)
     };
 
     writeFrames(0, 5);
-    LogBitrateDetails details = writer.runInfo.bitrateDetails;
-    LogBitrateSelection selection;
+    BitrateDetails details = writer.runInfo.bitrateDetails;
+    BitrateSettingRecord selection{};
     selection.mode = 3;
     selection.flags = 0x0041;  // CAN FD, no automatic retransmission
-    const std::uint16_t timing[8] = {2, 13, 2, 1, 1, 5, 2, 2};
-    for (int i = 0; i < 4; ++i) {
-        selection.nominal[2 * i] = static_cast<std::uint8_t>(timing[i]);
-        selection.data[2 * i] = static_cast<std::uint8_t>(timing[4 + i]);
-    }
-    details.bitrateWord = 0x00FFFFFD;
-    details.dataRate = 2000000;
-    details.dataTqBeforeSample = 6;
-    details.dataTqAfterSample = 2;
-    details.dataJumpWidth = 2;
+    selection.nominal.timing = {2, 13, 2, 1};
+    selection.data.timing = {1, 5, 2, 2};
+    details.baud = 0x00FFFFFD;
+    details.rate_d = 2000000;
+    details.tq_pre_sp_d = 6;
+    details.tq_post_sp_d = 2;
+    details.sjw_d = 2;
     writer.WriteBitrateRecords(&details, &selection, 3, "Lab FD", false);
     writer.WriteStatisticsRecord(snapshot(), false);
     writeFrames(5, 4);

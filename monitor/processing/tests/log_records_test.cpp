@@ -2,6 +2,7 @@
 // and comes back unchanged.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "processing/little_endian.h"
@@ -52,12 +53,13 @@ LogFileHeader sampleHeader()
     h.endTrigger = "frames:on,100";
     h.appendMode = 1;
     h.fileKind = kLogFileKindStaticView;
-    h.bitrateDetails = {0x40FFFFFD, 0, 500000, 80'000'000, 3, 63, 16, 16, 12, 0x55, 2000000, 15, 4, 4, {1, 2, 3, 4, 5}};
+    h.bitrateDetails = {0x40FFFFFD, 0, 500000, 80'000'000, 3, 63, 16, 16, 12, 0x55, 2000000, 15, 4, 4, 1, 0x05040302};
     h.magic = kLogMagic;
     h.formatMajor = kLogFormatMajor;
     h.formatMinor = kLogFormatMinor;
     h.programName = kLogProgramName;
-    h.bitrateSelection = {3, 0x0003, 0, {1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
+    h.bitrateSelection = {3, 0x0003, {}, {.timing = {0x0201, 0x0403, 0x0605, 0x0807}},
+                          {.timing = {0x0A09, 0x0C0B, 0x0E0D, 0x100F}}};
     h.retransmissionOptions = 3;
     h.bitrateConfigName = "twenty-characters-xx";  // fills the field: no terminator
     return h;
@@ -120,7 +122,7 @@ TEST(LogHeader, ShortFormEndsBeforeTheBitrateDetails)
     EXPECT_EQ(back.fileKind, h.fileKind);
     EXPECT_EQ(back.magic, (std::array<std::uint32_t, 4>{}));
     EXPECT_EQ(back.programName, "");
-    EXPECT_EQ(back.bitrateSelection, LogBitrateSelection{});
+    EXPECT_EQ(back.bitrateSelection, BitrateSettingRecord{});
 }
 
 TEST(LogFrameRecords, ClassicRecordHasNoSizeField)
@@ -201,7 +203,7 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(b1[20], 0x20);
     EXPECT_EQ(decodeLogIdFilterRecord(b1), filter);
 
-    LogBitrateDetailsRecord details{{0x00000003, 0, 250000, 16'000'000, 1, 13, 2, 1, 25, 7, 0, 0, 0, 0, {}}};
+    LogBitrateDetailsRecord details{{0x00000003, 0, 250000, 16'000'000, 1, 13, 2, 1, 25, 7, 0, 0, 0, 0, 0, 0}};
     std::uint8_t b3[kLogBitrateDetailsRecordSize];
     encodeLogBitrateDetailsRecord(details, b3);
     EXPECT_EQ(getU16(b3), 3);
@@ -247,7 +249,7 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(getU32(b5 + 18), 1u);
     EXPECT_EQ(decodeLogPauseRecord(b5).paused, 1u);
 
-    LogBitrateSettingsRecord settings{{4, 0x41, 0, {0x20, 0xA1, 0x07, 0}, {}}, 2, "500k-sample", 40'000'000};
+    LogBitrateSettingsRecord settings{{4, 0x41, {}, {500000}, {}}, 2, "500k-sample", 40'000'000};
     std::uint8_t b6[kLogBitrateSettingsRecordSize];
     encodeLogBitrateSettingsRecord(settings, b6);
     EXPECT_EQ(getU16(b6), 6);
@@ -259,11 +261,11 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(decodeLogBitrateSettingsRecord(b6), settings);
 
     LogBoardInfoRecord board;
-    board.information[29] = 2;
-    board.information[30] = 1;
-    le::putText(board.information.data() + 36, 32, "Virtual CAN board");
-    le::putText(board.information.data() + 148, 64, "libvylan 1.0");
-    le::putU16(board.information.data() + 212, 4);
+    board.information.nets = 2;
+    board.information.first_net = 1;
+    std::strcpy(board.information.boardid, "Virtual CAN board");
+    std::strcpy(board.information.dll_build, "libvylan 1.0");
+    board.information.open_handles = 4;
     std::uint8_t b7[kLogBoardInfoRecordSize];
     encodeLogBoardInfoRecord(board, b7);
     EXPECT_EQ(getU16(b7), 7);
@@ -279,11 +281,11 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
 
 TEST(LogInfoRecords, ListenOnlyMarksOnlyTheFdBitrateWord)
 {
-    LogBitrateSelection listenOnly;
+    BitrateSettingRecord listenOnly{};
     listenOnly.flags = kBitrateSelectionListenOnly;
     EXPECT_EQ(applyListenOnlyFdRule(0x00FFFFFD, listenOnly), 0x40FFFFFDu);
     EXPECT_EQ(applyListenOnlyFdRule(0x00000003, listenOnly), 0x00000003u);
-    EXPECT_EQ(applyListenOnlyFdRule(0x00FFFFFD, LogBitrateSelection{}), 0x00FFFFFDu);
+    EXPECT_EQ(applyListenOnlyFdRule(0x00FFFFFD, BitrateSettingRecord{}), 0x00FFFFFDu);
 }
 
 }  // namespace

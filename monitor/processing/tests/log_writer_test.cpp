@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <thread>
 #include <tuple>
 
 #include "log_test_files.h"
-#include "processing/little_endian.h"
 #include "processing/log_writer.h"
 #include "processing/trigger_settings.h"
 #include "testsupport/test_folders.h"
@@ -126,13 +126,13 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     trigger_.number_value = 50;
     trigger_.interfaceCopy = {80'000'000, 7, 80'000'000, 0x01000123, true};
     LogRunInfo& info = writer->runInfo;
-    info.interfaceStatus.featureFlags = 0x20;
+    info.interfaceStatus.features = 0x20;
     info.interfaceInformationRead = true;
-    le::putText(info.interfaceInformation.data() + 148, 64, "vylan 1.0");
+    std::strcpy(info.interfaceInformation.dll_build, "vylan 1.0");
     info.extendedFeatures = 0x8000;
     info.bitrateWord = kBitrateWordFd;
-    info.bitrateDetails.bitrateWord = kBitrateWordFd;
-    info.bitrateDetails.nominalRate = 500000;
+    info.bitrateDetails.baud = kBitrateWordFd;
+    info.bitrateDetails.rate = 500000;
     info.bitrateSelection.flags = kBitrateSelectionListenOnly | 1;
     info.bitrateConfigName = "a configuration name longer than twenty";
     info.bitrateText = "CAN FD";
@@ -165,8 +165,8 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     states[3] = 2;
     states[4] = 5;
     ASSERT_TRUE(writer->WriteIdFilterRecord(true, false, states));
-    LogBitrateDetails details = info.bitrateDetails;
-    details.controllerClock = 40'000'000;
+    BitrateDetails details = info.bitrateDetails;
+    details.clock = 40'000'000;
     ASSERT_TRUE(writer->WriteBitrateRecords(&details, &info.bitrateSelection, 3, "cfg", false));
     StatisticsSnapshot snapshot;
     snapshot.timestamp = 5'000'000;
@@ -190,14 +190,14 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     const LogFileHeader header = headerOf(walk.records[0]);
     EXPECT_EQ(header.recordLength, kLogHeaderSize);
     EXPECT_EQ(header.bitrateWord, kBitrateWordFdListenOnly);
-    EXPECT_EQ(header.bitrateDetails.bitrateWord, kBitrateWordFdListenOnly);
+    EXPECT_EQ(header.bitrateDetails.baud, kBitrateWordFdListenOnly);
     EXPECT_EQ(header.bitrateConfigName, "a configuration name");
     EXPECT_EQ(header.bitrateText, "CAN FD");
     EXPECT_EQ(header.netNumber, 42);
     EXPECT_TRUE(idMapBit(header.idMap, 0x10));
     EXPECT_FALSE(idMapBit(header.idMap, 0x11));
     EXPECT_EQ(header.ext29Enabled, 0);
-    EXPECT_EQ(header.interfaceStatus.featureFlags, 0x20);
+    EXPECT_EQ(header.interfaceStatus.features, 0x20);
     EXPECT_EQ(header.interfaceBlockSize, 29u);
     EXPECT_EQ(header.timestampFrequency, 80'000'000u);
     EXPECT_EQ(header.controllerType, 7);
@@ -246,8 +246,8 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     EXPECT_EQ(filter.singleErrorEnabled, 0);
     EXPECT_EQ(filter.idMap[0], 0x18);  // identifiers 3 and 4: states of 2 or more
     const LogBitrateDetailsRecord detailsRecord = decodeLogBitrateDetailsRecord(walk.records[9].bytes.data());
-    EXPECT_EQ(detailsRecord.details.bitrateWord, kBitrateWordFdListenOnly);
-    EXPECT_EQ(detailsRecord.details.nominalRate, 500000u);
+    EXPECT_EQ(detailsRecord.details.baud, kBitrateWordFdListenOnly);
+    EXPECT_EQ(detailsRecord.details.rate, 500000u);
     const LogBitrateSettingsRecord settings = decodeLogBitrateSettingsRecord(walk.records[10].bytes.data());
     EXPECT_EQ(settings.selection, info.bitrateSelection);
     EXPECT_EQ(settings.retransmissionOptions, 3u);

@@ -51,17 +51,17 @@ void appendTitleAndFile(std::string& out, const LogFileHeader& h, const std::str
 
 void appendSystem(std::string& out, const LogFileHeader& h)
 {
-    const LogInterfaceStatus& s = h.interfaceStatus;
+    const CAN_IF_STATUS& s = h.interfaceStatus;
     const bool fullBlock = h.interfaceBlockSize >= 29;
-    appendTagLine(out, "[S1] Hardware:", formatText("%04X", s.hardwareVersion));
-    appendTagLine(out, "[S2] Driver:", formatText("%04X", s.driverVersion));
-    std::string firmware = formatText("%04hX", s.firmwareVersion);
+    appendTagLine(out, "[S1] Hardware:", formatText("%04X", s.hardware));
+    appendTagLine(out, "[S2] Driver:", formatText("%04X", s.driver));
+    std::string firmware = formatText("%04hX", s.firmware);
     if (fullBlock && h.secondFirmwareVersion != 0)
         firmware += formatText(",%04hX", h.secondFirmwareVersion);
     appendTagLine(out, "[S3] Firmware:", firmware);
-    appendTagLine(out, "[S5] dll:", formatText("%04X", s.libraryVersion));
-    appendTagLine(out, "[S6] Board:", std::string(s.boardIdentifier.data(), strnlen(s.boardIdentifier.data(), 13)));
-    appendTagLine(out, "[S7] status:", formatText("%08X", s.boardStatus & 0xFFFF));
+    appendTagLine(out, "[S5] dll:", formatText("%04X", s.dll));
+    appendTagLine(out, "[S6] Board:", std::string(s.boardid, strnlen(s.boardid, 13)));
+    appendTagLine(out, "[S7] status:", formatText("%08X", s.boardstatus & 0xFFFF));
     appendTagLine(out, "[S8] OS:", FormatOsVersion(h.osVersion));
     const std::string version = formatText("%d.%02d", static_cast<int>(h.programMajor), static_cast<int>(h.programMinor));
     if (h.recordType == kLogRecordLongHeader) {
@@ -75,10 +75,10 @@ void appendSystem(std::string& out, const LogFileHeader& h)
 void appendInterface(std::string& out, const LogFileHeader& h, const TextLogContext& context)
 {
     const std::uint32_t block = h.interfaceBlockSize;
-    const std::uint32_t features = block >= 29 ? h.extendedFeatures : h.interfaceStatus.featureFlags;
+    const std::uint32_t features = block >= 29 ? h.extendedFeatures : h.interfaceStatus.features;
     appendTagLine(out, "[SA] Features:",
                   formatText("%08X", features) + FormatFeatureFlags(features, true, true, context.linMode));
-    if (block >= 12 && (h.interfaceStatus.featureFlags & 0x20)) {
+    if (block >= 12 && (h.interfaceStatus.features & 0x20)) {
         const std::uint64_t f = h.timestampFrequency;
         std::string text;
         if (f == 0)
@@ -151,7 +151,7 @@ void WriteLogTextHeader(std::string& out, const LogFileHeader& h, const std::str
     appendNet(out, h, h.interfaceBlockSize >= 22 && h.singleErrorEnabled);
     if (h.recordType != kLogRecordLongHeader)
         return;
-    if (h.bitrateDetails.status == 0)
+    if (h.bitrateDetails.valid == 0)
         FormatBitrateDetailsLine(out, h.bitrateDetails, context.linMode);
     if (h.bitrateSelection.mode != 0) {
         LogBitrateSettingsRecord settings;

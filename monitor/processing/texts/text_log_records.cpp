@@ -1,6 +1,5 @@
 // Texts of the records between the frames of a log: bit-rate details and
 // settings, statistics, pauses and board information.
-#include <cstring>
 
 #include "../text_format.h"
 #include "processing/bitrate_table.h"
@@ -31,17 +30,6 @@ std::string detailsWordText(std::uint32_t word)
     return text;
 }
 
-BitrateSettingRecord settingOf(const LogBitrateSelection& selection)
-{
-    BitrateSettingRecord record{};
-    record.mode = static_cast<std::int16_t>(selection.mode);
-    record.flags = selection.flags;
-    std::memcpy(record.extra, &selection.reserved, sizeof record.extra);
-    std::memcpy(&record.nominal, selection.nominal.data(), sizeof record.nominal);
-    std::memcpy(&record.data, selection.data.data(), sizeof record.data);
-    return record;
-}
-
 // "%-30s\t%10u\t%10u\r\n" and its relatives.
 void appendPair(std::string& out, const char* tag, const char* format, double a, double b)
 {
@@ -58,9 +46,9 @@ void appendCount(std::string& out, const char* tag, std::uint32_t a)
 
 }  // namespace
 
-std::string FormatBitrateDetailsText(const LogBitrateDetails& d, bool linMode)
+std::string FormatBitrateDetailsText(const BitrateDetails& d, bool linMode)
 {
-    const std::uint32_t word = d.bitrateWord;
+    const std::uint32_t word = d.baud;
     if (word == 0x7FFFFFFF)
         return "N/A";
     if (word == 0xFFFFFFFF)
@@ -70,29 +58,29 @@ std::string FormatBitrateDetailsText(const LogBitrateDetails& d, bool linMode)
     const std::string wordText = detailsWordText(word);
     if ((word & 0x0FFFFFFF) == 0xFFFFFD)
         return formatText("%.2f-%.2f kbit/s %s,TSEG[%d/%d],SJW[%d],DTSEG[%d/%d],DSJW[%d] FLAGS[%X hex]",
-                          d.nominalRate / 1000.0, d.dataRate / 1000.0, wordText.c_str(), d.tqBeforeSample - 1,
-                          d.tqAfterSample, d.jumpWidth, d.dataTqBeforeSample - 1, d.dataTqAfterSample,
-                          d.dataJumpWidth, d.flags);
+                          d.rate / 1000.0, d.rate_d / 1000.0, wordText.c_str(), d.tq_pre_sp - 1,
+                          d.tq_post_sp, d.sjw, d.tq_pre_sp_d - 1, d.tq_post_sp_d,
+                          d.sjw_d, d.flags);
     if (linMode) {
         const std::uint32_t numeric = word & ~0x20000000u;
-        const double deviation = numeric ? (d.nominalRate - static_cast<double>(numeric)) * 100.0 / numeric : 0.0;
-        return formatText("%.0f bit/s +%.1f%% Bitrate-NUM[%d]", static_cast<double>(d.nominalRate), deviation,
+        const double deviation = numeric ? (d.rate - static_cast<double>(numeric)) * 100.0 / numeric : 0.0;
+        return formatText("%.0f bit/s +%.1f%% Bitrate-NUM[%d]", static_cast<double>(d.rate), deviation,
                           static_cast<int>(numeric));
     }
-    return formatText("%.2f kbit/s+%.2f%% %s,TSEG[%d/%d],SJW[%d],FLAGS[%X hex]", d.nominalRate / 1000.0,
-                      d.deviation / 100.0, wordText.c_str(), d.tqBeforeSample - 1, d.tqAfterSample, d.jumpWidth,
+    return formatText("%.2f kbit/s+%.2f%% %s,TSEG[%d/%d],SJW[%d],FLAGS[%X hex]", d.rate / 1000.0,
+                      d.error / 100.0, wordText.c_str(), d.tq_pre_sp - 1, d.tq_post_sp, d.sjw,
                       d.flags);
 }
 
-void FormatBitrateDetailsLine(std::string& out, const LogBitrateDetails& details, bool linMode)
+void FormatBitrateDetailsLine(std::string& out, const BitrateDetails& details, bool linMode)
 {
-    appendTagLine(out, "[C6] Bitrate details:", details.status == 0 ? FormatBitrateDetailsText(details, linMode) : "");
+    appendTagLine(out, "[C6] Bitrate details:", details.valid == 0 ? FormatBitrateDetailsText(details, linMode) : "");
 }
 
 void FormatBitrateSettingsText(std::string& out, const LogBitrateSettingsRecord& record)
 {
     BitrateEntry entry;
-    entry.setting = settingOf(record.selection);
+    entry.setting = record.selection;
     entry.controllerClock = record.controllerClock;
     std::string text = FormatBitrateSelect(entry);
     if (record.selection.flags & VYLAN_BITRATE_FLAG_NO_RETRANSMISSION)

@@ -7,11 +7,19 @@
 
 #include "processing/frame_time_record.h"
 #include "processing/statistics_snapshot.h"
+#include "vylan/vylan.h"
+
+// The log compares the VYLAN records it embeds as the bytes it stores.
+bool operator==(const CAN_IF_STATUS& a, const CAN_IF_STATUS& b);
+bool operator==(const BitrateDetails& a, const BitrateDetails& b);
+bool operator==(const BitrateSettingRecord& a, const BitrateSettingRecord& b);
+bool operator==(const CAN_IF_INFO& a, const CAN_IF_INFO& b);
 
 // The records of the monitor's binary log files (.qrmlog, .linlog): one
 // definition for the monitor, the plotter and the replay tool. Every record
 // is little-endian and packed; each has a host-side struct and an
-// encode/decode pair that goes through fixed offsets only.
+// encode/decode pair that goes through fixed offsets only, except the VYLAN
+// records they embed, which keep the library's own definition.
 namespace processing {
 
 // Record types.
@@ -82,56 +90,20 @@ struct LogTimeStamp {
 };
 inline constexpr std::size_t kLogTimeStampSize = 10;
 
-// The interface status as canStatus returns it (28 bytes).
-struct LogInterfaceStatus {
-    std::uint16_t hardwareVersion = 0;
-    std::uint16_t firmwareVersion = 0;
-    std::uint16_t driverVersion = 0;
-    std::uint16_t libraryVersion = 0;
-    std::uint32_t boardStatus = 0;
-    std::array<char, 14> boardIdentifier{};
-    std::uint16_t featureFlags = 0;  // 0x20 hardware time stamps
-    bool operator==(const LogInterfaceStatus&) const = default;
-};
-inline constexpr std::size_t kLogInterfaceStatusSize = 28;
-void encodeLogInterfaceStatus(const LogInterfaceStatus& status, std::uint8_t* out);
-LogInterfaceStatus decodeLogInterfaceStatus(const std::uint8_t* in);
-
-// The bit-rate details of the VYLAN library (canIoctl 26), 40 bytes.
-struct LogBitrateDetails {
-    std::uint32_t bitrateWord = 0;
-    std::uint32_t status = 0;  // 0 = details valid
-    std::uint32_t nominalRate = 0;      // bit/s
-    std::uint32_t controllerClock = 0;  // Hz
-    std::uint8_t controllerType = 0;    // not interpreted by the log format
-    std::uint8_t tqBeforeSample = 0;
-    std::uint8_t tqAfterSample = 0;
-    std::uint8_t jumpWidth = 0;
-    std::uint32_t deviation = 0;  // 1/100 %
-    std::uint32_t flags = 0;
-    std::uint32_t dataRate = 0;  // bit/s
-    std::uint8_t dataTqBeforeSample = 0;
-    std::uint8_t dataTqAfterSample = 0;
-    std::uint8_t dataJumpWidth = 0;
-    std::array<std::uint8_t, 5> tail{};  // not interpreted
-    bool operator==(const LogBitrateDetails&) const = default;
-};
-inline constexpr std::size_t kLogBitrateDetailsSize = 40;
-void encodeLogBitrateDetails(const LogBitrateDetails& details, std::uint8_t* out);
-LogBitrateDetails decodeLogBitrateDetails(const std::uint8_t* in);
-
-// The extended bit-rate record of the VYLAN library (the bit-rate selection), 24 bytes.
-struct LogBitrateSelection {
-    std::uint16_t mode = 0;   // 1 table index, 2 register value, 3 bit timing, 4 numeric rate
-    std::uint16_t flags = 0;  // bit 0 CAN FD, bit 1 listen-only, bit 6 no automatic retransmission
-    std::uint32_t reserved = 0;
-    std::array<std::uint8_t, 8> nominal{};
-    std::array<std::uint8_t, 8> data{};
-    bool operator==(const LogBitrateSelection&) const = default;
-};
-inline constexpr std::size_t kLogBitrateSelectionSize = 24;
-void encodeLogBitrateSelection(const LogBitrateSelection& selection, std::uint8_t* out);
-LogBitrateSelection decodeLogBitrateSelection(const std::uint8_t* in);
+// The VYLAN records the log stores byte for byte: the interface status of
+// canStatus, the bit-rate details (canIoctl 26) and the extended bit-rate
+// record (the bit-rate selection). Their layout is the library's, so the
+// encoders copy the bytes; vylan.h pins the host to little-endian.
+inline constexpr std::size_t kLogInterfaceStatusSize = sizeof(CAN_IF_STATUS);
+inline constexpr std::size_t kLogBitrateDetailsSize = sizeof(BitrateDetails);
+inline constexpr std::size_t kLogBitrateSelectionSize = sizeof(BitrateSettingRecord);
+static_assert(kLogInterfaceStatusSize == 28 && kLogBitrateDetailsSize == 40 && kLogBitrateSelectionSize == 24);
+void encodeLogInterfaceStatus(const CAN_IF_STATUS& status, std::uint8_t* out);
+CAN_IF_STATUS decodeLogInterfaceStatus(const std::uint8_t* in);
+void encodeLogBitrateDetails(const BitrateDetails& details, std::uint8_t* out);
+BitrateDetails decodeLogBitrateDetails(const std::uint8_t* in);
+void encodeLogBitrateSelection(const BitrateSettingRecord& selection, std::uint8_t* out);
+BitrateSettingRecord decodeLogBitrateSelection(const std::uint8_t* in);
 
 // The operating-system version record of the header (148 bytes).
 struct LogOsVersion {
@@ -147,20 +119,20 @@ inline constexpr std::size_t kLogOsVersionSize = 148;
 void encodeLogOsVersion(const LogOsVersion& version, std::uint8_t* out);
 LogOsVersion decodeLogOsVersion(const std::uint8_t* in);
 
-// The first 256 bytes of the VYLAN interface information record (canIoctl
-// 29), carried unchanged by the board information record. The fields the
-// log's readers show are read through the accessors below.
-using LogInterfaceInformation = std::array<std::uint8_t, 256>;
+// The VYLAN interface information record (canIoctl 29), carried unchanged by
+// the board information record. The fields the log's readers show are read
+// through the accessor below.
+static_assert(sizeof(CAN_IF_INFO) == 256);
 struct LogBoardInfoFields {
     std::uint8_t netCount = 0;
     std::uint8_t firstNetOffset = 0;
-    std::string description;    // char[32] at +36
-    std::string variant;        // char[16] at +68
-    std::string driverBuild;    // char[64] at +84
-    std::string libraryBuild;   // char[64] at +148
+    std::string description;
+    std::string variant;
+    std::string driverBuild;
+    std::string libraryBuild;
     std::uint16_t openHandles = 0;
 };
-LogBoardInfoFields decodeLogBoardInfoFields(const LogInterfaceInformation& information);
+LogBoardInfoFields decodeLogBoardInfoFields(const CAN_IF_INFO& information);
 
 // ---------------------------------------------------------------------------
 // Header record (type 1), 2093 bytes; older files end before offset 1835.
@@ -212,7 +184,7 @@ struct LogFileHeader {
     std::int32_t netNumber = -1;
     std::array<std::uint8_t, 256> idMap{};  // bit (id % 8) of byte (id / 8)
     std::uint8_t ext29Enabled = 0;
-    LogInterfaceStatus interfaceStatus;
+    CAN_IF_STATUS interfaceStatus{};
     std::string folder;
     std::string fileName;
     std::uint32_t interfaceBlockSize = log_header::kInterfaceBlockSize29;
@@ -236,12 +208,12 @@ struct LogFileHeader {
     std::uint8_t appendMode = 0;
     std::uint8_t fileKind = kLogFileKindLog;
     // Present only in headers of 2093 bytes.
-    LogBitrateDetails bitrateDetails;
+    BitrateDetails bitrateDetails{};
     std::array<std::uint32_t, 4> magic{};
     std::uint32_t formatMajor = 0;
     std::uint32_t formatMinor = 0;
     std::string programName;
-    LogBitrateSelection bitrateSelection;
+    BitrateSettingRecord bitrateSelection{};
     std::uint32_t retransmissionOptions = 0;
     std::string bitrateConfigName;  // at most 20 characters, unterminated when full
 
@@ -319,7 +291,7 @@ LogIdFilterRecord decodeLogIdFilterRecord(const std::uint8_t* in);
 
 // Type 3, 58 bytes.
 struct LogBitrateDetailsRecord {
-    LogBitrateDetails details;
+    BitrateDetails details{};
     bool operator==(const LogBitrateDetailsRecord&) const = default;
 };
 void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& record, std::uint8_t* out);
@@ -344,7 +316,7 @@ LogPauseRecord decodeLogPauseRecord(const std::uint8_t* in);
 
 // Type 6, 110 bytes.
 struct LogBitrateSettingsRecord {
-    LogBitrateSelection selection;
+    BitrateSettingRecord selection{};
     std::uint32_t retransmissionOptions = 0;  // bit 0 DAR-ARB, bit 1 DAR-TXE
     std::string configName;                   // at most 20 characters
     std::uint32_t controllerClock = 0;
@@ -355,14 +327,14 @@ LogBitrateSettingsRecord decodeLogBitrateSettingsRecord(const std::uint8_t* in);
 
 // Type 7, 534 bytes.
 struct LogBoardInfoRecord {
-    LogInterfaceInformation information{};
+    CAN_IF_INFO information{};
     bool operator==(const LogBoardInfoRecord&) const = default;
 };
 void encodeLogBoardInfoRecord(const LogBoardInfoRecord& record, std::uint8_t* out);
 LogBoardInfoRecord decodeLogBoardInfoRecord(const std::uint8_t* in);
 
 // The listen-only rule for CAN FD bit-rate words in headers and records.
-std::uint32_t applyListenOnlyFdRule(std::uint32_t bitrateWord, const LogBitrateSelection& selection);
+std::uint32_t applyListenOnlyFdRule(std::uint32_t bitrateWord, const BitrateSettingRecord& selection);
 
 // The identifier bit map of headers and identifier-filter records.
 inline void setIdMapBit(std::array<std::uint8_t, 256>& map, unsigned id)

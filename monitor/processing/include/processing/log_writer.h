@@ -34,15 +34,15 @@ public:
 // What the net and the program tell about a logging run; the writer copies
 // it into every header it builds.
 struct LogRunInfo {
-    LogInterfaceStatus interfaceStatus;
+    CAN_IF_STATUS interfaceStatus{};
     bool interfaceInformationRead = false;  // canIoctl 29 answered
-    LogInterfaceInformation interfaceInformation{};
+    CAN_IF_INFO interfaceInformation{};
     std::uint32_t extendedFeatures = 0;
     std::uint16_t secondFirmwareVersion = 0;
     std::uint8_t transceiverType = 0;
     std::uint32_t bitrateWord = 0x7FFFFFFF;
-    LogBitrateDetails bitrateDetails;
-    LogBitrateSelection bitrateSelection;
+    BitrateDetails bitrateDetails{};
+    BitrateSettingRecord bitrateSelection{};
     std::uint32_t retransmissionOptions = 0;
     std::string bitrateConfigName;
     std::string bitrateText;
@@ -119,9 +119,9 @@ public:
 
     // Record writers: true when the record was written; false when the
     // writer is not open or the write failed (then LastError() is set).
-    bool WriteBitrateRecords(const LogBitrateDetails* details, const LogBitrateSelection* selection,
+    bool WriteBitrateRecords(const BitrateDetails* details, const BitrateSettingRecord* selection,
                              std::uint32_t retransmissionOptions, const std::string& configName, bool toPreTrigger);
-    bool WriteBoardInfoRecord(const LogInterfaceInformation& information, bool toPreTrigger);
+    bool WriteBoardInfoRecord(const CAN_IF_INFO& information, bool toPreTrigger);
     bool WriteIdFilterRecord(bool ext29Enabled, bool singleErrorEnabled,
                              const std::array<std::uint8_t, 2048>& enableStates);
     bool WritePauseRecord(bool paused);

@@ -71,8 +71,8 @@ std::string FormatReplayHeaderText(const std::uint8_t* header, std::size_t size,
 
 // Texts of the other records, each as the conversion writes it when met.
 void FormatIdFilterText(std::string& out, const LogIdFilterRecord& record);
-std::string FormatBitrateDetailsText(const LogBitrateDetails& details, bool linMode);
-void FormatBitrateDetailsLine(std::string& out, const LogBitrateDetails& details, bool linMode);
+std::string FormatBitrateDetailsText(const BitrateDetails& details, bool linMode);
+void FormatBitrateDetailsLine(std::string& out, const BitrateDetails& details, bool linMode);
 void FormatStatisticsText(std::string& out, const LogStatisticsRecord& record, const TimeDisplaySettings& settings);
 void FormatPauseText(std::string& out, const LogPauseRecord& record);
 void FormatBitrateSettingsText(std::string& out, const LogBitrateSettingsRecord& record);
