@@ -6,7 +6,8 @@
 // them. They cross the host's socket unchanged, so clients map them too.
 // Unsigned like the driver's own, because VYLAN codes (0xE00000xx) travel in
 // the same word.
-namespace wdf {
+// The framework and the driver core both use them, each in its own namespace.
+namespace kernel_status {
 
 using NTSTATUS = uint32_t;
 
@@ -15,6 +16,7 @@ constexpr bool NT_SUCCESS(NTSTATUS status) { return int32_t(status) >= 0; }
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 constexpr NTSTATUS STATUS_PENDING = 0x00000103;
 constexpr NTSTATUS STATUS_BUFFER_OVERFLOW = 0x80000005;
+constexpr NTSTATUS STATUS_DEVICE_BUSY = 0x80000011;
 constexpr NTSTATUS STATUS_UNSUCCESSFUL = 0xC0000001;
 constexpr NTSTATUS STATUS_NOT_IMPLEMENTED = 0xC0000002;
 constexpr NTSTATUS STATUS_INVALID_HANDLE = 0xC0000008;
@@ -34,4 +36,8 @@ constexpr NTSTATUS STATUS_DEVICE_CONFIGURATION_ERROR = 0xC0000182;
 constexpr NTSTATUS STATUS_DEVICE_REMOVED = 0xC00002B6;
 constexpr NTSTATUS STATUS_RETRY = 0xC000022D;
 
-}  // namespace wdf
+}  // namespace kernel_status
+
+namespace wdf {
+using namespace kernel_status;
+}
