@@ -64,8 +64,14 @@ void writeFrames(benchmark::State& state, std::uint16_t timeFlags)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBatch * recordSize);
 }
 
-void BM_ClassicFrames(benchmark::State& state) { writeFrames<CMSG_T>(state, kTimeHardware | 8); }
-void BM_CanFdFrames(benchmark::State& state) { writeFrames<CMSG_X>(state, kTimeHardware | kTimeFd | 64); }
+void BM_ClassicFrames(benchmark::State& state)
+{
+    writeFrames<CMSG_T>(state, kTimeHardware | 8);
+}
+void BM_CanFdFrames(benchmark::State& state)
+{
+    writeFrames<CMSG_X>(state, kTimeHardware | kTimeFd | 64);
+}
 
 BENCHMARK(BM_ClassicFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CanFdFrames)->Unit(benchmark::kMicrosecond);

@@ -32,7 +32,8 @@ constexpr int32_t kTimeoutMs = 5000;
 
 // The server: takes in block downloads and answers block uploads with the
 // object last written, until the quit object is written.
-int serve() {
+int serve()
+{
     CanCalHandle h = canCalOpen(kNet, kAnswerId, kRequestId, kBlockFlags, kTimeoutMs, kTimeoutMs);
     if (h == nullptr) {
         return 1;
@@ -69,18 +70,21 @@ int serve() {
 // The server process and the client's handle, for the whole run.
 class Session {
 public:
-    Session() {
+    Session()
+    {
         if (canCalSetBaudrate(kNet, 2) != MCAL_OK || !startServer()) {
             return;
         }
         FILE* lines = fdopen(serverOutput_, "r");
         char line[16] = {};
-        ready_ = lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr && std::strcmp(line, "ready\n") == 0;
+        ready_ =
+            lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr && std::strcmp(line, "ready\n") == 0;
         if (lines != nullptr) {
             std::fclose(lines);
         }
     }
-    ~Session() {
+    ~Session()
+    {
         if (client_ != nullptr) {
             const uint8_t any = 1;
             canCalClientDownload(client_, kQuitMux, &any, 1);
@@ -93,14 +97,14 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    CanCalHandle client(bool crc) {
+    CanCalHandle client(bool crc)
+    {
         if (client_ != nullptr && crc != crc_) {
             canCalClose(client_);
             client_ = nullptr;
         }
         if (client_ == nullptr) {
-            client_ = canCalOpen(kNet, kRequestId, kAnswerId, crc ? kBlockFlags : kQueuedFlags, kTimeoutMs,
-                                 kTimeoutMs);
+            client_ = canCalOpen(kNet, kRequestId, kAnswerId, crc ? kBlockFlags : kQueuedFlags, kTimeoutMs, kTimeoutMs);
             crc_ = crc;
         }
         return client_;
@@ -109,7 +113,8 @@ public:
 
 private:
     // This program again, as the server, its standard output on a pipe.
-    bool startServer() {
+    bool startServer()
+    {
         char self[4096] = {};
         int pipeEnds[2];
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || pipe(pipeEnds) != 0) {
@@ -137,14 +142,16 @@ private:
 
 std::unique_ptr<Session> session;
 
-Session& sessionOnce() {
+Session& sessionOnce()
+{
     if (!session) {
         session = std::make_unique<Session>();
     }
     return *session;
 }
 
-std::vector<uint8_t> object() {
+std::vector<uint8_t> object()
+{
     std::vector<uint8_t> bytes(kObjectSize);
     for (size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 10));
@@ -152,7 +159,8 @@ std::vector<uint8_t> object() {
     return bytes;
 }
 
-void blockDownload(benchmark::State& state) {
+void blockDownload(benchmark::State& state)
+{
     Session& session = sessionOnce();
     CanCalHandle h = session.client(state.range(0) != 0);
     if (!session.ready() || h == nullptr) {
@@ -169,7 +177,8 @@ void blockDownload(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kObjectSize);
 }
 
-void blockUpload(benchmark::State& state) {
+void blockUpload(benchmark::State& state)
+{
     Session& session = sessionOnce();
     CanCalHandle h = session.client(state.range(0) != 0);
     if (!session.ready() || h == nullptr) {
@@ -198,7 +207,8 @@ BENCHMARK(blockUpload)->ArgName("crc")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) {
         return serve();
     }

@@ -130,7 +130,8 @@ void BM_PhantbusWriteThenRead(benchmark::State& state)
         bench.writeBatch();
         bench.readBatch();
     }
-    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhantbusWriteThenRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -144,7 +145,8 @@ void BM_PhantbusWriterAndReaderThreads(benchmark::State& state)
         bench.writeBatch();
         reader.join();
     }
-    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(state.iterations()) * kBatch, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PhantbusWriterAndReaderThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -45,9 +45,13 @@ bool writeLog(const std::string& path, std::string& error)
             frames[i].len = static_cast<std::uint8_t>(n % 9);
             for (int b = 0; b < 8; ++b)
                 frames[i].data[b] = static_cast<std::uint8_t>(n * 7 + b * 31);
-            times[i] = {static_cast<std::int32_t>(1700000000 + n / kBatch), static_cast<std::uint16_t>(i / 10),
-                        static_cast<std::uint16_t>(i % 1000), static_cast<std::uint16_t>(kTimeHardware | (n % 9)), 0,
-                        100, n + 1};
+            times[i] = {static_cast<std::int32_t>(1700000000 + n / kBatch),
+                        static_cast<std::uint16_t>(i / 10),
+                        static_cast<std::uint16_t>(i % 1000),
+                        static_cast<std::uint16_t>(kTimeHardware | (n % 9)),
+                        0,
+                        100,
+                        n + 1};
         }
         if (!writer.WriteFrames(frames.data(), 1, sizeof(CapturedFrame), out.data(), out.size(), 0, times.data(),
                                 kBatch, false)) {

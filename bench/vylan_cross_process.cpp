@@ -31,7 +31,7 @@ namespace {
 constexpr int32_t kNet = 42;
 constexpr int32_t kBatch = 10'000;
 constexpr int32_t kQueueSize = 16384;
-constexpr int32_t kAckId = 0x7FF;    // receiver to peer
+constexpr int32_t kAckId = 0x7FF;  // receiver to peer
 constexpr int32_t kProbeId = 0x100;  // latency probe, peer to receiver
 constexpr uint8_t kGoOn = 0;
 constexpr uint8_t kStop = 1;

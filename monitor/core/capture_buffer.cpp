@@ -14,11 +14,15 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 constexpr uint32_t kHeaderBytes = sizeof(FrameHeader);
 constexpr uint32_t kClassicBytes = sizeof(CMSG);
 
-uint32_t NextFrameNumber(uint32_t number) { return number + 1 == 0 ? 1 : number + 1; }
+uint32_t NextFrameNumber(uint32_t number)
+{
+    return number + 1 == 0 ? 1 : number + 1;
+}
 
 }  // namespace
 
-CCaptureBuffer::CCaptureBuffer() : ring_(std::make_unique<CaptureRing>()), static_(std::make_unique<CaptureStaticView>())
+CCaptureBuffer::CCaptureBuffer()
+    : ring_(std::make_unique<CaptureRing>()), static_(std::make_unique<CaptureStaticView>())
 {
     // Room for one frame until the first Resize, so that inserting is always possible.
     ring_->Allocate(1, false, 0);
@@ -34,9 +38,15 @@ uint32_t CCaptureBuffer::GetKind()
     return kStoreRowPerFrame | (fdReferences_ ? kStoreFdPayloads | kStoreFdSeparate : 0);
 }
 
-void CCaptureBuffer::Lock() { lock_.lock(); }
+void CCaptureBuffer::Lock()
+{
+    lock_.lock();
+}
 
-void CCaptureBuffer::Unlock() { lock_.unlock(); }
+void CCaptureBuffer::Unlock()
+{
+    lock_.unlock();
+}
 
 uint32_t CCaptureBuffer::GetCount()
 {

@@ -68,8 +68,8 @@ void CCaptureBuffer::SortByColumn(CFrameSortContext& context, int32_t column, bo
         snapshot.frames.resize(count);
         snapshot.times.resize(count);
         snapshot.pluginMemory.resize(size_t{count} * pluginMemorySize_);
-        GetFrames(0, true, snapshot.frames.data(), snapshot.times.data(), snapshot.pluginMemory.data(), nullptr,
-                  count, nullptr);
+        GetFrames(0, true, snapshot.frames.data(), snapshot.times.data(), snapshot.pluginMemory.data(), nullptr, count,
+                  nullptr);
         snapshot.rows = static_->Rows();
         static_->LeaveKeyOrder();
         version = orderVersion_;
@@ -80,9 +80,8 @@ void CCaptureBuffer::SortByColumn(CFrameSortContext& context, int32_t column, bo
     std::vector<uint32_t> order(snapshot.rows.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        const int32_t result =
-            context.Compare(column, snapshot.frames[a], snapshot.times[a], snapshot.PluginMemory(a),
-                            snapshot.frames[b], snapshot.times[b], snapshot.PluginMemory(b));
+        const int32_t result = context.Compare(column, snapshot.frames[a], snapshot.times[a], snapshot.PluginMemory(a),
+                                               snapshot.frames[b], snapshot.times[b], snapshot.PluginMemory(b));
         return descending ? result > 0 : result < 0;
     });
 

@@ -70,8 +70,7 @@ int32_t DeltaSince(const FrameTimeRecord& previous, const FrameTimeRecord& now)
 
 CaptureStaticView::CaptureStaticView()
     : dataFrames_(kElevenBitIds), remoteFrames_(kElevenBitIds), events_(kEvents), pool_(std::make_unique<EntryPool>())
-{
-}
+{ }
 
 CaptureStaticView::~CaptureStaticView() = default;
 
@@ -258,8 +257,7 @@ void CaptureStaticView::SortByKey(int32_t& selectedRow)
 {
     const bool hadSelection = selectedRow >= 0 && static_cast<uint32_t>(selectedRow) < rows_.size();
     const uint32_t selectedKey = hadSelection ? rows_[selectedRow].key : 0;
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const StaticRow& a, const StaticRow& b) { return a.key < b.key; });
+    std::stable_sort(rows_.begin(), rows_.end(), [](const StaticRow& a, const StaticRow& b) { return a.key < b.key; });
     inKeyOrder_ = true;
     needsKeySort_ = false;
     FindRowAgain(selectedKey, hadSelection, selectedRow);
@@ -296,8 +294,7 @@ bool CaptureStaticView::IsEntry(const IdLatestEntry* entry) const
 
 int32_t CaptureStaticView::FindRowOfEntry(const IdLatestEntry* entry) const
 {
-    const auto row =
-        std::find_if(rows_.begin(), rows_.end(), [entry](const StaticRow& r) { return r.entry == entry; });
+    const auto row = std::find_if(rows_.begin(), rows_.end(), [entry](const StaticRow& r) { return r.entry == entry; });
     return row == rows_.end() ? -1 : static_cast<int32_t>(row - rows_.begin());
 }
 
@@ -323,8 +320,7 @@ void CaptureStaticView::ClearLateMark(IdLatestEntry& entry, bool clearFirst)
         entry.flags &= ~kEntryTimedOut;
 }
 
-void CaptureStaticView::ClearLateMarks(const CapturedFrame* frame, int32_t rowHint, bool clearAll,
-                                       bool timeoutMarking)
+void CaptureStaticView::ClearLateMarks(const CapturedFrame* frame, int32_t rowHint, bool clearAll, bool timeoutMarking)
 {
     const bool clearFirst = clearAll || !timeoutMarking;
     if (!frame || rowHint < 0) {

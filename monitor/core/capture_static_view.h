@@ -43,8 +43,8 @@ public:
 
     // Stores one frame as its identifier's latest; false when the batch has
     // to end (an 11-bit identifier out of range).
-    bool Insert(const uint8_t* record, uint32_t dataCapacity, const FrameTimeRecord& time,
-                const uint8_t* pluginMemory, const PluginFrameResult* result, const InsertSettings& settings);
+    bool Insert(const uint8_t* record, uint32_t dataCapacity, const FrameTimeRecord& time, const uint8_t* pluginMemory,
+                const PluginFrameResult* result, const InsertSettings& settings);
 
     uint32_t RowCount() const { return static_cast<uint32_t>(rows_.size()); }
     std::vector<StaticRow>& Rows() { return rows_; }
@@ -79,12 +79,12 @@ private:
     static void ClearLateMark(IdLatestEntry& entry, bool clearFirst);
     static void EmptyEntry(IdLatestEntry& entry, uint32_t pluginMemorySize);
 
-    std::vector<IdLatestEntry> dataFrames_;    // 11-bit data frames by identifier
+    std::vector<IdLatestEntry> dataFrames_;  // 11-bit data frames by identifier
     std::vector<IdLatestEntry> remoteFrames_;  // 11-bit remote frames by identifier
-    std::vector<IdLatestEntry> events_;        // events by number
-    std::unique_ptr<IdHashTable> dataHash_;    // 29-bit data frames and plug-in keys
+    std::vector<IdLatestEntry> events_;  // events by number
+    std::unique_ptr<IdHashTable> dataHash_;  // 29-bit data frames and plug-in keys
     std::unique_ptr<IdHashTable> remoteHash_;  // 29-bit remote frames
-    std::unique_ptr<EntryPool> pool_;          // the entries of both hash tables
+    std::unique_ptr<EntryPool> pool_;  // the entries of both hash tables
     std::vector<StaticRow> rows_;
     std::vector<IdLatestEntry*> timeoutList_;
     uint32_t pluginMemorySize_ = 0;

@@ -29,7 +29,10 @@ int CreateAnonymousTempFile()
 
 }  // namespace
 
-CaptureTempFiles::~CaptureTempFiles() { Close(); }
+CaptureTempFiles::~CaptureTempFiles()
+{
+    Close();
+}
 
 bool CaptureTempFiles::Open()
 {
@@ -99,8 +102,8 @@ bool CaptureTempFiles::ReadPayload(bool secondReader, const FdDataRef& ref, uint
 {
     length = std::min(length, kSlotSize);
     std::shared_lock lock(descriptorLock_);
-    const bool readable = open_ && (!secondReader || secondReaderOpen_) && ref.fileNumber >= 1 &&
-                          ref.fileNumber <= kFileCount;
+    const bool readable =
+        open_ && (!secondReader || secondReaderOpen_) && ref.fileNumber >= 1 && ref.fileNumber <= kFileCount;
     if (readable && pread(fds_[ref.fileNumber - 1], data, length, ref.offset) == static_cast<ssize_t>(length))
         return true;
     std::memset(data, 0, length);

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 12> kPrimes = {
-    4099, 8191, 16381, 32771, 65537, 131071, 262147, 524287, 1048573, 2097143, 4194301, 8388617};
+constexpr std::array<uint32_t, 12> kPrimes = {4099,   8191,   16381,   32771,   65537,   131071,
+                                              262147, 524287, 1048573, 2097143, 4194301, 8388617};
 
 bool AllocateSlots(std::vector<IdHashSlot>& slots, uint32_t count)
 {
@@ -43,7 +43,10 @@ Probe ProbeFor(const IdHashTable& table, uint32_t key, uint32_t& index)
     return Probe::Full;
 }
 
-bool AtLimit(const IdHashTable& table) { return table.entryCount >= table.entryLimit; }
+bool AtLimit(const IdHashTable& table)
+{
+    return table.entryCount >= table.entryLimit;
+}
 
 // Probes for key, growing the table while every slot holds another key.
 Probe ProbeGrowing(IdHashTable& table, uint32_t key, uint32_t& index)
@@ -136,7 +139,10 @@ void* FindIdHashEntry(const IdHashTable& table, uint32_t key)
     return ProbeFor(table, key, index) == Probe::Hit ? table.slots[index].value : nullptr;
 }
 
-bool IsIdHashTableFull(const IdHashTable& table) { return AtLimit(table); }
+bool IsIdHashTableFull(const IdHashTable& table)
+{
+    return AtLimit(table);
+}
 
 void ForEachIdHashEntry(const IdHashTable& table, IdHashVisitFn visit, void* argument)
 {

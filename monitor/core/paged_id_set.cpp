@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-PagedIdSet::PagedIdSet() : bitmaps_(kPageCount) {}
+PagedIdSet::PagedIdSet() : bitmaps_(kPageCount)
+{ }
 
 void PagedIdSet::InitIdSet()
 {

@@ -84,9 +84,7 @@ LogOsVersion decodeLogOsVersion(const std::uint8_t* in)
 
 LogBoardInfoFields decodeLogBoardInfoFields(const CAN_IF_INFO& information)
 {
-    const auto text = [](const char* field, std::size_t width) {
-        return std::string(field, strnlen(field, width));
-    };
+    const auto text = [](const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); };
     LogBoardInfoFields f;
     f.netCount = information.nets;
     f.firstNetOffset = information.first_net;

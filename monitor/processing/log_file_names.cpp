@@ -14,7 +14,10 @@ namespace {
 
 constexpr const char* kPreTriggerSuffix = "-pretrig";
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -39,8 +42,7 @@ void forEachSeriesName(const LogPathParts& parts, Visit visit)
 
 // The serial between prefix and extension, when that text is longer than
 // four characters and a number.
-std::optional<std::uint32_t> serialOf(const std::string& name, const std::string& prefix,
-                                      const std::string& extension)
+std::optional<std::uint32_t> serialOf(const std::string& name, const std::string& prefix, const std::string& extension)
 {
     if (!startsWith(name, prefix) || name.size() < prefix.size() + extension.size())
         return std::nullopt;
@@ -123,4 +125,3 @@ bool LogFileExists(const std::string& path, bool series, bool linMode)
 }
 
 }  // namespace processing
-

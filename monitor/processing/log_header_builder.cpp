@@ -45,8 +45,7 @@ void setBitrate(LogFileHeader& header, const LogRunInfo& info)
     header.bitrateSelection = info.bitrateSelection;
     header.retransmissionOptions = info.retransmissionOptions;
     header.bitrateConfigName = info.bitrateConfigName.substr(0, log_header::kConfigNameWidth);
-    if (header.bitrateDetails.baud == kBitrateWordFd &&
-        (header.bitrateSelection.flags & kBitrateSelectionListenOnly)) {
+    if (header.bitrateDetails.baud == kBitrateWordFd && (header.bitrateSelection.flags & kBitrateSelectionListenOnly)) {
         header.bitrateDetails.baud = kBitrateWordFdListenOnly;
         if (header.bitrateWord == kBitrateWordFd)
             header.bitrateWord = kBitrateWordFdListenOnly;
@@ -74,7 +73,7 @@ void setInterface(LogFileHeader& header, const LogRunInfo& info, const CTriggerS
 LogOsVersion currentOsVersion()
 {
     LogOsVersion version;
-    struct utsname name {};
+    struct utsname name { };
     if (uname(&name) == 0)
         version.servicePack = std::string(name.sysname) + " " + name.release;
     return version;

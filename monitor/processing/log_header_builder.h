@@ -13,7 +13,7 @@ struct LogRunInfo;
 struct LogHeaderSource {
     const LogRunInfo* runInfo = nullptr;
     const CTriggerSettings* triggerSettings = nullptr;  // may be none
-    std::string folder;    // of the configured path
+    std::string folder;  // of the configured path
     std::string fileName;  // configured name with extension, without serial or date
     std::string idDescriptionPath;
     bool appendMode = false;

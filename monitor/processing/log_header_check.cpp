@@ -17,8 +17,7 @@ bool setMessage(std::string* message, std::string text)
 
 }  // namespace
 
-bool CheckLogFileHeader(const std::uint8_t* header, std::size_t size, std::string* message,
-                        ProgramVersion running)
+bool CheckLogFileHeader(const std::uint8_t* header, std::size_t size, std::string* message, ProgramVersion running)
 {
     using namespace log_header;
     if (message)
@@ -44,18 +43,17 @@ bool CheckLogFileHeader(const std::uint8_t* header, std::size_t size, std::strin
                 return setMessage(message, "Wrong magic in header.");
             const std::uint32_t formatMajor = le::getU32(header + kFormatMajor);
             const std::uint32_t formatMinor = le::getU32(header + kFormatMinor);
-            const bool newer = formatMajor > kLogFormatMajor ||
-                               (formatMajor == kLogFormatMajor && formatMinor > kLogFormatMinor);
+            const bool newer =
+                formatMajor > kLogFormatMajor || (formatMajor == kLogFormatMajor && formatMinor > kLogFormatMinor);
             if (!newer)
                 return true;
             return setMessage(
-                message,
-                formatText("The log file was recorded with a newer\nLumora version: %d.%02d (or above)\n\n"
-                           "This Lumora log file version: %d.%02d\n(This Lumora version: %d.%02d)\n\n"
-                           "You need at least the newer version to process this log file.",
-                           static_cast<int>(formatMajor), static_cast<int>(formatMinor),
-                           static_cast<int>(kLogFormatMajor), static_cast<int>(kLogFormatMinor),
-                           static_cast<int>(running.major), static_cast<int>(running.minor)));
+                message, formatText("The log file was recorded with a newer\nLumora version: %d.%02d (or above)\n\n"
+                                    "This Lumora log file version: %d.%02d\n(This Lumora version: %d.%02d)\n\n"
+                                    "You need at least the newer version to process this log file.",
+                                    static_cast<int>(formatMajor), static_cast<int>(formatMinor),
+                                    static_cast<int>(kLogFormatMajor), static_cast<int>(kLogFormatMinor),
+                                    static_cast<int>(running.major), static_cast<int>(running.minor)));
         }
     }
 

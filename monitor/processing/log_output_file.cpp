@@ -37,7 +37,7 @@ bool LogOutputFile::open(const std::string& path, bool append, std::string& erro
         ::close(fd);
         return false;
     }
-    struct stat info {};
+    struct stat info { };
     ::fstat(fd, &info);
     regular_ = S_ISREG(info.st_mode);
     openingSize_ = info.st_size;

@@ -19,28 +19,42 @@ std::size_t minimumRecordSize(std::uint16_t type)
 {
     switch (type) {
     case kLogRecordHeader:
-    case kLogRecordLongHeader: return kLogShortHeaderSize;
-    case kLogRecordIdFilter: return kLogIdFilterRecordSize;
-    case kLogRecordBitrateDetails: return kLogBitrateDetailsRecordSize;
-    case kLogRecordStatistics: return kLogStatisticsRecordSize;
-    case kLogRecordPause: return kLogPauseRecordSize;
-    case kLogRecordBitrateSettings: return kLogBitrateSettingsRecordSize;
-    case kLogRecordBoardInfo: return kLogBoardInfoRecordSize;
-    case kLogRecordFdFrame: return kLogFdFrameHeadSize;
-    default: return 0;
+    case kLogRecordLongHeader:
+        return kLogShortHeaderSize;
+    case kLogRecordIdFilter:
+        return kLogIdFilterRecordSize;
+    case kLogRecordBitrateDetails:
+        return kLogBitrateDetailsRecordSize;
+    case kLogRecordStatistics:
+        return kLogStatisticsRecordSize;
+    case kLogRecordPause:
+        return kLogPauseRecordSize;
+    case kLogRecordBitrateSettings:
+        return kLogBitrateSettingsRecordSize;
+    case kLogRecordBoardInfo:
+        return kLogBoardInfoRecordSize;
+    case kLogRecordFdFrame:
+        return kLogFdFrameHeadSize;
+    default:
+        return 0;
     }
 }
 
-bool isHeaderType(std::uint16_t type) { return type == kLogRecordHeader || type == kLogRecordLongHeader; }
+bool isHeaderType(std::uint16_t type)
+{
+    return type == kLogRecordHeader || type == kLogRecordLongHeader;
+}
 
 }  // namespace
 
 LogRecordReader::LogRecordReader(ProgramVersion running, LogWalkRules rules)
     : running_(running), rules_(rules), buffer_(kLargestSizeField)
-{
-}
+{ }
 
-LogRecordReader::~LogRecordReader() { Close(); }
+LogRecordReader::~LogRecordReader()
+{
+    Close();
+}
 
 bool LogRecordReader::Open(const std::filesystem::path& path, std::string* message)
 {

@@ -63,7 +63,7 @@ std::uint32_t framesPerFileFor(std::int32_t splitSizeKb, std::int32_t splitFrame
 // One of the run's two files with everything that changes as it splits.
 // Only the thread that writes this file touches it (under its lock).
 struct CLogFileWriter::Target {
-    explicit Target(bool isPreTrigger, LogConvertNotifier* notifier) : preTrigger(isPreTrigger), queue(notifier) {}
+    explicit Target(bool isPreTrigger, LogConvertNotifier* notifier) : preTrigger(isPreTrigger), queue(notifier) { }
 
     const bool preTrigger;
     LogConvertNotifier* const queue;
@@ -80,8 +80,7 @@ struct CLogFileWriter::Target {
 CLogFileWriter::CLogFileWriter(LogConvertNotifier* mainQueueIn, LogConvertNotifier* preTriggerQueueIn,
                                const CTriggerSettings* triggerSettingsIn)
     : mainQueue(mainQueueIn), preTriggerQueue(preTriggerQueueIn), triggerSettings(triggerSettingsIn)
-{
-}
+{ }
 
 CLogFileWriter::~CLogFileWriter()
 {
@@ -296,8 +295,8 @@ void CLogFileWriter::RestartSplitTimer()
         splitDeadline_ = win::GetTickCount() + static_cast<std::uint32_t>(splitSeconds) * 1000u;
 }
 
-bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t recordSize,
-                                 std::uint8_t* outBuffer, std::size_t outBufferSize, std::uint32_t firstIndex,
+bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t recordSize, std::uint8_t* outBuffer,
+                                 std::size_t outBufferSize, std::uint32_t firstIndex,
                                  const FrameTimeRecord* timeRecords, std::uint32_t count, bool toPreTrigger)
 {
     if (count == 0 || !frames || !outBuffer || !timeRecords || !open_)
@@ -328,8 +327,8 @@ bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t
     return true;
 }
 
-bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames, int recordMode,
-                                     std::size_t recordSize, std::uint8_t* outBuffer, std::uint32_t firstIndex,
+bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames, int recordMode, std::size_t recordSize,
+                                     std::uint8_t* outBuffer, std::uint32_t firstIndex,
                                      const FrameTimeRecord* timeRecords, std::uint32_t count, bool firstOfBatch)
 {
     std::uint8_t* out = outBuffer;

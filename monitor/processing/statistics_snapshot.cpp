@@ -10,20 +10,18 @@ namespace {
 
 // The twelve counters from offset 8 to 68, in record order.
 constexpr std::uint32_t StatisticsSnapshot::*kCounters[] = {
-    &StatisticsSnapshot::rxStdData,          &StatisticsSnapshot::rxStdRtr,
-    &StatisticsSnapshot::rxExtData,          &StatisticsSnapshot::rxExtRtr,
-    &StatisticsSnapshot::txStdData,          &StatisticsSnapshot::txStdRtr,
-    &StatisticsSnapshot::txExtData,          &StatisticsSnapshot::txExtRtr,
-    &StatisticsSnapshot::controllerOverruns, &StatisticsSnapshot::fifoOverruns,
-    &StatisticsSnapshot::errorFrames,        &StatisticsSnapshot::rxDataBytes,
-    &StatisticsSnapshot::txDataBytes,        &StatisticsSnapshot::abortedFrames,
-    &StatisticsSnapshot::rxFdFrames,         &StatisticsSnapshot::txFdFrames,
+    &StatisticsSnapshot::rxStdData,    &StatisticsSnapshot::rxStdRtr,      &StatisticsSnapshot::rxExtData,
+    &StatisticsSnapshot::rxExtRtr,     &StatisticsSnapshot::txStdData,     &StatisticsSnapshot::txStdRtr,
+    &StatisticsSnapshot::txExtData,    &StatisticsSnapshot::txExtRtr,      &StatisticsSnapshot::controllerOverruns,
+    &StatisticsSnapshot::fifoOverruns, &StatisticsSnapshot::errorFrames,   &StatisticsSnapshot::rxDataBytes,
+    &StatisticsSnapshot::txDataBytes,  &StatisticsSnapshot::abortedFrames, &StatisticsSnapshot::rxFdFrames,
+    &StatisticsSnapshot::txFdFrames,
 };
 static_assert(std::size(kCounters) == 16);
 
 constexpr double StatisticsSnapshot::*kRates[] = {
-    &StatisticsSnapshot::bitsPerSecond,   &StatisticsSnapshot::busLoad,
-    &StatisticsSnapshot::peakBusLoad,     &StatisticsSnapshot::framesPerSecond,
+    &StatisticsSnapshot::bitsPerSecond,        &StatisticsSnapshot::busLoad,
+    &StatisticsSnapshot::peakBusLoad,          &StatisticsSnapshot::framesPerSecond,
     &StatisticsSnapshot::errorFramesPerSecond,
 };
 

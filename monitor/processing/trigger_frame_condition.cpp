@@ -11,7 +11,10 @@ constexpr std::int32_t kLast11BitId = 2047;
 constexpr std::int32_t kLast29BitId = 0x1FFFFFFF;
 constexpr std::int32_t k29BitFlag = 0x20000000;
 
-const char* onOff(bool value) { return value ? "on" : "off"; }
+const char* onOff(bool value)
+{
+    return value ? "on" : "off";
+}
 
 }  // namespace
 

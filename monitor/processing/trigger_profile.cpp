@@ -14,7 +14,7 @@ constexpr std::size_t kProfileTextLimit = 254;  // texts are read into 255 chara
 
 class ProfileWriter {
 public:
-    ProfileWriter(const char* section, const std::string& file) : section_(section), file_(file) {}
+    ProfileWriter(const char* section, const std::string& file) : section_(section), file_(file) { }
     void boolean(const std::string& key, bool value) { put(key, value ? "1" : "0"); }
     void number(const std::string& key, std::int32_t value) { put(key, formatText("%i", value)); }
     void byte(const std::string& key, std::uint8_t value) { put(key, formatText("%i", value)); }
@@ -31,7 +31,7 @@ private:
 
 class ProfileReader {
 public:
-    ProfileReader(const char* section, const std::string& file) : section_(section), file_(file) {}
+    ProfileReader(const char* section, const std::string& file) : section_(section), file_(file) { }
     void boolean(const std::string& key, bool& value) { value = get(key, "0") == "1"; }
     void number(const std::string& key, std::int32_t& value) { value = parse(get(key, "-1")); }
     void byte(const std::string& key, std::uint8_t& value) { value = static_cast<std::uint8_t>(parse(get(key, "-1"))); }

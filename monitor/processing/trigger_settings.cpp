@@ -7,7 +7,10 @@ namespace processing {
 
 namespace {
 
-const char* onOff(bool value) { return value ? "on" : "off"; }
+const char* onOff(bool value)
+{
+    return value ? "on" : "off";
+}
 
 void switchOffWhenZero(bool& check, std::int32_t value)
 {
@@ -17,7 +20,8 @@ void switchOffWhenZero(bool& check, std::int32_t value)
 
 }  // namespace
 
-CTriggerSettings::CTriggerSettings() : stateNames{"", "WAITING", "TRIGGERED", "DELAY", "ENDED"} {}
+CTriggerSettings::CTriggerSettings() : stateNames{"", "WAITING", "TRIGGERED", "DELAY", "ENDED"}
+{ }
 
 void CTriggerSettings::switchOffZeroValues()
 {
@@ -43,13 +47,12 @@ bool CTriggerSettings::Validate(std::string* message)
         }
         return false;
     }
-    if (start_can_check || start_vyev || number_check || time_check || end_can_check || end_vyev ||
-        buffer_check || output.output_check)
+    if (start_can_check || start_vyev || number_check || time_check || end_can_check || end_vyev || buffer_check ||
+        output.output_check)
         return true;
     if (message)
-        *message =
-            "The set of trigger conditions is empty.\n\nCheck some of:\n\nStart trigger:\tCAN Frame\n"
-            "End trigger:\tCombinable trigger conditions...\nOutput:       \tLog to file\n";
+        *message = "The set of trigger conditions is empty.\n\nCheck some of:\n\nStart trigger:\tCAN Frame\n"
+                   "End trigger:\tCombinable trigger conditions...\nOutput:       \tLog to file\n";
     return false;
 }
 
@@ -97,8 +100,8 @@ void CTriggerSettings::FormatStateText(std::int32_t stateValue, std::string& tex
 
 std::string CTriggerSettings::StartSummary() const
 {
-    std::string text = formatText("preceding:%s,%d can_frame:%s vylan_ev:%s", onOff(preceding_check),
-                                  preceding_value, onOff(start_can_check), onOff(start_vyev));
+    std::string text = formatText("preceding:%s,%d can_frame:%s vylan_ev:%s", onOff(preceding_check), preceding_value,
+                                  onOff(start_can_check), onOff(start_vyev));
     if (start_can_check)
         text += startFrame.Summary();
     return text;
@@ -106,23 +109,38 @@ std::string CTriggerSettings::StartSummary() const
 
 std::string CTriggerSettings::EndSummary() const
 {
-    std::string text = formatText(
-        "frames:%s,%d time_period:%s,%d stop_full:%s end_w/o_start:%s post_frames:%s,%d post_time:%s,%d "
-        "can_frame:%s vylan_ev:%s",
-        onOff(number_check), number_value, onOff(time_check), time_value, onOff(buffer_check),
-        onOff(endwostart_check), onOff(framestrail_check), framestrail_value, onOff(timetrail_check),
-        timetrail_value, onOff(end_can_check), onOff(end_vyev));
+    std::string text =
+        formatText("frames:%s,%d time_period:%s,%d stop_full:%s end_w/o_start:%s post_frames:%s,%d post_time:%s,%d "
+                   "can_frame:%s vylan_ev:%s",
+                   onOff(number_check), number_value, onOff(time_check), time_value, onOff(buffer_check),
+                   onOff(endwostart_check), onOff(framestrail_check), framestrail_value, onOff(timetrail_check),
+                   timetrail_value, onOff(end_can_check), onOff(end_vyev));
     if (end_can_check)
         text += endFrame.Summary();
     return text;
 }
 
-void CTriggerSettings::SetOutputSettings(const CTriggerSettings& source) { output = source.output; }
+void CTriggerSettings::SetOutputSettings(const CTriggerSettings& source)
+{
+    output = source.output;
+}
 
-void CTriggerSettings::GetOutputSettings(CTriggerSettings& destination) const { destination.output = output; }
+void CTriggerSettings::GetOutputSettings(CTriggerSettings& destination) const
+{
+    destination.output = output;
+}
 
-int DataByteEditId(int byteIndex) { return 1130 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0); }
-int MaskByteEditId(int byteIndex) { return 1138 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0); }
-int MaskNeByteEditId(int byteIndex) { return 1463 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0); }
+int DataByteEditId(int byteIndex)
+{
+    return 1130 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0);
+}
+int MaskByteEditId(int byteIndex)
+{
+    return 1138 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0);
+}
+int MaskNeByteEditId(int byteIndex)
+{
+    return 1463 + (byteIndex >= 1 && byteIndex <= 7 ? byteIndex : 0);
+}
 
 }  // namespace processing

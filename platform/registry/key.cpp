@@ -9,7 +9,10 @@ namespace {
 
 using detail::KeyNode;
 
-Status failure(long code, const std::string& subject) { return {code, subject + ": " + errorText(code)}; }
+Status failure(long code, const std::string& subject)
+{
+    return {code, subject + ": " + errorText(code)};
+}
 
 std::string joinPath(std::string_view parent, std::string_view subPath)
 {
@@ -18,7 +21,10 @@ std::string joinPath(std::string_view parent, std::string_view subPath)
     return std::string(parent) + '\\' + std::string(subPath);
 }
 
-std::string describeKey(Root root, std::string_view path) { return joinPath(rootName(root), path); }
+std::string describeKey(Root root, std::string_view path)
+{
+    return joinPath(rootName(root), path);
+}
 
 // The components of a path that was checked when its key was opened.
 std::vector<std::string_view> componentsOf(std::string_view path)
@@ -46,13 +52,22 @@ std::string toLittleEndian(std::uint64_t number, std::size_t size)
     return bytes;
 }
 
-bool isText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
+bool isText(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos;
+}
 
-std::string terminated(std::string_view text) { return std::string(text) + '\0'; }
+std::string terminated(std::string_view text)
+{
+    return std::string(text) + '\0';
+}
 
 }  // namespace
 
-const char* rootName(Root root) { return root == Root::Machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER"; }
+const char* rootName(Root root)
+{
+    return root == Root::Machine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+}
 
 std::filesystem::path registryFile(Root root)
 {
@@ -61,17 +76,34 @@ std::filesystem::path registryFile(Root root)
 
 Key::Key(Root root, std::string path, std::shared_ptr<Store> store)
     : root_(root), path_(std::move(path)), store_(std::move(store))
+{ }
+
+Key Key::rootKey(Root root)
 {
+    return Key(root, {}, Store::forFile(registryFile(root)));
 }
 
-Key Key::rootKey(Root root) { return Key(root, {}, Store::forFile(registryFile(root))); }
+Result<Key> Key::open(Root root, std::string_view path)
+{
+    return rootKey(root).openSubkey(path, false);
+}
+Result<Key> Key::create(Root root, std::string_view path)
+{
+    return rootKey(root).openSubkey(path, true);
+}
+Result<Key> Key::open(std::string_view subPath) const
+{
+    return openSubkey(subPath, false);
+}
+Result<Key> Key::create(std::string_view subPath) const
+{
+    return openSubkey(subPath, true);
+}
 
-Result<Key> Key::open(Root root, std::string_view path) { return rootKey(root).openSubkey(path, false); }
-Result<Key> Key::create(Root root, std::string_view path) { return rootKey(root).openSubkey(path, true); }
-Result<Key> Key::open(std::string_view subPath) const { return openSubkey(subPath, false); }
-Result<Key> Key::create(std::string_view subPath) const { return openSubkey(subPath, true); }
-
-std::string Key::describe() const { return describeKey(root_, path_); }
+std::string Key::describe() const
+{
+    return describeKey(root_, path_);
+}
 
 std::string Key::describeValue(std::string_view name) const
 {
@@ -290,8 +322,14 @@ Status Key::deleteValue(std::string_view name) const
     });
 }
 
-Status Key::deleteKey(std::string_view subPath) const { return removeSubkey(subPath, false); }
-Status Key::deleteKeyTree(std::string_view subPath) const { return removeSubkey(subPath, true); }
+Status Key::deleteKey(std::string_view subPath) const
+{
+    return removeSubkey(subPath, false);
+}
+Status Key::deleteKeyTree(std::string_view subPath) const
+{
+    return removeSubkey(subPath, true);
+}
 
 Status Key::removeSubkey(std::string_view subPath, bool wholeTree) const
 {

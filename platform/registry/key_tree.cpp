@@ -5,7 +5,10 @@
 namespace reg::detail {
 namespace {
 
-char foldChar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char foldChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 template <typename Values>
 auto findNamed(Values& values, std::string_view name) -> decltype(&values.front())
@@ -69,7 +72,10 @@ const KeyNode* KeyNode::find(const std::vector<std::string_view>& components) co
     return findPath(*this, components);
 }
 
-KeyNode* KeyNode::find(const std::vector<std::string_view>& components) { return findPath(*this, components); }
+KeyNode* KeyNode::find(const std::vector<std::string_view>& components)
+{
+    return findPath(*this, components);
+}
 
 KeyNode& KeyNode::ensureSubkey(std::string_view subName)
 {
@@ -81,7 +87,10 @@ KeyNode& KeyNode::ensureSubkey(std::string_view subName)
     return *slot;
 }
 
-const NamedValue* KeyNode::findValue(std::string_view valueName) const { return findNamed(values, valueName); }
+const NamedValue* KeyNode::findValue(std::string_view valueName) const
+{
+    return findNamed(values, valueName);
+}
 
 void KeyNode::setValue(std::string_view valueName, Value value)
 {

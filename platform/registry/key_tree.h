@@ -26,7 +26,7 @@ struct NamedValue {
 };
 
 struct KeyNode {
-    std::string name;                // case as first written
+    std::string name;  // case as first written
     std::vector<NamedValue> values;  // in order of creation
     std::map<std::string, std::unique_ptr<KeyNode>> subkeys;  // by folded name
 

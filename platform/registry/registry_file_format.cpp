@@ -102,7 +102,7 @@ int hexValue(char c)
 // reason in the cursor) when the text does not match.
 class LineCursor {
 public:
-    explicit LineCursor(std::string_view line) : rest_(line) {}
+    explicit LineCursor(std::string_view line) : rest_(line) { }
 
     const std::string& reason() const { return reason_; }
 

@@ -16,7 +16,7 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : fd_(fd) { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -85,10 +85,12 @@ std::shared_ptr<Store> Store::forFile(const std::filesystem::path& file)
 
 Store::Store(std::filesystem::path file)
     : file_(std::move(file)), lockFile_(besideFile(file_, ".lock")), tempFile_(besideFile(file_, ".tmp"))
-{
-}
+{ }
 
-Store::~Store() { forget(); }
+Store::~Store()
+{
+    forget();
+}
 
 void Store::forget()
 {
@@ -138,7 +140,7 @@ Status Store::modify(const Changer& changer)
 
 Status Store::refresh()
 {
-    struct stat current {};
+    struct stat current { };
     if (::stat(file_.c_str(), &current) != 0) {
         if (errno != ENOENT)
             return ioFailure("read", file_, errno);
@@ -181,7 +183,7 @@ Status Store::writeFile()
 {
     const std::string text = detail::encodeRegistry(tree_);
     FileDescriptor file(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    struct stat written {};
+    struct stat written { };
     Status status;
     if (file.get() < 0 || !writeAll(file.get(), text) || ::fdatasync(file.get()) != 0 ||
         ::fstat(file.get(), &written) != 0)

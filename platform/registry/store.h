@@ -52,8 +52,8 @@ private:
     const std::filesystem::path tempFile_;
 
     bool loaded_ = false;
-    int heldFile_ = -1;    // the file the tree came from; -1 when there was none
-    struct stat heldStat_ {};
+    int heldFile_ = -1;  // the file the tree came from; -1 when there was none
+    struct stat heldStat_ { };
     detail::KeyNode tree_;
     Status loadError_;
 };

@@ -15,11 +15,23 @@ int64_t monotonicNanoseconds()
 
 }  // namespace
 
-int64_t QueryPerformanceCounter() { return monotonicNanoseconds() / 100; }
-int64_t QueryPerformanceFrequency() { return kPerformanceFrequency; }
+int64_t QueryPerformanceCounter()
+{
+    return monotonicNanoseconds() / 100;
+}
+int64_t QueryPerformanceFrequency()
+{
+    return kPerformanceFrequency;
+}
 
-uint64_t GetTickCount64() { return uint64_t(monotonicNanoseconds() / 1'000'000); }
-uint32_t GetTickCount() { return uint32_t(GetTickCount64()); }
+uint64_t GetTickCount64()
+{
+    return uint64_t(monotonicNanoseconds() / 1'000'000);
+}
+uint32_t GetTickCount()
+{
+    return uint32_t(GetTickCount64());
+}
 
 void Sleep(uint32_t milliseconds)
 {

@@ -30,7 +30,11 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target;
-        name += std::string(".").append(std::to_string(getpid())).append(".").append(std::to_string(counter++)).append(".tmp");
+        name += std::string(".")
+                    .append(std::to_string(getpid()))
+                    .append(".")
+                    .append(std::to_string(counter++))
+                    .append(".tmp");
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -103,7 +107,7 @@ bool replaceFile(const std::filesystem::path& file, std::string_view bytes)
     const int fd = createTemporary(*target, temporary);
     if (fd < 0)
         return false;
-    struct stat existing {};
+    struct stat existing { };
     bool written = writeAll(fd, bytes);
     if (written && ::stat(target->c_str(), &existing) == 0)
         written = ::fchmod(fd, existing.st_mode & 07777) == 0;

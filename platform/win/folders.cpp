@@ -40,6 +40,9 @@ std::filesystem::path runtimeFolder()
     return ensured(std::filesystem::path("/tmp") / ("orvek-" + std::to_string(getuid())));
 }
 
-std::filesystem::path appDataFolder() { return ensured(settingsFolder() / "appdata"); }
+std::filesystem::path appDataFolder()
+{
+    return ensured(settingsFolder() / "appdata");
+}
 
 }  // namespace win

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 std::string fileSafe(std::string name)
 {
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c) && c != '_' && c != '-'; },
-        '_');
+        name.begin(), name.end(), [](char c) { return !std::isalnum((unsigned char)c) && c != '_' && c != '-'; }, '_');
     return name;
 }
 
@@ -37,8 +36,7 @@ std::optional<uint32_t> numberOf(const fs::path& file)
 
 class FileLock {
 public:
-    explicit FileLock(const fs::path& file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    explicit FileLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
         if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
             ::close(fd_);

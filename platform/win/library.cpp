@@ -63,6 +63,9 @@ bool FreeLibrary(HMODULE module)
     return false;
 }
 
-std::string LibraryErrorText() { return lastError; }
+std::string LibraryErrorText()
+{
+    return lastError;
+}
 
 }  // namespace win

@@ -28,20 +28,27 @@ Priorities& priorities()
 std::optional<int> classNice(uint32_t priorityClass)
 {
     switch (priorityClass) {
-    case IDLE_PRIORITY_CLASS: return 15;
-    case BELOW_NORMAL_PRIORITY_CLASS: return 5;
-    case NORMAL_PRIORITY_CLASS: return 0;
-    case ABOVE_NORMAL_PRIORITY_CLASS: return -5;
-    case HIGH_PRIORITY_CLASS: return -10;
-    case REALTIME_PRIORITY_CLASS: return -15;
-    default: return std::nullopt;
+    case IDLE_PRIORITY_CLASS:
+        return 15;
+    case BELOW_NORMAL_PRIORITY_CLASS:
+        return 5;
+    case NORMAL_PRIORITY_CLASS:
+        return 0;
+    case ABOVE_NORMAL_PRIORITY_CLASS:
+        return -5;
+    case HIGH_PRIORITY_CLASS:
+        return -10;
+    case REALTIME_PRIORITY_CLASS:
+        return -15;
+    default:
+        return std::nullopt;
     }
 }
 
 bool isLevel(int level)
 {
-    return level == THREAD_PRIORITY_IDLE || level == THREAD_PRIORITY_TIME_CRITICAL
-        || (level >= THREAD_PRIORITY_LOWEST && level <= THREAD_PRIORITY_HIGHEST);
+    return level == THREAD_PRIORITY_IDLE || level == THREAD_PRIORITY_TIME_CRITICAL ||
+           (level >= THREAD_PRIORITY_LOWEST && level <= THREAD_PRIORITY_HIGHEST);
 }
 
 bool isOwnThread(uint32_t threadId)

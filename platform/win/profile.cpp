@@ -21,17 +21,23 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Names and values that would not read back as written (a line break, an
 // '=' in a key, a key that reads as a section or comment) are refused
 // rather than silently turned into other keys.
-bool writableSection(std::string_view section) { return !hasLineBreak(section); }
+bool writableSection(std::string_view section)
+{
+    return !hasLineBreak(section);
+}
 
 bool writableKey(std::string_view key)
 {
-    return !key.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos && key.front() != '['
-        && key.front() != ';';
+    return !key.empty() && !hasLineBreak(key) && key.find('=') == std::string_view::npos && key.front() != '[' &&
+           key.front() != ';';
 }
 
 bool writableLine(std::string_view line)
@@ -86,7 +92,10 @@ int leadingDecimal(std::string_view text)
     return int(negative ? 0u - value : value);
 }
 
-char hexDigit(unsigned nibble) { return "0123456789ABCDEF"[nibble & 0xF]; }
+char hexDigit(unsigned nibble)
+{
+    return "0123456789ABCDEF"[nibble & 0xF];
+}
 
 int hexValue(char c)
 {
@@ -101,8 +110,8 @@ int hexValue(char c)
 
 }  // namespace
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& fallback, const std::string& file)
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,
+                                    const std::string& file)
 {
     const auto document = load(file);
     if (!document)
@@ -185,8 +194,8 @@ bool GetPrivateProfileStruct(const std::string& section, const std::string& key,
     return true;
 }
 
-bool WritePrivateProfileStruct(const std::string& section, const std::string& key, const void* data,
-                               size_t size, const std::string& file)
+bool WritePrivateProfileStruct(const std::string& section, const std::string& key, const void* data, size_t size,
+                               const std::string& file)
 {
     if (!data)
         return WritePrivateProfileString(section, key, std::nullopt, file);

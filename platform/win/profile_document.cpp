@@ -5,7 +5,10 @@
 namespace win::detail {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view text)
 {
@@ -17,12 +20,15 @@ std::string_view trim(std::string_view text)
 }
 
 // Only ASCII letters fold: the bytes are Windows-1252, not the C locale's.
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return foldAscii(x) == foldAscii(y); });
 }
 
 std::optional<std::string_view> headerName(std::string_view line)
@@ -52,7 +58,10 @@ std::optional<Entry> entryOf(std::string_view line)
     return Entry{trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
 }
 
-std::string headerLine(std::string_view section) { return std::string("[").append(section).append("]"); }
+std::string headerLine(std::string_view section)
+{
+    return std::string("[").append(section).append("]");
+}
 
 std::string entryLine(std::string_view key, std::string_view value)
 {
@@ -217,8 +226,8 @@ std::vector<std::string> ProfileDocument::sectionNames() const
         const auto name = headerName(line);
         if (!name)
             continue;
-        const bool known = std::any_of(names.begin(), names.end(),
-                                       [&](const std::string& seen) { return equalNoCase(seen, *name); });
+        const bool known =
+            std::any_of(names.begin(), names.end(), [&](const std::string& seen) { return equalNoCase(seen, *name); });
         if (!known)
             names.emplace_back(*name);
     }

@@ -29,7 +29,7 @@ public:
 private:
     struct Range {
         size_t header;  // index of the "[name]" line
-        size_t end;     // one past the section's last line
+        size_t end;  // one past the section's last line
     };
     std::vector<Range> sectionRanges(std::string_view section) const;
     size_t insertionPoint(const Range& range) const;

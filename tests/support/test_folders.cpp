@@ -57,9 +57,18 @@ ProcessFolders& folders()
 
 }  // namespace
 
-std::filesystem::path testRoot() { return folders().root; }
-std::filesystem::path settingsFolder() { return std::getenv("ORVEK_CONFIG_DIR"); }
-std::filesystem::path runtimeFolder() { return std::getenv("ORVEK_RUNTIME_DIR"); }
+std::filesystem::path testRoot()
+{
+    return folders().root;
+}
+std::filesystem::path settingsFolder()
+{
+    return std::getenv("ORVEK_CONFIG_DIR");
+}
+std::filesystem::path runtimeFolder()
+{
+    return std::getenv("ORVEK_RUNTIME_DIR");
+}
 
 std::filesystem::path makeScratchFolder(const std::string& hint)
 {

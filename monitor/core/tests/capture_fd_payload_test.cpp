@@ -54,7 +54,7 @@ std::vector<off_t> OpenPayloadFileSizes()
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         const std::string target = fs::read_symlink(fd.path(), error).string();
-        struct stat info {};
+        struct stat info { };
         if (!error && target.find("/CF3") != std::string::npos && stat(fd.path().c_str(), &info) == 0)
             sizes.push_back(info.st_size);
     }
@@ -69,8 +69,8 @@ struct FdBatch {
     void Add(uint32_t id, uint32_t length, uint8_t first)
     {
         records.push_back(Fd(id, length, first));
-        times.push_back(HardwareTime(int64_t{1000} * times.size(), static_cast<uint32_t>(times.size() + 1),
-                                     FdFlags(length)));
+        times.push_back(
+            HardwareTime(int64_t{1000} * times.size(), static_cast<uint32_t>(times.size() + 1), FdFlags(length)));
     }
 
     void InsertInto(CCaptureBuffer& buffer) const

@@ -26,8 +26,8 @@ void InsertNumbered(CCaptureBuffer& buffer, uint32_t first, uint32_t count)
         times.push_back(HardwareTime(kStart + number * 100, number, 8));
     }
     std::lock_guard lock(g_captureLock);
-    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()),
-                          times.data(), nullptr, nullptr, count);
+    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()), times.data(),
+                          nullptr, nullptr, count);
 }
 
 std::vector<FrameTimeRecord> ReadTimes(CCaptureBuffer& buffer, uint32_t firstRow, uint32_t& count)
@@ -117,8 +117,8 @@ TEST(CaptureRing, PluginMemoryTravelsWithItsFrame)
     std::vector<uint8_t> memory(5 * 4);
     for (size_t i = 0; i < memory.size(); ++i)
         memory[i] = static_cast<uint8_t>(i);
-    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()),
-                          times.data(), memory.data(), nullptr, 5);
+    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()), times.data(),
+                          memory.data(), nullptr, 5);
     uint32_t count = 3;
     std::vector<uint8_t> out(3 * 4);
     buffer.GetFrames(0, false, nullptr, nullptr, out.data(), nullptr, count, nullptr);
@@ -146,9 +146,8 @@ TEST(CaptureRing, BookmarkMarksAreFoundInEitherDirection)
         int32_t found;
     };
     const Case cases[] = {
-        {-1, true, false, 6}, {-1, false, false, 6}, {2, true, false, 6}, {6, true, false, -1},
-        {6, true, true, 6},   {8, true, true, 6},    {8, false, false, 6}, {3, false, false, -1},
-        {3, false, true, 6},
+        {-1, true, false, 6}, {-1, false, false, 6}, {2, true, false, 6},   {6, true, false, -1}, {6, true, true, 6},
+        {8, true, true, 6},   {8, false, false, 6},  {3, false, false, -1}, {3, false, true, 6},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(buffer.FindNextMark(c.start, c.forward, c.wrap, nullptr, nullptr), c.found)

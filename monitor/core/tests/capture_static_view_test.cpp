@@ -125,8 +125,8 @@ TEST_F(StaticView, AnElevenBitNumberOutOfRangeEndsTheBatch)
 {
     const std::vector<CMSG_T> records = {Classic(0x10, 1), Classic(0x800, 1), Classic(0x11, 1)};
     const std::vector<FrameTimeRecord> times(3, HardwareTime(0, 1, 1));
-    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()),
-                          times.data(), nullptr, nullptr, 3);
+    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()), times.data(),
+                          nullptr, nullptr, 3);
     EXPECT_EQ(buffer.GetCount(), 1u);
 }
 
@@ -291,8 +291,8 @@ TEST_F(StaticView, AFullHashTableStopsCreatingRows)
     for (uint32_t id = 0; id < 100005; ++id)
         records.push_back(Classic(kIdFlag29Bit | (id * 5), 0));
     const std::vector<FrameTimeRecord> times(records.size(), HardwareTime(0, 1, 0));
-    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()),
-                          times.data(), nullptr, nullptr, static_cast<uint32_t>(records.size()));
+    buffer.InsertFramesEx(kRecordCmsgT, sizeof(CMSG_T), reinterpret_cast<const uint8_t*>(records.data()), times.data(),
+                          nullptr, nullptr, static_cast<uint32_t>(records.size()));
     EXPECT_TRUE(buffer.IsHashFull());
     EXPECT_EQ(buffer.GetCount(), 100000u);
     Insert(buffer, Classic(0x12, 0), times[0]);

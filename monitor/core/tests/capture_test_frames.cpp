@@ -63,6 +63,9 @@ uint16_t ClassicFlags(const CMSG_T& frame)
     return (frame.len & kLenRemote) ? 0 : frame.len & kLenDlcMask;
 }
 
-uint16_t FdFlags(uint32_t length) { return static_cast<uint16_t>(kTimeFd | length); }
+uint16_t FdFlags(uint32_t length)
+{
+    return static_cast<uint16_t>(kTimeFd | length);
+}
 
 }  // namespace captest

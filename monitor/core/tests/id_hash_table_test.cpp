@@ -11,7 +11,10 @@ namespace {
 
 // Values are addresses inside one array so that tests can tell them apart.
 std::vector<int> g_values(20000);
-void* ValueFor(uint32_t i) { return &g_values[i % g_values.size()]; }
+void* ValueFor(uint32_t i)
+{
+    return &g_values[i % g_values.size()];
+}
 
 TEST(IdHashTable, SizesComeFromThePrimeTable)
 {
@@ -21,9 +24,13 @@ TEST(IdHashTable, SizesComeFromThePrimeTable)
         int64_t slots;  // -1: creation fails
     };
     const Case cases[] = {
-        {0, kIdHashUnlimited, 1033}, {1, kIdHashUnlimited, 4099},    {4100, kIdHashUnlimited, 4099},
+        {0, kIdHashUnlimited, 1033},
+        {1, kIdHashUnlimited, 4099},
+        {4100, kIdHashUnlimited, 4099},
         {4101, kIdHashUnlimited, 8191},
-        {100000, 100000, 131071},    {8388617, 10, 8388617},        {8388619, 10, -1},
+        {100000, 100000, 131071},
+        {8388617, 10, 8388617},
+        {8388619, 10, -1},
     };
     for (const Case& c : cases) {
         auto table = CreateIdHashTable(c.hint, c.limit);
@@ -112,9 +119,15 @@ TEST(IdHashTable, ATableThatCannotGrowFailsWhenFull)
     EXPECT_EQ(FindIdHashEntry(*table, 77), ValueFor(78));
 }
 
-void CountValue(void* /*value*/, void* argument) { ++*static_cast<int*>(argument); }
+void CountValue(void* /*value*/, void* argument)
+{
+    ++*static_cast<int*>(argument);
+}
 int g_released = 0;
-void Release(void* /*value*/) { ++g_released; }
+void Release(void* /*value*/)
+{
+    ++g_released;
+}
 
 TEST(IdHashTable, VisitsClearsAndDestroysEveryEntry)
 {

@@ -56,8 +56,8 @@ TEST(PagedIdSet, AllAndNothingAndOutOfRange)
     EXPECT_FALSE(set.ContainsId(PagedIdSet::kMaxId));
     EXPECT_TRUE(set.ContainsId(PagedIdSet::kMaxId - 2));
 
-    set.SetIdRange(10, 5, false);                         // to < from
-    set.SetIdRange(5, PagedIdSet::kMaxId + 1, false);     // beyond 29 bits
+    set.SetIdRange(10, 5, false);  // to < from
+    set.SetIdRange(5, PagedIdSet::kMaxId + 1, false);  // beyond 29 bits
     EXPECT_TRUE(set.ContainsId(5));
     set.InitIdSet();
     EXPECT_FALSE(set.ContainsId(5));

@@ -94,8 +94,7 @@ TEST_F(BitrateTableTest, EntriesWriteTheKeysOtherProgramsReadAndReadBackTheSame)
         EXPECT_EQ(read[i]->controllerClock, want.controllerClock);
         EXPECT_EQ(read[i]->controllerType, want.controllerType);
     }
-    EXPECT_EQ(FormatBitrateEntry(*read[1], true),
-              "FD 1000-8000 btd  (Pre|Ts1|Ts2|Sjw NOM:2|31|8|8 - FD:1|7|2|2)");
+    EXPECT_EQ(FormatBitrateEntry(*read[1], true), "FD 1000-8000 btd  (Pre|Ts1|Ts2|Sjw NOM:2|31|8|8 - FD:1|7|2|2)");
     EXPECT_EQ(FormatBitrateEntry(*read[0], true), "Office  (CC 500 idx)  (Index: 2)");
     EXPECT_EQ(FormatBitrateEntry(*read[3], false), "Lab  (FD 500-2000 num)");
 
@@ -225,9 +224,9 @@ TEST(BitrateWordTest, WordsDecodeIntoExtendedRecords)
         std::uint32_t nominal;
     };
     const Case cases[] = {
-        {0x00FFFFFD, 0, 0, 0},      {0xFFFFFFFF, 0, 0, 0},      {0x7FFFFFFF, 0, 0, 0}, {0x00FFFFFE, 5, 0, 0},
-        {0x40FFFFFE, 5, 2, 0},      {0x20000000 + 250000, 4, 0, 250000}, {0x80001C00, 2, 0, 0x1C00},
-        {0x40000003, 1, 2, 3},      {6, 1, 0, 6},
+        {0x00FFFFFD, 0, 0, 0},      {0xFFFFFFFF, 0, 0, 0}, {0x7FFFFFFF, 0, 0, 0},
+        {0x00FFFFFE, 5, 0, 0},      {0x40FFFFFE, 5, 2, 0}, {0x20000000 + 250000, 4, 0, 250000},
+        {0x80001C00, 2, 0, 0x1C00}, {0x40000003, 1, 2, 3}, {6, 1, 0, 6},
     };
     for (const Case& c : cases) {
         BitrateSettingRecord record{};

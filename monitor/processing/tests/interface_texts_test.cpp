@@ -66,13 +66,14 @@ TEST(InterfaceTextsTest, NamesOfStatesTypesFeaturesAndResults)
     EXPECT_EQ(FormatFeatureFlags(0x000A2220, true, false), " Ir (Rf) D ");
     EXPECT_EQ(FormatFeatureFlags(0x08000223, false, true, true), " (Ts) LIN");
 
-    const std::pair<std::uint8_t, const char*> states[] = {{0, "Ok"}, {64, "Warn"}, {128, "Error Passive"},
-                                                           {192, "Bus Off"}, {1, "$01"}};
+    const std::pair<std::uint8_t, const char*> states[] = {
+        {0, "Ok"}, {64, "Warn"}, {128, "Error Passive"}, {192, "Bus Off"}, {1, "$01"}};
     for (const auto& [state, name] : states)
         EXPECT_EQ(BusStateName(state), name);
 
-    const std::pair<std::uint32_t, const char*> types[] = {
-        {0, "SJA1000"}, {6, "Nuvicore"}, {14, "CAST"}, {15, "$0F"}, {16, "LIN"}, {17, "MCSAM"}, {0x10D, "MCAN"}, {99, "$63"}};
+    const std::pair<std::uint32_t, const char*> types[] = {{0, "SJA1000"},  {6, "Nuvicore"}, {14, "CAST"},
+                                                           {15, "$0F"},     {16, "LIN"},     {17, "MCSAM"},
+                                                           {0x10D, "MCAN"}, {99, "$63"}};
     for (const auto& [type, name] : types)
         EXPECT_EQ(ControllerTypeName(type), name);
 
@@ -81,9 +82,11 @@ TEST(InterfaceTextsTest, NamesOfStatesTypesFeaturesAndResults)
     for (const auto& [text, type] : parsed)
         EXPECT_EQ(ParseControllerType(text), type) << text;
 
-    const std::pair<std::uint32_t, const char*> results[] = {
-        {0, "SUCCESS"}, {21, "CAN_DEVICE_NOT_ACCESSIBLE/WRONG_STATE"}, {0xE0000001, "RX_TIMEOUT"},
-        {0xE0000082, "NETWORK_SOCKET_HOST_NOT_FOUND"}, {0xE0000003, "<unknown>"}};
+    const std::pair<std::uint32_t, const char*> results[] = {{0, "SUCCESS"},
+                                                             {21, "CAN_DEVICE_NOT_ACCESSIBLE/WRONG_STATE"},
+                                                             {0xE0000001, "RX_TIMEOUT"},
+                                                             {0xE0000082, "NETWORK_SOCKET_HOST_NOT_FOUND"},
+                                                             {0xE0000003, "<unknown>"}};
     for (const auto& [code, name] : results)
         EXPECT_EQ(VylanResultName(code), name);
 
@@ -177,9 +180,12 @@ TEST(CellDetailTextTest, ToolTipsOfIdentifierAttributeMarkAndDataCells)
 TEST(TextHelpersTest, IdentifierEditsPathsDigitGroupsAndWildcards)
 {
     const std::tuple<const char*, bool, bool, int> ids[] = {
-        {"0x", false, false, 0},  {"", false, false, 0},     {"0x7FF", false, false, 0}, {"0x800", false, false, 255},
-        {"2047", false, false, 0}, {"63", false, true, 0},    {"64", false, true, 255},   {"12ab", false, false, 255},
-        {"-1", false, false, 255}, {"0x1FFFFFFF", true, false, 0}, {"0x20000000", true, false, 255}, {"017", false, true, 0}};
+        {"0x", false, false, 0},          {"", false, false, 0},
+        {"0x7FF", false, false, 0},       {"0x800", false, false, 255},
+        {"2047", false, false, 0},        {"63", false, true, 0},
+        {"64", false, true, 255},         {"12ab", false, false, 255},
+        {"-1", false, false, 255},        {"0x1FFFFFFF", true, false, 0},
+        {"0x20000000", true, false, 255}, {"017", false, true, 0}};
     for (const auto& [text, ext29, lin, result] : ids)
         EXPECT_EQ(ValidateIdText(text, ext29, lin), result) << text;
 
@@ -196,8 +202,9 @@ TEST(TextHelpersTest, IdentifierEditsPathsDigitGroupsAndWildcards)
     EXPECT_EQ(InsertDigitGroupBlanks("1234567 /s", 3), "1 234 567 /s");
 
     const std::tuple<const char*, const char*, bool> patterns[] = {
-        {"*.qrmlog", "a.qrmlog", true}, {"a?c", "abc", true}, {"a?c", "ac", false}, {"abc*", "abc", true},
-        {"*", "", true}, {"A*", "abc", false}, {"a*b*c", "axxbyyc", true}, {"a*b", "ab_", false}};
+        {"*.qrmlog", "a.qrmlog", true}, {"a?c", "abc", true}, {"a?c", "ac", false},
+        {"abc*", "abc", true},          {"*", "", true},      {"A*", "abc", false},
+        {"a*b*c", "axxbyyc", true},     {"a*b", "ab_", false}};
     for (const auto& [pattern, text, match] : patterns)
         EXPECT_EQ(MatchWildcard(pattern, text), match) << pattern << " " << text;
 }

@@ -45,9 +45,9 @@ TEST_F(LogBatchConversionTest, FoldersAndPatternsConvertInTheirOrder)
     EXPECT_EQ(result.found, 5);  // the folder, three logs, one text
     EXPECT_EQ(result.converted, 5);
     EXPECT_EQ(result.invalid, 1);
-    const std::vector<std::string> expected = {
-        (logs / "run-pretrig-00000.txt").string(), (logs / "run-00000.txt").string(),
-        (logs / "run-00001.txt").string(), (folder_ / "a (2).txt").string(), (folder_ / "b.txt").string()};
+    const std::vector<std::string> expected = {(logs / "run-pretrig-00000.txt").string(),
+                                               (logs / "run-00000.txt").string(), (logs / "run-00001.txt").string(),
+                                               (folder_ / "a (2).txt").string(), (folder_ / "b.txt").string()};
     EXPECT_EQ(result.textFiles, expected);
     ASSERT_EQ(result.failures.size(), 1u);
     EXPECT_EQ(result.failures[0].file, (folder_ / "broken.qrmlog").string());

@@ -121,8 +121,8 @@ protected:
 
 TEST_F(LogWalk, HeadersOfBothFormsAreTaggedAsReadersHandleThem)
 {
-    const Walk walk = walkBytes(joined({headerBytes({kLogShortHeaderSize, {8, 22}, false}), frameBytes(1),
-                                        headerBytes({}), frameBytes(2)}));
+    const Walk walk = walkBytes(
+        joined({headerBytes({kLogShortHeaderSize, {8, 22}, false}), frameBytes(1), headerBytes({}), frameBytes(2)}));
     ASSERT_EQ(walk.end, LogReadResult::End) << walk.message;
     ASSERT_EQ(walk.records.size(), 4u);
     EXPECT_EQ(walk.records[0].type, kLogRecordHeader);

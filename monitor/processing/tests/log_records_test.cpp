@@ -58,8 +58,8 @@ LogFileHeader sampleHeader()
     h.formatMajor = kLogFormatMajor;
     h.formatMinor = kLogFormatMinor;
     h.programName = kLogProgramName;
-    h.bitrateSelection = {3, 0x0003, {}, {.timing = {0x0201, 0x0403, 0x0605, 0x0807}},
-                          {.timing = {0x0A09, 0x0C0B, 0x0E0D, 0x100F}}};
+    h.bitrateSelection = {
+        3, 0x0003, {}, {.timing = {0x0201, 0x0403, 0x0605, 0x0807}}, {.timing = {0x0A09, 0x0C0B, 0x0E0D, 0x100F}}};
     h.retransmissionOptions = 3;
     h.bitrateConfigName = "twenty-characters-xx";  // fills the field: no terminator
     return h;
@@ -78,9 +78,9 @@ TEST(LogHeader, FieldsLandAtTheirOffsetsAndComeBack)
     EXPECT_EQ(getU32(b + 58), 0x40FFFFFDu);
     EXPECT_STREQ(reinterpret_cast<const char*>(b + 62), "CAN FD");
     EXPECT_EQ(le::getI32(b + 77), 42);
-    EXPECT_EQ(b[81 + 0x100 / 8], 1);           // identifier 0x100: bit 0 of byte 32
-    EXPECT_EQ(b[81 + 255], 0x80);              // identifier 2047: bit 7 of the last byte
-    EXPECT_EQ(getU16(b + 364), 0x0020);        // feature flags of the interface status
+    EXPECT_EQ(b[81 + 0x100 / 8], 1);  // identifier 0x100: bit 0 of byte 32
+    EXPECT_EQ(b[81 + 255], 0x80);  // identifier 2047: bit 7 of the last byte
+    EXPECT_EQ(getU16(b + 364), 0x0020);  // feature flags of the interface status
     EXPECT_STREQ(reinterpret_cast<const char*>(b + 626), "run.qrmlog");
     EXPECT_EQ(b[776], 0);
     EXPECT_EQ(getU32(b + 777), 29u);
@@ -100,9 +100,9 @@ TEST(LogHeader, FieldsLandAtTheirOffsetsAndComeBack)
     EXPECT_EQ(getU32(b + 1909), 8u);
     EXPECT_EQ(getU32(b + 1913), 23u);
     EXPECT_STREQ(reinterpret_cast<const char*>(b + 1917), "Lumora");
-    EXPECT_EQ(getU16(b + 1935), 0x0003);       // selection flags
+    EXPECT_EQ(getU16(b + 1935), 0x0003);  // selection flags
     EXPECT_EQ(getU32(b + 1957), 3u);
-    EXPECT_EQ(b[1980], 'x');                   // configuration name fills its 20 bytes
+    EXPECT_EQ(b[1980], 'x');  // configuration name fills its 20 bytes
     for (std::size_t offset : {1835u, 1852u, 1981u, 2091u, 2092u, 806u, 885u})
         EXPECT_EQ(b[offset], 0) << "offset " << offset;
 
@@ -236,7 +236,7 @@ TEST(LogInfoRecords, EveryTypeHasItsSizeAndComesBack)
     EXPECT_EQ(le::getU64(b4 + 18), 0x0102030405060708u);
     EXPECT_EQ(getU32(b4 + 26), 11u);
     EXPECT_EQ(b4[100], 192);
-    EXPECT_EQ(le::getF64(b4 + 122), 37.5);   // bus load, as the text conversion reads it
+    EXPECT_EQ(le::getF64(b4 + 122), 37.5);  // bus load, as the text conversion reads it
     EXPECT_EQ(getU32(b4 + 378), 0xC0110011u);
     EXPECT_EQ(getU32(b4 + 418), 1700000000u);
     EXPECT_EQ(getU32(b4 + 422), 1700000002u);

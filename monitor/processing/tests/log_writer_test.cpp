@@ -158,7 +158,8 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
         for (int b = 0; b < 64; ++b)
             frame.data[b] = static_cast<std::uint8_t>(0xC0 + b);
         fd.frames.push_back(frame);
-        fd.times.push_back({1700000001, 5, 6, static_cast<std::uint16_t>(kTimeFd | kTimeFdLastReservedFF | n), 0, 7, 4u + n});
+        fd.times.push_back(
+            {1700000001, 5, 6, static_cast<std::uint16_t>(kTimeFd | kTimeFdLastReservedFF | n), 0, 7, 4u + n});
     }
     ASSERT_TRUE(write(*writer, fd));
     std::array<std::uint8_t, 2048> states{};
@@ -304,8 +305,8 @@ TEST_F(LogWriterTest, SplitSeriesIsNamedAndNumbered)
         std::int32_t sizeKb, frames;
         std::uint32_t perFile;
     };
-    for (const Case c : {Case{10, 0, 1000}, Case{100, 0, 2631}, Case{0, 10, 1000}, Case{0, 1500, 1500},
-                         Case{100, 1500, 1500}}) {
+    for (const Case c :
+         {Case{10, 0, 1000}, Case{100, 0, 2631}, Case{0, 10, 1000}, Case{0, 1500, 1500}, Case{100, 1500, 1500}}) {
         auto writer = makeWriter("size");
         writer->overwrite = true;
         writer->splitSizeKb = c.sizeKb;
@@ -416,8 +417,8 @@ TEST_F(LogWriterTest, PreTriggerFileSplitsByCountOnlyAndIsMarked)
     ASSERT_TRUE(write(*writer, classicFrames(10)));  // the time split moves the main file on
     ASSERT_TRUE(writer->Close(false));
 
-    EXPECT_EQ(files(), (std::vector<std::string>{"trig-00000.qrmlog", "trig-00001.qrmlog",
-                                                 "trig-pretrig-00000.qrmlog"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"trig-00000.qrmlog", "trig-00001.qrmlog", "trig-pretrig-00000.qrmlog"}));
     const Walk pre = walkLog(folder_ / "trig-pretrig-00000.qrmlog");
     const LogFileHeader preHeader = headerOf(pre.records.at(0));
     EXPECT_EQ(preHeader.preTrigger, 1);

@@ -21,8 +21,8 @@ void writeNumbered(CLogFileWriter& writer, bool toPreTrigger, std::uint32_t batc
     for (std::uint32_t batch = 0; batch < batches; ++batch) {
         for (auto& time : times)
             time.frameNumber = number++;
-        ASSERT_TRUE(writer.WriteFrames(frames.data(), 1, sizeof(CMSG_T), out.data(), out.size(), 0, times.data(),
-                                       100, toPreTrigger))
+        ASSERT_TRUE(writer.WriteFrames(frames.data(), 1, sizeof(CMSG_T), out.data(), out.size(), 0, times.data(), 100,
+                                       toPreTrigger))
             << writer.LastError();
         if (!toPreTrigger) {
             StatisticsSnapshot snapshot;

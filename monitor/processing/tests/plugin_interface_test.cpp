@@ -105,8 +105,8 @@ TEST_F(PluginInterfaceTest, ConversionShowsThePluginsColumns)
     test::writeKnownLog(folder / "known.qrmlog");
     LogToTextOptions options;
     options.plugin = &plugin;
-    const LogToTextResult result = ConvertLogToText((folder / "known.qrmlog").string(), (folder / "known.txt").string(),
-                                                    options);
+    const LogToTextResult result =
+        ConvertLogToText((folder / "known.qrmlog").string(), (folder / "known.txt").string(), options);
     ASSERT_TRUE(result.converted) << result.message;
     const std::vector<std::string> lines = textLines(result.destination);
 
@@ -116,12 +116,15 @@ TEST_F(PluginInterfaceTest, ConversionShowsThePluginsColumns)
                 return line;
         return std::string();
     };
-    EXPECT_EQ(lineStarting("[F9] plugin:"), "[F9] plugin:                  \tEcho; Version: 1.2; publisher: Orvek test; "
-                                            "library: " + library_);
+    EXPECT_EQ(lineStarting("[F9] plugin:"),
+              "[F9] plugin:                  \tEcho; Version: 1.2; publisher: Orvek test; "
+              "library: " +
+                  library_);
     EXPECT_EQ(lineStarting("[--] Frame_Number"),
-              "[--] Frame_Number\tTrigger\tAbsolute_Time\tMsec\tRelative_Time\t" + std::string(24, ' ') + "Echo description\t"
-              "CAN_Id_dec\tCAN_Id_hex\tAttributes\tLength\td1\td2\td3\td4\td5\td6\td7\td8\tEcho text\t"
-              "Identifier echo\tContext\t");
+              "[--] Frame_Number\tTrigger\tAbsolute_Time\tMsec\tRelative_Time\t" + std::string(24, ' ') +
+                  "Echo description\t"
+                  "CAN_Id_dec\tCAN_Id_hex\tAttributes\tLength\td1\td2\td3\td4\td5\td6\td7\td8\tEcho text\t"
+                  "Identifier echo\tContext\t");
     EXPECT_EQ(lineStarting("[--]     Num"),
               "[--]     Num\tTrig\t     Abs\tMsec\t            Rel\t                                   EDesc\t"
               "     IdDec\t     IdHex\tAttr\tLen\td1\td2\td3\td4\td5\td6\td7\td8\tEText\t  Echo\tCtx"

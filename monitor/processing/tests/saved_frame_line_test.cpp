@@ -25,9 +25,9 @@ TEST(SavedFrameLineTest, LogLinesGiveFrameAndTimeRecord)
     FrameTimeRecord time{};
     std::string description;
     const BaseDate day{2024, 2, 29};
-    ASSERT_TRUE(ParseSavedFrameLine(line("S", "005.250", "3.500", "F", "171", "12",
-                                         "00\t01\t02\t03\t04\t05\t06\t07\t08\t09\t0A\t0B\tText\t"),
-                                    &isLog, &state, &frame, &time, nullptr, &description, &day, 3600));
+    ASSERT_TRUE(ParseSavedFrameLine(
+        line("S", "005.250", "3.500", "F", "171", "12", "00\t01\t02\t03\t04\t05\t06\t07\t08\t09\t0A\t0B\tText\t"),
+        &isLog, &state, &frame, &time, nullptr, &description, &day, 3600));
     EXPECT_EQ(state, 1);
     EXPECT_EQ(description, "My frame");
     EXPECT_EQ(frame.id, 171u);
@@ -52,8 +52,9 @@ TEST(SavedFrameLineTest, LogLinesGiveFrameAndTimeRecord)
     };
     for (const auto& [attributes, length, id, len, flags, delta] : cases) {
         SCOPED_TRACE(attributes);
-        ASSERT_TRUE(ParseSavedFrameLine(line("", "17", "12", attributes, "99", length, "FF\tFF\tFF\tFF\tFF\tFF\tFF\tFF"),
-                                        &isLog, &state, &frame, &time, nullptr, nullptr, nullptr, 0));
+        ASSERT_TRUE(
+            ParseSavedFrameLine(line("", "17", "12", attributes, "99", length, "FF\tFF\tFF\tFF\tFF\tFF\tFF\tFF"),
+                                &isLog, &state, &frame, &time, nullptr, nullptr, nullptr, 0));
         EXPECT_EQ(frame.id, id);
         EXPECT_EQ(frame.len, len);
         EXPECT_EQ(time.flags, flags);
@@ -82,8 +83,8 @@ TEST(SavedFrameLineTest, SendListLinesGiveTheirAttributes)
     // Event lines only in logs; a log is told by its "[F1]" line.
     const std::string event = line("", "1", "1", "E", "0", "6", "00\t40\t00\t00\t00\t00");
     EXPECT_FALSE(ParseSavedFrameLine(event, &isLog, &state, &frame, nullptr, nullptr, nullptr, nullptr, 0));
-    EXPECT_FALSE(ParseSavedFrameLine("[F1] Source:\tx.qrmlog", &isLog, &state, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, 0));
+    EXPECT_FALSE(
+        ParseSavedFrameLine("[F1] Source:\tx.qrmlog", &isLog, &state, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
     EXPECT_TRUE(isLog);
     ASSERT_TRUE(ParseSavedFrameLine(event, &isLog, &state, &frame, nullptr, &attributes, nullptr, nullptr, 0));
     EXPECT_EQ(frame.id, 0x40000000u);

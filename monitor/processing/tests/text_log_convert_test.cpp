@@ -118,15 +118,15 @@ TEST_F(TextLogConvertTest, TextReadsBackToTheSameFrames)
         const CapturedFrame& got = parsed[i].frame;
         FrameTimeRecord wantTime = written[i].time;
         if (!(wantTime.flags & kTimeFd))  // classic records carry the length their length byte gives
-            wantTime.flags = static_cast<std::uint16_t>((wantTime.flags & ~kTimeLengthMask) |
-                                                        logFrameDataLength(want.len));
+            wantTime.flags =
+                static_cast<std::uint16_t>((wantTime.flags & ~kTimeLengthMask) | logFrameDataLength(want.len));
         EXPECT_EQ(got.id, want.id);
         EXPECT_EQ(got.len, want.len);
         const std::size_t length = wantTime.flags & kTimeLengthMask;
         EXPECT_TRUE(std::equal(want.data, want.data + length, got.data));
         EXPECT_TRUE(sameTimeRecord(parsed[i].time, wantTime))
-            << parsed[i].time.seconds << " " << parsed[i].time.milliseconds << " " << parsed[i].time.microseconds
-            << " " << std::hex << parsed[i].time.flags << " " << std::dec << parsed[i].time.delta;
+            << parsed[i].time.seconds << " " << parsed[i].time.milliseconds << " " << parsed[i].time.microseconds << " "
+            << std::hex << parsed[i].time.flags << " " << std::dec << parsed[i].time.delta;
     }
 }
 
@@ -233,8 +233,8 @@ TEST_F(TextLogConvertTest, DamagedLogWritesItsFaultIntoTheTextAndStops)
         options_.time = {};
         EXPECT_FALSE(result.converted);
         EXPECT_EQ(answer, kKeepAnswerYes);
-        EXPECT_EQ(question, "ASCII convert logfile|Invalid source file:\n" + source.string() + "\n\n" +
-                                damage.message + "\n\nKeep output file (.txt)?|yes/no/cancel");
+        EXPECT_EQ(question, "ASCII convert logfile|Invalid source file:\n" + source.string() + "\n\n" + damage.message +
+                                "\n\nKeep output file (.txt)?|yes/no/cancel");
         const std::string text = readText(result.destination);
         ASSERT_GE(text.size(), damage.message.size() + 2);
         EXPECT_EQ(text.substr(text.size() - damage.message.size() - 2), damage.message + "\r\n");

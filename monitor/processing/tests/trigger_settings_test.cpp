@@ -27,9 +27,18 @@ TEST(TriggerValidate, TextsAndOutcomes)
     const Case cases[] = {
         {"nothing set", [](CTriggerSettings&) {}, false, kEmptySetMessage},
         {"log to file alone", [](CTriggerSettings& s) { s.output.output_check = true; }, true, ""},
-        {"end after a time", [](CTriggerSettings& s) { s.time_check = true; s.time_value = 500; }, true, ""},
+        {"end after a time",
+         [](CTriggerSettings& s) {
+             s.time_check = true;
+             s.time_value = 500;
+         },
+         true, ""},
         {"a zero count switches its check off",
-         [](CTriggerSettings& s) { s.number_check = true; s.number_value = 0; }, false, kEmptySetMessage},
+         [](CTriggerSettings& s) {
+             s.number_check = true;
+             s.number_value = 0;
+         },
+         false, kEmptySetMessage},
         {"instant logging", [](CTriggerSettings& s) { s.instantLogging = true; }, true, ""},
         {"static view",
          [](CTriggerSettings& s) {
@@ -185,9 +194,8 @@ TEST(TriggerTexts, StateTextsSummariesAndControlIds)
     s.startFrame.can_valid[0] = true;
     s.startFrame.can_data[0] = 0xAB;
     s.startFrame.can_mask[0] = 0xF0;
-    EXPECT_EQ(s.StartSummary(),
-              "preceding:off,-1 can_frame:on vylan_ev:off id_from:291 to:-1 l:2 29b:off rtr:off "
-              " d:AB-------------- mM:F000000000000000 mD:0000000000000000");
+    EXPECT_EQ(s.StartSummary(), "preceding:off,-1 can_frame:on vylan_ev:off id_from:291 to:-1 l:2 29b:off rtr:off "
+                                " d:AB-------------- mM:F000000000000000 mD:0000000000000000");
     s.number_check = true;
     s.number_value = 10;
     EXPECT_EQ(s.EndSummary(), "frames:on,10 time_period:off,-1 stop_full:off end_w/o_start:off post_frames:off,-1 "
@@ -325,7 +333,7 @@ TEST_F(TriggerProfile, ReadingFollowsTheStoredTexts)
     s.ReadProfile(file_);
     EXPECT_TRUE(s.start_can_check);
     EXPECT_EQ(s.startFrame.can_id_from, 0x7FF);  // numbers are read as C's "%i"
-    EXPECT_FALSE(s.start_vyev);                  // no event group chosen: the event check is off
+    EXPECT_FALSE(s.start_vyev);  // no event group chosen: the event check is off
     EXPECT_FALSE(s.startEvent.anyState);
     EXPECT_TRUE(s.end_vyev);
     EXPECT_FALSE(s.endEvent.anySingleError);

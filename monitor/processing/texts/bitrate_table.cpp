@@ -11,8 +11,8 @@
 
 namespace processing {
 
-const std::uint32_t kIndexBitrates[22] = {1000000, 666666, 500000, 333333,  250000,  166000,  125000, 100000,
-                                          66666,   50000,  33300,  20000,   12500,   10000,   800000, 1600000,
+const std::uint32_t kIndexBitrates[22] = {1000000, 666666,  500000,  333333,  250000,  166000,  125000, 100000,
+                                          66666,   50000,   33300,   20000,   12500,   10000,   800000, 1600000,
                                           83300,   2000000, 4000000, 5000000, 8000000, 10000000};
 
 namespace {
@@ -21,16 +21,24 @@ constexpr const char* kSection = "bitrates";
 constexpr const char* kDarSection = "DAR";
 constexpr std::size_t kValueLimit = 254;
 
-bool isFd(const BitrateSettingRecord& s) { return (s.flags & VYLAN_BITRATE_FLAG_FD) != 0; }
+bool isFd(const BitrateSettingRecord& s)
+{
+    return (s.flags & VYLAN_BITRATE_FLAG_FD) != 0;
+}
 
 std::string modeWord(std::int16_t mode)
 {
     switch (mode) {
-    case VYLAN_BITRATE_MODE_INDEX: return "Idx";
-    case VYLAN_BITRATE_MODE_BTR: return "Btr";
-    case VYLAN_BITRATE_MODE_TIMING: return "Btv";
-    case VYLAN_BITRATE_MODE_NUMERIC: return "Num";
-    default: return {};
+    case VYLAN_BITRATE_MODE_INDEX:
+        return "Idx";
+    case VYLAN_BITRATE_MODE_BTR:
+        return "Btr";
+    case VYLAN_BITRATE_MODE_TIMING:
+        return "Btv";
+    case VYLAN_BITRATE_MODE_NUMERIC:
+        return "Num";
+    default:
+        return {};
     }
 }
 
@@ -50,11 +58,13 @@ std::int16_t modeOfWord(const std::string& word)
 std::string phaseValueText(std::int16_t mode, const BitrateValue& value)
 {
     switch (mode) {
-    case VYLAN_BITRATE_MODE_BTR: return formatText("0x%04X", value.value);
+    case VYLAN_BITRATE_MODE_BTR:
+        return formatText("0x%04X", value.value);
     case VYLAN_BITRATE_MODE_TIMING:
         return formatText("%d,%d,%d,%d", value.timing.prescaler, value.timing.tseg1, value.timing.tseg2,
                           value.timing.sjw);
-    default: return formatText("%d", static_cast<int>(value.value));
+    default:
+        return formatText("%d", static_cast<int>(value.value));
     }
 }
 
@@ -184,7 +194,10 @@ std::uint32_t timingRate(std::uint32_t clock, const BitTiming& t)
     return divisor == 0 ? 0 : static_cast<std::uint32_t>(clock / divisor);
 }
 
-int ratePrecision(std::uint32_t rate) { return rate % 1000 != 0 ? 1 : 0; }
+int ratePrecision(std::uint32_t rate)
+{
+    return rate % 1000 != 0 ? 1 : 0;
+}
 
 std::string rateText(const BitrateEntry& entry, bool linMode)
 {
@@ -210,8 +223,8 @@ std::string detailsText(const BitrateSettingRecord& s)
     if (s.mode == VYLAN_BITRATE_MODE_TIMING) {
         const BitTiming& n = s.nominal.timing;
         const BitTiming& d = s.data.timing;
-        return isFd(s) ? formatText("Pre|Ts1|Ts2|Sjw NOM:%d|%d|%d|%d - FD:%d|%d|%d|%d", n.prescaler, n.tseg1,
-                                    n.tseg2, n.sjw, d.prescaler, d.tseg1, d.tseg2, d.sjw)
+        return isFd(s) ? formatText("Pre|Ts1|Ts2|Sjw NOM:%d|%d|%d|%d - FD:%d|%d|%d|%d", n.prescaler, n.tseg1, n.tseg2,
+                                    n.sjw, d.prescaler, d.tseg1, d.tseg2, d.sjw)
                        : formatText("Pre/ts1/ts2/sjw: %d,%d,%d,%d", n.prescaler, n.tseg1, n.tseg2, n.sjw);
     }
     return {};
@@ -273,7 +286,8 @@ bool WriteBitrateTable(const BitrateTable& table, bool fdEdited, const std::stri
         written &= win::WritePrivateProfileString(kSection, formatText("br%03d_name", number), entry.name, iniPath);
         written &= win::WritePrivateProfileString(kSection, formatText("br%03d_select", number),
                                                   FormatBitrateSelect(entry), iniPath);
-        written &= win::WritePrivateProfileString(kSection, formatText("br%03d_para", number), paraText(entry), iniPath);
+        written &=
+            win::WritePrivateProfileString(kSection, formatText("br%03d_para", number), paraText(entry), iniPath);
     }
     return written;
 }
@@ -330,7 +344,8 @@ void GetBitrateEntryValues(const BitrateEntry& entry, std::uint32_t* nominalOut,
         if (isFd(s))
             data = s.data.value;
         break;
-    default: break;
+    default:
+        break;
     }
     if (nominalOut)
         *nominalOut = nominal;
@@ -351,10 +366,17 @@ std::string FormatBitrateEntry(const BitrateEntry& entry, bool details, bool lin
     std::string text = named ? entry.name + "  (" : std::string();
     text += rateText(entry, linMode);
     switch (entry.setting.mode) {
-    case VYLAN_BITRATE_MODE_INDEX: text += " idx"; break;
-    case VYLAN_BITRATE_MODE_TIMING: text += " btd"; break;
-    case VYLAN_BITRATE_MODE_NUMERIC: text += " num"; break;
-    default: break;
+    case VYLAN_BITRATE_MODE_INDEX:
+        text += " idx";
+        break;
+    case VYLAN_BITRATE_MODE_TIMING:
+        text += " btd";
+        break;
+    case VYLAN_BITRATE_MODE_NUMERIC:
+        text += " num";
+        break;
+    default:
+        break;
     }
     if (named)
         text += ")";
@@ -381,7 +403,9 @@ const BitrateEntry* FindBitrateEntry(std::uint32_t featureFlags, std::uint32_t c
                                      std::uint8_t controllerType, const BitrateSettingRecord& setting,
                                      const BitrateTable& table)
 {
-    const BitrateInterface interface{featureFlags, controllerClock, controllerType};
+    const BitrateInterface interface {
+        featureFlags, controllerClock, controllerType
+    };
     for (const auto& entry : table) {
         if (entry->name.empty() || !MatchBitrateEntry(interface, *entry))
             continue;
@@ -391,9 +415,8 @@ const BitrateEntry* FindBitrateEntry(std::uint32_t featureFlags, std::uint32_t c
     return nullptr;
 }
 
-std::string GetBitrateEntryName(std::uint32_t featureFlags, std::uint32_t controllerClock,
-                                std::uint8_t controllerType, const BitrateSettingRecord& setting,
-                                const BitrateTable& table)
+std::string GetBitrateEntryName(std::uint32_t featureFlags, std::uint32_t controllerClock, std::uint8_t controllerType,
+                                const BitrateSettingRecord& setting, const BitrateTable& table)
 {
     const BitrateEntry* entry = FindBitrateEntry(featureFlags, controllerClock, controllerType, setting, table);
     return entry ? entry->name : std::string();

@@ -7,10 +7,22 @@
 namespace processing {
 
 const std::array<IndexBitrateRow, 17> kIndexBitrateRows = {{
-    {-1, "DEFAULT", 0},          {0, "1000", 1000.0},       {14, "800.0", 800.0},   {1, "666.6", 666.666666},
-    {2, "500.0", 500.0},         {3, "333.3", 333.333333},  {4, "250.0", 250.0},    {5, "166.6", 166.666666},
-    {6, "125.0", 125.0},         {7, "100.0", 100.0},       {16, "83.3", 83.333333}, {8, "66.6", 66.666666},
-    {9, "50.0", 50.0},           {10, "33.3", 33.333333},   {11, "20.0", 20.0},     {12, "12.5", 12.5},
+    {-1, "DEFAULT", 0},
+    {0, "1000", 1000.0},
+    {14, "800.0", 800.0},
+    {1, "666.6", 666.666666},
+    {2, "500.0", 500.0},
+    {3, "333.3", 333.333333},
+    {4, "250.0", 250.0},
+    {5, "166.6", 166.666666},
+    {6, "125.0", 125.0},
+    {7, "100.0", 100.0},
+    {16, "83.3", 83.333333},
+    {8, "66.6", 66.666666},
+    {9, "50.0", 50.0},
+    {10, "33.3", 33.333333},
+    {11, "20.0", 20.0},
+    {12, "12.5", 12.5},
     {13, "10.0", 10.0},
 }};
 
@@ -19,10 +31,16 @@ namespace {
 constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
 constexpr std::uint32_t kListenOnly = VYLAN_BAUD_LISTEN_ONLY;
 
-bool isAutomatic(std::uint32_t word) { return (word & 0xFFFFFF) == VYLAN_BAUD_AUTO; }
+bool isAutomatic(std::uint32_t word)
+{
+    return (word & 0xFFFFFF) == VYLAN_BAUD_AUTO;
+}
 // A CAN FD rate set through the extended call, also with the listen-only bit
 // that log headers add to it.
-bool isCanFd(std::uint32_t word) { return (word & ~kListenOnly) == VYLAN_BAUD_FD; }
+bool isCanFd(std::uint32_t word)
+{
+    return (word & ~kListenOnly) == VYLAN_BAUD_FD;
+}
 
 const IndexBitrateRow* findRow(std::int64_t index)
 {

@@ -31,11 +31,16 @@ std::string numberViews(std::uint32_t value, int hexDigits, const std::string& b
 std::string triggerMarkLines(std::uint8_t len)
 {
     switch (len & kLenTriggerMarks) {
-    case 0x20: return "S start trigger\n";
-    case 0x40: return "E end trigger\n";
-    case 0x60: return "T time trigger\n";
-    case 0xA0: return "N numeric (count) trigger\n";
-    default: return {};
+    case 0x20:
+        return "S start trigger\n";
+    case 0x40:
+        return "E end trigger\n";
+    case 0x60:
+        return "T time trigger\n";
+    case 0xA0:
+        return "N numeric (count) trigger\n";
+    default:
+        return {};
     }
 }
 

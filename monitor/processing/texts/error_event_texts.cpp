@@ -78,7 +78,10 @@ void appendBits(std::string& text, const BitMeaning* meanings, std::size_t count
 
 }  // namespace
 
-std::string ErrorCaptureDirectionName(std::uint8_t capture) { return (capture & 0x20) ? "Rx " : "Tx "; }
+std::string ErrorCaptureDirectionName(std::uint8_t capture)
+{
+    return (capture & 0x20) ? "Rx " : "Tx ";
+}
 
 std::string ErrorCaptureTypeName(std::uint8_t capture)
 {
@@ -87,7 +90,10 @@ std::string ErrorCaptureTypeName(std::uint8_t capture)
     return kTypes[capture >> 6];
 }
 
-std::string ErrorCaptureSegmentName(std::uint8_t capture) { return kSegments[capture & 0x1F].longName; }
+std::string ErrorCaptureSegmentName(std::uint8_t capture)
+{
+    return kSegments[capture & 0x1F].longName;
+}
 
 std::string FormatErrorEventSummary(const ErrorEventFields& f)
 {
@@ -121,10 +127,10 @@ std::string FormatErrorEventDetail(const ErrorEventFields& f)
     text += "\nController Status Register";
     text += "\n------------------------------";
     static constexpr BitMeaning kStatus[] = {
-        {"\nBS  Bus        : ", 0x80, "bus-off", "bus-on"},    {"\nES  Error      : ", 0x40, "error", "ok"},
-        {"\nTS  Transmit   : ", 0x20, "transmit", "idle"},     {"\nRS  Receive    : ", 0x10, "receive", "idle"},
+        {"\nBS  Bus        : ", 0x80, "bus-off", "bus-on"},      {"\nES  Error      : ", 0x40, "error", "ok"},
+        {"\nTS  Transmit   : ", 0x20, "transmit", "idle"},       {"\nRS  Receive    : ", 0x10, "receive", "idle"},
         {"\nTCS TxComplete : ", 0x08, "complete", "incomplete"}, {"\nTBS TxBuffer   : ", 0x04, "released", "locked"},
-        {"\nDOS Overrrun   : ", 0x02, "overrun", "absent"},    {"\nRBS RxBuffer   : ", 0x01, "full", "empty"},
+        {"\nDOS Overrrun   : ", 0x02, "overrun", "absent"},      {"\nRBS RxBuffer   : ", 0x01, "full", "empty"},
     };
     appendBits(text, kStatus, std::size(kStatus), f.status);
     if (f.controllerType == 6) {

@@ -46,11 +46,20 @@ const char* ControllerStateName(std::uint8_t state, int* index)
     int i = 0;
     const char* name = "UNKNOWN!";
     switch (state) {
-    case 0: i = 1, name = "ok"; break;
-    case 64: i = 2, name = "WARN!"; break;
-    case 128: i = 3, name = "PASSIVE!"; break;
-    case 192: i = 4, name = "OFF!"; break;
-    default: break;
+    case 0:
+        i = 1, name = "ok";
+        break;
+    case 64:
+        i = 2, name = "WARN!";
+        break;
+    case 128:
+        i = 3, name = "PASSIVE!";
+        break;
+    case 192:
+        i = 4, name = "OFF!";
+        break;
+    default:
+        break;
     }
     if (index)
         *index = i;
@@ -76,8 +85,10 @@ std::optional<std::string> FormatEventText(const CapturedFrame& frame, std::uint
         if (length >= 4)
             return FormatErrorEventSummary({controllerType, d[1], d[0], d[2], d[3], d[4]});
         break;
-    case kEventBusLoad: return formatText("BUSLOAD bits(%llu)", static_cast<unsigned long long>(le::getU64(d)));
-    default: break;
+    case kEventBusLoad:
+        return formatText("BUSLOAD bits(%llu)", static_cast<unsigned long long>(le::getU64(d)));
+    default:
+        break;
     }
     return std::nullopt;
 }

@@ -63,9 +63,15 @@ bool readLine(std::FILE* file, std::string& line)
 
 CIdDescriptionMap::CIdDescriptionMap() = default;
 
-CIdDescriptionMap::~CIdDescriptionMap() { Clear(); }
+CIdDescriptionMap::~CIdDescriptionMap()
+{
+    Clear();
+}
 
-void CIdDescriptionMap::releaseTexts(void* texts) { delete static_cast<Texts*>(texts); }
+void CIdDescriptionMap::releaseTexts(void* texts)
+{
+    delete static_cast<Texts*>(texts);
+}
 
 void CIdDescriptionMap::Clear()
 {
@@ -113,8 +119,8 @@ bool CIdDescriptionMap::store(std::uint32_t id, bool ext29, bool remote, const s
             hash_ = CreateIdHashTable(0, kIdHashUnlimited);
         if (!hash_)
             return false;
-        texts = static_cast<Texts*>(FindOrCreateIdHashEntry(*hash_, id, [](void*) -> void* { return new Texts; },
-                                                            nullptr));
+        texts = static_cast<Texts*>(FindOrCreateIdHashEntry(
+            *hash_, id, [](void*) -> void* { return new Texts; }, nullptr));
         if (!texts)
             return false;
         hashUsed_ = true;

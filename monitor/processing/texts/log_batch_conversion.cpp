@@ -100,8 +100,8 @@ void composeReport(BatchConvertResult& result)
     } else if (result.invalid == 0) {
         result.message = formatText("%d file(s) converted.", result.converted);
     } else {
-        result.message = formatText("%d file(s) converted.\n%d invalid file(s) skipped!", result.converted,
-                                    result.invalid);
+        result.message =
+            formatText("%d file(s) converted.\n%d invalid file(s) skipped!", result.converted, result.invalid);
         result.warning = true;
     }
     result.exitCode = result.warning ? 1 : 0;

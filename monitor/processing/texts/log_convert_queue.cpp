@@ -12,9 +12,13 @@ constexpr auto kIdlePause = std::chrono::milliseconds(500);
 
 }  // namespace
 
-CLogConvertQueue::CLogConvertQueue(bool usePlugin) : usePlugin_(usePlugin) {}
+CLogConvertQueue::CLogConvertQueue(bool usePlugin) : usePlugin_(usePlugin)
+{ }
 
-CLogConvertQueue::~CLogConvertQueue() { Stop(); }
+CLogConvertQueue::~CLogConvertQueue()
+{
+    Stop();
+}
 
 void CLogConvertQueue::StartThread()
 {

@@ -226,10 +226,16 @@ private:
         std::string& out = sink_.text;
         switch (r.type) {
         case kLogRecordHeader:
-        case kLogRecordLongHeader: handleHeader(decodeLogFileHeader(r.bytes, r.size)); break;
+        case kLogRecordLongHeader:
+            handleHeader(decodeLogFileHeader(r.bytes, r.size));
+            break;
         case kLogRecordFrame:
-        case kLogRecordFdFrame: handleFrame(r); break;
-        case kLogRecordIdFilter: FormatIdFilterText(out, decodeLogIdFilterRecord(r.bytes)); break;
+        case kLogRecordFdFrame:
+            handleFrame(r);
+            break;
+        case kLogRecordIdFilter:
+            FormatIdFilterText(out, decodeLogIdFilterRecord(r.bytes));
+            break;
         case kLogRecordBitrateDetails:
             FormatBitrateDetailsLine(out, decodeLogBitrateDetailsRecord(r.bytes).details, context_.linMode);
             break;
@@ -237,10 +243,17 @@ private:
             if (context_.statistics)
                 FormatStatisticsText(out, decodeLogStatisticsRecord(r.bytes), context_.time);
             break;
-        case kLogRecordPause: FormatPauseText(out, decodeLogPauseRecord(r.bytes)); break;
-        case kLogRecordBitrateSettings: FormatBitrateSettingsText(out, decodeLogBitrateSettingsRecord(r.bytes)); break;
-        case kLogRecordBoardInfo: FormatBoardInfoText(out, decodeLogBoardInfoRecord(r.bytes), r.size); break;
-        default: break;
+        case kLogRecordPause:
+            FormatPauseText(out, decodeLogPauseRecord(r.bytes));
+            break;
+        case kLogRecordBitrateSettings:
+            FormatBitrateSettingsText(out, decodeLogBitrateSettingsRecord(r.bytes));
+            break;
+        case kLogRecordBoardInfo:
+            FormatBoardInfoText(out, decodeLogBoardInfoRecord(r.bytes), r.size);
+            break;
+        default:
+            break;
         }
     }
 
@@ -313,8 +326,8 @@ LogToTextResult ConvertLogToText(const std::string& source, const std::string& d
     Conversion conversion(source, options);
     if (!conversion.OpenSource(result.message))
         return result;
-    std::optional<std::string> name = options.append ? std::optional<std::string>(destination)
-                                                     : freeDestinationName(destination, result.message);
+    std::optional<std::string> name =
+        options.append ? std::optional<std::string>(destination) : freeDestinationName(destination, result.message);
     if (!name)
         return result;
     result.destination = *name;

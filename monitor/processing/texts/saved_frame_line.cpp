@@ -69,13 +69,27 @@ Attributes readAttributes(std::string_view field)
         }
         bool known = true;
         switch (c) {
-        case 'L': a.ext29 = true; break;
-        case 'R': a.remote = true; break;
-        case 'E': a.event = true; break;
-        case 'F': a.fd = true; break;
-        case 'P': a.errorPassive = true, a.remote = false; break;
-        case 'd': a.d = true; break;
-        default: known = false; break;
+        case 'L':
+            a.ext29 = true;
+            break;
+        case 'R':
+            a.remote = true;
+            break;
+        case 'E':
+            a.event = true;
+            break;
+        case 'F':
+            a.fd = true;
+            break;
+        case 'P':
+            a.errorPassive = true, a.remote = false;
+            break;
+        case 'd':
+            a.d = true;
+            break;
+        default:
+            known = false;
+            break;
         }
         if (!known)
             break;
@@ -113,7 +127,8 @@ std::int32_t readDelta(std::string_view field, bool hardware)
     long long value = 0;
     int milliseconds = 0;
     int microseconds = 0;
-    if (number.find('.') != std::string::npos && std::sscanf(number.c_str(), "%d.%03d", &milliseconds, &microseconds) == 2)
+    if (number.find('.') != std::string::npos &&
+        std::sscanf(number.c_str(), "%d.%03d", &milliseconds, &microseconds) == 2)
         value = static_cast<long long>(milliseconds) * 1000 + microseconds;
     else if (!readInt(number, value))
         value = 0;
@@ -125,7 +140,8 @@ std::int32_t readSeconds(std::string_view field, const BaseDate* baseDate, std::
     const std::string text(trim(field));
     std::tm tm{};
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (std::sscanf(text.c_str(), "%04d-%02d-%02d  %02d:%02d:%02d", &year, &month, &day, &hour, &minute, &second) == 6) {
+    if (std::sscanf(text.c_str(), "%04d-%02d-%02d  %02d:%02d:%02d", &year, &month, &day, &hour, &minute, &second) ==
+        6) {
     } else if (std::sscanf(text.c_str(), "%02d:%02d:%02d", &hour, &minute, &second) == 3 && baseDate) {
         year = baseDate->year;
         month = baseDate->month;
@@ -157,11 +173,16 @@ std::uint8_t triggerMark(std::string_view field)
 {
     const std::string_view mark = trim(field);
     switch (mark.empty() ? ' ' : mark.front()) {
-    case 'S': return 0x20;
-    case 'E': return 0x40;
-    case 'T': return 0x60;
-    case 'N': return 0xA0;
-    default: return 0;
+    case 'S':
+        return 0x20;
+    case 'E':
+        return 0x40;
+    case 'T':
+        return 0x60;
+    case 'N':
+        return 0xA0;
+    default:
+        return 0;
     }
 }
 

@@ -18,7 +18,8 @@ constexpr std::int32_t kDeltaUnknownHardware = static_cast<std::int32_t>(0x80000
 
 bool hasDescriptionSource(const TextLogContext& context)
 {
-    return (context.idMap && context.idMap->IsLoaded()) || (context.plugin && !context.plugin->columns.retitled.empty());
+    return (context.idMap && context.idMap->IsLoaded()) ||
+           (context.plugin && !context.plugin->columns.retitled.empty());
 }
 
 // The names the plug-in gives the two standard columns it retitles, or none.
@@ -38,11 +39,16 @@ bool pluginNamesColumns(const TextLogContext& context, bool longTitles, std::str
 const char* triggerMarkLetter(std::uint8_t len)
 {
     switch (len & kLenTriggerMarks) {
-    case 0x20: return "S";
-    case 0x40: return "E";
-    case 0x60: return "T";
-    case 0xA0: return "N";
-    default: return "";
+    case 0x20:
+        return "S";
+    case 0x40:
+        return "E";
+    case 0x60:
+        return "T";
+    case 0xA0:
+        return "N";
+    default:
+        return "";
     }
 }
 
@@ -149,7 +155,8 @@ void appendPluginField(TextOut& o, std::string_view text, std::int32_t width)
 
 }  // namespace
 
-FrameLineFormatter::FrameLineFormatter(const TextLogContext& context) : context_(context) {}
+FrameLineFormatter::FrameLineFormatter(const TextLogContext& context) : context_(context)
+{ }
 
 void FrameLineFormatter::appendTime(std::string& out, const FrameTimeRecord& time)
 {
@@ -256,8 +263,9 @@ void FormatFrameShortHeaderLine(std::string& out, const TextLogContext& context)
     std::string description;
     std::string text;
     const bool named = pluginNamesColumns(context, false, description, text);
-    const char* format = "[--]     Num\tTrig\t     Abs\tMsec\t            Rel\t%40s\t     IdDec\t     IdHex\tAttr\tLen\t"
-                         "d1\td2\td3\td4\td5\td6\td7\td8\t%s\t";
+    const char* format =
+        "[--]     Num\tTrig\t     Abs\tMsec\t            Rel\t%40s\t     IdDec\t     IdHex\tAttr\tLen\t"
+        "d1\td2\td3\td4\td5\td6\td7\td8\t%s\t";
     if (named)
         out += formatText(format, description.empty() ? "Desc" : description.c_str(),
                           text.empty() ? "Text    " : text.c_str());

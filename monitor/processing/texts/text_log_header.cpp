@@ -19,10 +19,14 @@ using namespace log_header;
 const char* titleOf(std::uint8_t fileKind)
 {
     switch (fileKind) {
-    case kLogFileKindLog: return "[--] Lumora Logfile Header";
-    case kLogFileKindStatistics: return "[--] Lumora Save Statistics Header";
-    case kLogFileKindStaticView: return "[--] Lumora Save Frames Header -static-";
-    default: return "[--] Lumora Save Frames Header";
+    case kLogFileKindLog:
+        return "[--] Lumora Logfile Header";
+    case kLogFileKindStatistics:
+        return "[--] Lumora Save Statistics Header";
+    case kLogFileKindStaticView:
+        return "[--] Lumora Save Frames Header -static-";
+    default:
+        return "[--] Lumora Save Frames Header";
     }
 }
 
@@ -63,7 +67,8 @@ void appendSystem(std::string& out, const LogFileHeader& h)
     appendTagLine(out, "[S6] Board:", std::string(s.boardid, strnlen(s.boardid, 13)));
     appendTagLine(out, "[S7] status:", formatText("%08X", s.boardstatus & 0xFFFF));
     appendTagLine(out, "[S8] OS:", FormatOsVersion(h.osVersion));
-    const std::string version = formatText("%d.%02d", static_cast<int>(h.programMajor), static_cast<int>(h.programMinor));
+    const std::string version =
+        formatText("%d.%02d", static_cast<int>(h.programMajor), static_cast<int>(h.programMinor));
     if (h.recordType == kLogRecordLongHeader) {
         appendTagLine(out, "[SE] Application:", h.programName);
         appendTagLine(out, "[S9] App version:", version);

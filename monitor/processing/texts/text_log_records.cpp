@@ -58,18 +58,16 @@ std::string FormatBitrateDetailsText(const BitrateDetails& d, bool linMode)
     const std::string wordText = detailsWordText(word);
     if ((word & 0x0FFFFFFF) == 0xFFFFFD)
         return formatText("%.2f-%.2f kbit/s %s,TSEG[%d/%d],SJW[%d],DTSEG[%d/%d],DSJW[%d] FLAGS[%X hex]",
-                          d.rate / 1000.0, d.rate_d / 1000.0, wordText.c_str(), d.tq_pre_sp - 1,
-                          d.tq_post_sp, d.sjw, d.tq_pre_sp_d - 1, d.tq_post_sp_d,
-                          d.sjw_d, d.flags);
+                          d.rate / 1000.0, d.rate_d / 1000.0, wordText.c_str(), d.tq_pre_sp - 1, d.tq_post_sp, d.sjw,
+                          d.tq_pre_sp_d - 1, d.tq_post_sp_d, d.sjw_d, d.flags);
     if (linMode) {
         const std::uint32_t numeric = word & ~0x20000000u;
         const double deviation = numeric ? (d.rate - static_cast<double>(numeric)) * 100.0 / numeric : 0.0;
         return formatText("%.0f bit/s +%.1f%% Bitrate-NUM[%d]", static_cast<double>(d.rate), deviation,
                           static_cast<int>(numeric));
     }
-    return formatText("%.2f kbit/s+%.2f%% %s,TSEG[%d/%d],SJW[%d],FLAGS[%X hex]", d.rate / 1000.0,
-                      d.error / 100.0, wordText.c_str(), d.tq_pre_sp - 1, d.tq_post_sp, d.sjw,
-                      d.flags);
+    return formatText("%.2f kbit/s+%.2f%% %s,TSEG[%d/%d],SJW[%d],FLAGS[%X hex]", d.rate / 1000.0, d.error / 100.0,
+                      wordText.c_str(), d.tq_pre_sp - 1, d.tq_post_sp, d.sjw, d.flags);
 }
 
 void FormatBitrateDetailsLine(std::string& out, const BitrateDetails& details, bool linMode)
@@ -129,7 +127,8 @@ void FormatStatisticsText(std::string& out, const LogStatisticsRecord& record, c
     out += formatText("%-30s\t%10.0f\r\n", "[B3] Stats frm/sec:", s.framesPerSecond);
     out += formatText("%-30s\t%10llu\r\n", "[B4] Stats frames:", static_cast<unsigned long long>(s.totalFrames));
     appendCount(out, "[B5] Stats error frames:", s.errorFrames);
-    const auto& k = s.framesPerSecondByKind;  // rx std, tx std, rx std rtr, tx std rtr, rx ext, tx ext, rx ext rtr, tx ext rtr
+    const auto& k =
+        s.framesPerSecondByKind;  // rx std, tx std, rx std rtr, tx std rtr, rx ext, tx ext, rx ext rtr, tx ext rtr
     appendPair(out, "[B6] Stats std frm/sec Rx,Tx:", "%10.0f", k[0], k[1]);
     appendPair(out, "[B7] Stats ext frm/sec Rx,Tx:", "%10.0f", k[4], k[5]);
     appendPair(out, "[B8] Stats std rtr/sec Rx,Tx:", "%10.0f", k[2], k[3]);

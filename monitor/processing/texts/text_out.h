@@ -12,7 +12,7 @@ namespace processing {
 
 class TextOut {
 public:
-    explicit TextOut(std::string& out) : out_(out) {}
+    explicit TextOut(std::string& out) : out_(out) { }
 
     TextOut& text(std::string_view s)
     {

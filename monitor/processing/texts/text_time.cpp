@@ -91,7 +91,7 @@ std::string FormatStatsTime(const LogTimeStamp& stamp, const char* separator, co
 
 const char* CounterModeName(int mode)
 {
-    static constexpr const char* kNames[kCounterModeCount] = {"-c8",   "-c16BE", "-c16LE", "-c32BE",
+    static constexpr const char* kNames[kCounterModeCount] = {"-c8",    "-c16BE", "-c16LE", "-c32BE",
                                                               "-c32LE", "-c64BE", "-c64LE"};
     return mode >= 0 && mode < kCounterModeCount ? kNames[mode] : "";
 }

@@ -21,8 +21,7 @@ extern "C" int32_t qormSleep(const uint64_t* nanoseconds)
         deadline.tv_nsec -= 1'000'000'000;
         ++deadline.tv_sec;
     }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) { }
     return 0;
 }
 

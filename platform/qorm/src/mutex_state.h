@@ -18,10 +18,7 @@ struct MutexState {
     std::atomic<std::thread::id> owner;
     uint32_t depth;
 
-    bool heldBy(std::thread::id thread) const
-    {
-        return owner.load(std::memory_order_relaxed) == thread;
-    }
+    bool heldBy(std::thread::id thread) const { return owner.load(std::memory_order_relaxed) == thread; }
 };
 static_assert(sizeof(MutexState) <= sizeof(QormMutex));
 static_assert(alignof(MutexState) <= alignof(QormMutex));

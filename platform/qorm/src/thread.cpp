@@ -73,8 +73,8 @@ int startDetached(pthread_t* id, size_t stackSize, StartRecord* start)
 
 static_assert(sizeof(pthread_t) <= sizeof(QormThread));
 
-extern "C" int32_t qormThreadCreate(QormThread* thread, const QormThreadAttr* attributes,
-                                    QormThreadFunction function, void* argument)
+extern "C" int32_t qormThreadCreate(QormThread* thread, const QormThreadAttr* attributes, QormThreadFunction function,
+                                    void* argument)
 {
     if (!thread || !function) {
         errno = EINVAL;
@@ -82,8 +82,7 @@ extern "C" int32_t qormThreadCreate(QormThread* thread, const QormThreadAttr* at
     }
     const QormThreadAttr defaults{QORM_PRIORITY_NORMAL, 0, QORM_STACK_DEFAULT, nullptr};
     const QormThreadAttr& attr = attributes ? *attributes : defaults;
-    auto* start = new (std::nothrow)
-        StartRecord{function, argument, attr.priority, attr.name ? attr.name : ""};
+    auto* start = new (std::nothrow) StartRecord{function, argument, attr.priority, attr.name ? attr.name : ""};
     if (!start) {
         errno = ENOMEM;
         return -1;

@@ -89,9 +89,8 @@ public:
         if (tlsOnTimerThread)
             return 0;
         const auto self = std::this_thread::get_id();
-        callbackDone_.wait(guard, [&] {
-            return running_ != id || (callbackWaitsFor_ && callbackWaitsFor_->heldBy(self));
-        });
+        callbackDone_.wait(guard,
+                           [&] { return running_ != id || (callbackWaitsFor_ && callbackWaitsFor_->heldBy(self)); });
         return 0;
     }
 
@@ -177,8 +176,7 @@ private:
         }
     }
 
-    void runCallback(std::unique_lock<std::mutex>& guard, QormTimer id, QormTimerCallback callback,
-                     void* argument)
+    void runCallback(std::unique_lock<std::mutex>& guard, QormTimer id, QormTimerCallback callback, void* argument)
     {
         running_ = id;
         guard.unlock();
@@ -224,8 +222,7 @@ extern "C" QormTimer qormTimerCreate(QormTimerCallback callback, void* argument)
     return TimerService::instance().create(callback, argument);
 }
 
-extern "C" int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing,
-                                QormTimerSpec* previous)
+extern "C" int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing, QormTimerSpec* previous)
 {
     if (flags != 0 || !timing)
         return TimerService::fail(EINVAL);

@@ -111,8 +111,7 @@ void guardedCallback(QormTimer, void* argument)
     ++*record->calls;
     // Stay a little, so that deletions meet running callbacks.
     const auto until = std::chrono::steady_clock::now() + 20us;
-    while (std::chrono::steady_clock::now() < until) {
-    }
+    while (std::chrono::steady_clock::now() < until) { }
     if (record->deleted)
         ++*record->lateCalls;
 }

@@ -9,16 +9,14 @@ const std::string kHeader = "Orvek Registry 1\n";
 
 TEST_F(RegistryTest, ReadsAFileWrittenByHand)
 {
-    writeBytes(reg::registryFile(Root::Machine),
-               kHeader +
-                   "\n"
-                   "[\"Software\\\\Orvek\\\\VYLAN\\\\Plugins\\\\Vylaneth\"]\n"
-                   "\"LogNets\"=hex(3):0000fc0300\n"
-                   "\"Net\"=dword:00000320\n"
-                   "\"Big\"=qword:0123456789abcdef\n"
-                   "\"Peer\\\"Name\"=sz:\"caf\\xe9 \\\\ \\\"x\\\"\"\n"
-                   "\"List\"=multi_sz:\"a\\x00b\\x00\"\n"
-                   "\"\"=expand_sz:\"%Home%\"\n");
+    writeBytes(reg::registryFile(Root::Machine), kHeader + "\n"
+                                                           "[\"Software\\\\Orvek\\\\VYLAN\\\\Plugins\\\\Vylaneth\"]\n"
+                                                           "\"LogNets\"=hex(3):0000fc0300\n"
+                                                           "\"Net\"=dword:00000320\n"
+                                                           "\"Big\"=qword:0123456789abcdef\n"
+                                                           "\"Peer\\\"Name\"=sz:\"caf\\xe9 \\\\ \\\"x\\\"\"\n"
+                                                           "\"List\"=multi_sz:\"a\\x00b\\x00\"\n"
+                                                           "\"\"=expand_sz:\"%Home%\"\n");
     const auto key = Key::open(Root::Machine, "Software\\Orvek\\VYLAN\\Plugins\\Vylaneth");
     ASSERT_TRUE(key.ok()) << key.message;
     EXPECT_EQ(key.value.queryBinary("LogNets").value, (std::vector<std::uint8_t>{0x00, 0x00, 0xFC, 0x03, 0x00}));

@@ -35,8 +35,8 @@ struct Outcome {
 Outcome control(const OpenHandle& handle, uint32_t code, const void* input, size_t inputLength, void* output,
                 size_t outputLength)
 {
-    const auto done = handle.link->call(Kind::DeviceControl, handle.fileId, code, input, inputLength, output,
-                                        outputLength);
+    const auto done =
+        handle.link->call(Kind::DeviceControl, handle.fileId, code, input, inputLength, output, outputLength);
     return {resultFromStatus(done.status, handle.closing), done.information};
 }
 
@@ -62,8 +62,8 @@ VYLAN_RESULT transfer(VYLAN_HANDLE number, uint32_t code, const Record* input, R
         return VYLAN_INVALID_HANDLE;
     }
     const size_t bytes = size_t(std::max(*len, 0)) * sizeof(Record);
-    const auto outcome = input ? control(*handle, code, input, bytes, nullptr, 0)
-                               : control(*handle, code, nullptr, 0, output, bytes);
+    const auto outcome =
+        input ? control(*handle, code, input, bytes, nullptr, 0) : control(*handle, code, nullptr, 0, output, bytes);
     *len = outcome.result == VYLAN_SUCCESS ? int32_t(outcome.information / sizeof(Record)) : 0;
     return outcome.result;
 }
@@ -74,8 +74,8 @@ VYLAN_RESULT closeFile(const OpenHandle& handle)
     return resultFromStatus(done.status);
 }
 
-VYLAN_RESULT setUp(const OpenHandle& handle, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize,
-                   int32_t txtimeout, int32_t rxtimeout)
+VYLAN_RESULT setUp(const OpenHandle& handle, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                   int32_t rxtimeout)
 {
     const int32_t queues[2] = {txqueuesize, rxqueuesize};
     const int32_t timeouts[2] = {txtimeout, rxtimeout};
@@ -92,7 +92,8 @@ VYLAN_RESULT idRegion(VYLAN_HANDLE handle, int32_t idStart, int32_t* idCount, ui
     if (!idCount)
         return VYLAN_INVALID_PARAMETER;
     int32_t region[2] = {int32_t(uint32_t(idStart) | disable), *idCount};
-    const VYLAN_RESULT result = controlOn(handle, IOCTL_ORVEKCAN_ID_REGION, region, sizeof region, region, sizeof region);
+    const VYLAN_RESULT result =
+        controlOn(handle, IOCTL_ORVEKCAN_ID_REGION, region, sizeof region, region, sizeof region);
     *idCount = result == VYLAN_SUCCESS ? region[1] : 0;
     return result;
 }
@@ -204,8 +205,14 @@ VYLAN_RESULT canGetBaudrateX(VYLAN_HANDLE handle, BitrateSettingRecord* baud)
     return controlOn(handle, IOCTL_ORVEKCAN_GET_BAUDRATE_X, nullptr, 0, baud, sizeof *baud);
 }
 
-VYLAN_RESULT canIdAdd(VYLAN_HANDLE handle, int32_t id) { return idEnable(handle, id, 0); }
-VYLAN_RESULT canIdDelete(VYLAN_HANDLE handle, int32_t id) { return idEnable(handle, id, 0x80000000u); }
+VYLAN_RESULT canIdAdd(VYLAN_HANDLE handle, int32_t id)
+{
+    return idEnable(handle, id, 0);
+}
+VYLAN_RESULT canIdDelete(VYLAN_HANDLE handle, int32_t id)
+{
+    return idEnable(handle, id, 0x80000000u);
+}
 
 VYLAN_RESULT canIdRegionAdd(VYLAN_HANDLE handle, int32_t idStart, int32_t* idCount)
 {
@@ -282,7 +289,8 @@ VYLAN_RESULT canStatus(VYLAN_HANDLE handle, CAN_IF_STATUS* status)
     if (!status)
         return VYLAN_INVALID_PARAMETER;
     StatusRecord record = requestStatusRecord();
-    const VYLAN_RESULT result = controlOn(handle, IOCTL_ORVEKCAN_GET_STATUS, &record, sizeof record, &record, sizeof record);
+    const VYLAN_RESULT result =
+        controlOn(handle, IOCTL_ORVEKCAN_GET_STATUS, &record, sizeof record, &record, sizeof record);
     if (result == VYLAN_SUCCESS)
         *status = toInterfaceStatus(record);
     return result;

@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kMaxBits = sizeof(FrameLayout::bits) * 8;
 
 struct RawFrame {
-    std::vector<uint8_t> bits;              // 1 recessive
+    std::vector<uint8_t> bits;  // 1 recessive
     std::map<uint32_t, size_t> fieldStart;  // segment code -> raw bit index
     size_t idExtension = 0, rtr = 0, control = 0, dlc = 0, crc = 0;
     size_t data[8] = {};

@@ -31,7 +31,7 @@ bool hostReady(const std::filesystem::path& runtimeFolder)
         return false;
     // Only tests the host's lock: taking it, even for a moment, could turn
     // away a host that is starting.
-    struct flock probe{};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     const bool held = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
@@ -68,8 +68,7 @@ bool startHost()
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return true;
 }
 

@@ -22,9 +22,13 @@ std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket,
     return std::shared_ptr<HostLink>(new HostLink(fd));
 }
 
-HostLink::HostLink(int fd) : fd_(fd) {}
+HostLink::HostLink(int fd) : fd_(fd)
+{ }
 
-HostLink::~HostLink() { close(fd_); }
+HostLink::~HostLink()
+{
+    close(fd_);
+}
 
 HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input,
                                 size_t inputLength, void* output, size_t outputLength)

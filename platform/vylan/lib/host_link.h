@@ -35,13 +35,13 @@ public:
         uint32_t status = 0;
         uint32_t fileId = 0;
         size_t information = 0;  // bytes the driver reports done
-        size_t returned = 0;     // bytes copied to the output
+        size_t returned = 0;  // bytes copied to the output
     };
 
     // One request; the completion's bytes land in output (at most
     // outputLength of them). Input and output may be the same memory.
-    Result call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input,
-                size_t inputLength, void* output, size_t outputLength);
+    Result call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input, size_t inputLength,
+                void* output, size_t outputLength);
 
     bool alive() const { return alive_; }
 

@@ -11,8 +11,8 @@ namespace {
 
 // Programs bind entry points by name and call them through these types; a
 // wrong argument list would compile on their side and break at run time.
-static_assert(std::is_same_v<PFN_canOpen, VYLAN_RESULT (*)(int32_t, uint32_t, int32_t, int32_t, int32_t,
-                                                            int32_t, VYLAN_HANDLE*)>);
+static_assert(std::is_same_v<PFN_canOpen,
+                             VYLAN_RESULT (*)(int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, VYLAN_HANDLE*)>);
 static_assert(std::is_same_v<PFN_canReadX, VYLAN_RESULT (*)(VYLAN_HANDLE, CMSG_X*, int32_t*, void*)>);
 static_assert(std::is_same_v<PFN_canTakeT, VYLAN_RESULT (*)(VYLAN_HANDLE, CMSG_T*, int32_t*)>);
 static_assert(std::is_same_v<PFN_canSendX, VYLAN_RESULT (*)(VYLAN_HANDLE, const CMSG_X*, int32_t*)>);

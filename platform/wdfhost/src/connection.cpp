@@ -14,8 +14,7 @@ namespace wdf {
 
 Connection::Connection(DeviceState& device, int fd)
     : device_(device), fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+{ }
 
 Connection::~Connection()
 {
@@ -29,7 +28,10 @@ void Connection::startThread()
     thread_ = std::thread([this] { run(); });
 }
 
-void Connection::disconnect() { shutdown(fd_, SHUT_RDWR); }
+void Connection::disconnect()
+{
+    shutdown(fd_, SHUT_RDWR);
+}
 
 void Connection::join()
 {

@@ -39,8 +39,8 @@ private:
                                          std::vector<uint8_t> input, std::shared_ptr<FileRecord> file);
     std::shared_ptr<Request> takeInFlight(uint32_t requestId);
     std::vector<std::shared_ptr<Request>> inFlightRequests();
-    void sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information,
-                        const uint8_t* data, size_t length);
+    void sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information, const uint8_t* data,
+                        size_t length);
     void send(const std::string& bytes);
     void flushBacklog();
 

@@ -25,8 +25,7 @@ std::string lastComponent(const std::string& path)
 
 DeviceInit::DeviceInit(unsigned boardIndex, std::string boardKeyPath)
     : boardIndex_(boardIndex), boardKeyPath_(std::move(boardKeyPath))
-{
-}
+{ }
 
 NTSTATUS DeviceInit::assignName(const std::string& name)
 {
@@ -64,12 +63,22 @@ NTSTATUS Device::create(DeviceInit& init, std::function<void(Device&)> contextCl
     return STATUS_SUCCESS;
 }
 
-Device::Device(std::unique_ptr<DeviceState> state) : state_(std::move(state)) {}
+Device::Device(std::unique_ptr<DeviceState> state) : state_(std::move(state))
+{ }
 Device::~Device() = default;
 
-const std::string& Device::name() const { return state_->name; }
-Driver& Device::driver() const { return state_->driver; }
-unsigned Device::boardIndex() const { return state_->boardIndex; }
+const std::string& Device::name() const
+{
+    return state_->name;
+}
+Driver& Device::driver() const
+{
+    return state_->driver;
+}
+unsigned Device::boardIndex() const
+{
+    return state_->boardIndex;
+}
 
 NTSTATUS Device::createDefaultQueue(QueueConfig config, Queue** queue)
 {
@@ -82,11 +91,23 @@ NTSTATUS Device::createDefaultQueue(QueueConfig config, Queue** queue)
     return STATUS_SUCCESS;
 }
 
-Queue* Device::defaultQueue() const { return state_->queue.get(); }
+Queue* Device::defaultQueue() const
+{
+    return state_->queue.get();
+}
 
-NTSTATUS Device::createSymbolicLink(const std::string& linkName) { return state_->addListener(linkName); }
-NTSTATUS Device::deleteSymbolicLink(const std::string& linkName) { return state_->removeListener(linkName); }
-NTSTATUS Device::createDeviceInterface(const std::string&) { return STATUS_SUCCESS; }
+NTSTATUS Device::createSymbolicLink(const std::string& linkName)
+{
+    return state_->addListener(linkName);
+}
+NTSTATUS Device::deleteSymbolicLink(const std::string& linkName)
+{
+    return state_->removeListener(linkName);
+}
+NTSTATUS Device::createDeviceInterface(const std::string&)
+{
+    return STATUS_SUCCESS;
+}
 
 NTSTATUS Device::openDeviceKey(RegistryKey& key) const
 {
@@ -104,15 +125,9 @@ NTSTATUS Device::queryFriendlyName(std::string& name) const
 // ---- DeviceState ---------------------------------------------------------------
 
 DeviceState::DeviceState(Host& host, Driver& driver, DeviceInit& init)
-    : host(host),
-      driver(driver),
-      boardIndex(init.boardIndex_),
-      boardKeyPath(init.boardKeyPath_),
-      name(init.name_),
-      pnp(init.pnp_),
-      files(init.files_)
-{
-}
+    : host(host), driver(driver), boardIndex(init.boardIndex_), boardKeyPath(init.boardKeyPath_), name(init.name_),
+      pnp(init.pnp_), files(init.files_)
+{ }
 
 NTSTATUS DeviceState::start()
 {
@@ -330,8 +345,8 @@ NTSTATUS DeviceState::removeListener(const std::string& linkName)
     std::unique_ptr<Listener> listener;
     {
         std::lock_guard lock(mutex_);
-        auto found = std::find_if(listeners_.begin(), listeners_.end(),
-                                  [&](const auto& l) { return l->linkName == linkName; });
+        auto found =
+            std::find_if(listeners_.begin(), listeners_.end(), [&](const auto& l) { return l->linkName == linkName; });
         if (found == listeners_.end())
             return STATUS_OBJECT_NAME_NOT_FOUND;
         listener = std::move(*found);

@@ -4,8 +4,7 @@ namespace wdf {
 
 Driver::Driver(std::string serviceName, std::string registryPath)
     : serviceName_(std::move(serviceName)), registryPath_(std::move(registryPath))
-{
-}
+{ }
 
 NTSTATUS Driver::create(DriverConfig config)
 {

@@ -93,7 +93,10 @@ void EventLog::write(uint32_t messageId, uint32_t uniqueValue, const std::string
     append(timeText() + " " + head + oneLine(formatMessage(text, inserts)));
 }
 
-void EventLog::writeHostLine(const std::string& text) { append(timeText() + " phantbusd: " + oneLine(text)); }
+void EventLog::writeHostLine(const std::string& text)
+{
+    append(timeText() + " phantbusd: " + oneLine(text));
+}
 
 void EventLog::append(const std::string& line)
 {

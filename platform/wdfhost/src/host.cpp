@@ -9,7 +9,10 @@ Host* runningHost = nullptr;
 
 }  // namespace
 
-Host* currentHost() { return runningHost; }
+Host* currentHost()
+{
+    return runningHost;
+}
 
 Host::Host(std::filesystem::path runtimeFolder, std::string serviceName)
     : runtimeFolder_(std::move(runtimeFolder)),

@@ -13,14 +13,13 @@
 namespace wdf {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: phantbusd [--detach]\n"
-    "       phantbusd --control suspend|resume|remove [--net N]\n"
-    "Serves the virtual CAN boards to clients through sockets in the runtime folder\n"
-    "until SIGTERM, or until the runtime folder disappears; --detach runs it in the\n"
-    "background, its event log then only in phantbusd.log. With --control, sends a\n"
-    "command to the board of net N (default 42) of the running host.\n"
-    "example: phantbusd --control suspend --net 42\n";
+constexpr const char* kUsage = "usage: phantbusd [--detach]\n"
+                               "       phantbusd --control suspend|resume|remove [--net N]\n"
+                               "Serves the virtual CAN boards to clients through sockets in the runtime folder\n"
+                               "until SIGTERM, or until the runtime folder disappears; --detach runs it in the\n"
+                               "background, its event log then only in phantbusd.log. With --control, sends a\n"
+                               "command to the board of net N (default 42) of the running host.\n"
+                               "example: phantbusd --control suspend --net 42\n";
 
 struct Options {
     bool detach = false;
@@ -80,7 +79,7 @@ int takeFolderLock(const std::filesystem::path& runtime)
 {
     const auto path = runtime / wire::kHostLockFile;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    struct flock whole{};
+    struct flock whole { };
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (fd < 0 || fcntl(fd, F_SETLK, &whole) != 0) {

@@ -21,7 +21,7 @@ class Connection;
 
 // A file a client opened; lives from its create until its close callback.
 struct FileRecord {
-    FileRecord(uint32_t id, Device& device, std::string name) : id(id), object(device, std::move(name)) {}
+    FileRecord(uint32_t id, Device& device, std::string name) : id(id), object(device, std::move(name)) { }
 
     void requestStarted();
     void requestEnded();
@@ -70,8 +70,7 @@ class QueueState {
 public:
     QueueState(Queue& queue, DeviceState& device, QueueConfig config)
         : queue_(queue), device_(device), config_(std::move(config))
-    {
-    }
+    { }
 
     void dispatch(const std::shared_ptr<Request>& request);
     void requestEnded(Request& request);

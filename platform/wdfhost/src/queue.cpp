@@ -6,14 +6,25 @@ namespace wdf {
 
 Queue::Queue(DeviceState& device, QueueConfig config)
     : state_(std::make_unique<QueueState>(*this, device, std::move(config)))
-{
-}
+{ }
 Queue::~Queue() = default;
 
-Device& Queue::device() const { return *state_->device().device; }
-void Queue::start() { state_->start(); }
-void Queue::purge() { state_->purge(); }
-void Queue::purgeSynchronously() { state_->purgeSynchronously(); }
+Device& Queue::device() const
+{
+    return *state_->device().device;
+}
+void Queue::start()
+{
+    state_->start();
+}
+void Queue::purge()
+{
+    state_->purge();
+}
+void Queue::purgeSynchronously()
+{
+    state_->purgeSynchronously();
+}
 
 // A request reaches the driver unless the queue was purged (cancelled) or
 // the device is powered down (held until it powers up).

@@ -25,12 +25,16 @@ NTSTATUS toStatus(long code)
 }  // namespace
 
 RegistryKey::RegistryKey() = default;
-RegistryKey::RegistryKey(const reg::Key& key) : key_(std::make_unique<reg::Key>(key)) {}
+RegistryKey::RegistryKey(const reg::Key& key) : key_(std::make_unique<reg::Key>(key))
+{ }
 RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-bool RegistryKey::isOpen() const { return key_ && key_->isValid(); }
+bool RegistryKey::isOpen() const
+{
+    return key_ && key_->isValid();
+}
 
 NTSTATUS RegistryKey::queryULong(const std::string& name, uint32_t& value) const
 {
@@ -67,7 +71,10 @@ std::string serviceKeyPath(const std::string& service)
     return "System\\CurrentControlSet\\Services\\" + service;
 }
 
-std::string serviceParametersPath(const std::string& service) { return serviceKeyPath(service) + "\\Parameters"; }
+std::string serviceParametersPath(const std::string& service)
+{
+    return serviceKeyPath(service) + "\\Parameters";
+}
 
 std::string boardListPath(const std::string& service)
 {

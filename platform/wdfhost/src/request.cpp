@@ -26,14 +26,9 @@ void FileRecord::waitUntilIdle()
 
 RequestState::RequestState(Kind kind, const wire::MessageHeader& header, std::vector<uint8_t> input,
                            std::shared_ptr<FileRecord> file, std::weak_ptr<Connection> connection)
-    : kind(kind),
-      requestId(header.requestId),
-      controlCode(header.controlCode),
-      inputLength(input.size()),
-      outputLength(kind == Kind::DeviceControl ? header.outputLength : 0),
-      buffer(std::move(input)),
-      file(std::move(file)),
-      connection(std::move(connection))
+    : kind(kind), requestId(header.requestId), controlCode(header.controlCode), inputLength(input.size()),
+      outputLength(kind == Kind::DeviceControl ? header.outputLength : 0), buffer(std::move(input)),
+      file(std::move(file)), connection(std::move(connection))
 {
     buffer.resize(std::max(inputLength, outputLength));
 }
@@ -51,13 +46,26 @@ void RequestState::cancel(Request& request)
     routine(request);
 }
 
-Request::Request(std::unique_ptr<RequestState> state) : state_(std::move(state)) {}
+Request::Request(std::unique_ptr<RequestState> state) : state_(std::move(state))
+{ }
 Request::~Request() = default;
 
-FileObject* Request::fileObject() const { return state_->file ? &state_->file->object : nullptr; }
-uint32_t Request::controlCode() const { return state_->controlCode; }
-size_t Request::inputLength() const { return state_->inputLength; }
-size_t Request::outputLength() const { return state_->outputLength; }
+FileObject* Request::fileObject() const
+{
+    return state_->file ? &state_->file->object : nullptr;
+}
+uint32_t Request::controlCode() const
+{
+    return state_->controlCode;
+}
+size_t Request::inputLength() const
+{
+    return state_->inputLength;
+}
+size_t Request::outputLength() const
+{
+    return state_->outputLength;
+}
 
 NTSTATUS Request::retrieveInputBuffer(size_t minimum, void** buffer, size_t* length)
 {
@@ -79,8 +87,14 @@ NTSTATUS Request::retrieveOutputBuffer(size_t minimum, void** buffer, size_t* le
     return STATUS_SUCCESS;
 }
 
-void Request::setInformation(size_t bytes) { state_->information = bytes; }
-size_t Request::information() const { return state_->information; }
+void Request::setInformation(size_t bytes)
+{
+    state_->information = bytes;
+}
+size_t Request::information() const
+{
+    return state_->information;
+}
 
 void Request::complete(NTSTATUS status)
 {

@@ -22,7 +22,10 @@ using orvek::test::ChildProcess;
 
 namespace {
 
-std::filesystem::path socketPath() { return orvek::test::runtimeFolder() / "CAN2A"; }
+std::filesystem::path socketPath()
+{
+    return orvek::test::runtimeFolder() / "CAN2A";
+}
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -36,7 +39,7 @@ std::string readFile(const std::filesystem::path& path)
 // cleanly.
 class HostProcess {
 public:
-    HostProcess() : process_(orvek::test::binPath("wdfhost_test_host").string()) {}
+    HostProcess() : process_(orvek::test::binPath("wdfhost_test_host").string()) { }
     ~HostProcess()
     {
         process_.terminate();
@@ -109,7 +112,8 @@ TEST(DriverHost, TwoStartersLeaveOneHostThatLogsAndWritesTheRegistry)
     EXPECT_NE(readFile(orvek::test::runtimeFolder() / wire::kEventLogFile)
                   .find("Information 0x40070013 unique 0x5: \\DosDevices\\CAN2A successfully created for Card Unknown"),
               std::string::npos);
-    const auto board = reg::Key::open(reg::Root::Machine, "System\\CurrentControlSet\\Enum\\ROOT\\PHANTBUS\\0000\\Device Parameters");
+    const auto board =
+        reg::Key::open(reg::Root::Machine, "System\\CurrentControlSet\\Enum\\ROOT\\PHANTBUS\\0000\\Device Parameters");
     ASSERT_TRUE(board.ok());
     EXPECT_EQ(board.value.queryDword("BaseNet").valueOr(0), 42u);
 

@@ -36,15 +36,27 @@ struct TestBoard {
     uint32_t baud = VYLAN_NO_BAUDRATE;
 };
 
-TestBoard& boardOf(Device& device) { return *device.context<TestBoard>(); }
-TestFile& fileOf(Request& request) { return *request.fileObject()->context<TestFile>(); }
+TestBoard& boardOf(Device& device)
+{
+    return *device.context<TestBoard>();
+}
+TestFile& fileOf(Request& request)
+{
+    return *request.fileObject()->context<TestFile>();
+}
 
 size_t recordSize(uint32_t code)
 {
     switch (code) {
-    case IOCTL_ORVEKCAN_SEND: case IOCTL_ORVEKCAN_WRITE: case IOCTL_ORVEKCAN_TAKE: case IOCTL_ORVEKCAN_READ:
+    case IOCTL_ORVEKCAN_SEND:
+    case IOCTL_ORVEKCAN_WRITE:
+    case IOCTL_ORVEKCAN_TAKE:
+    case IOCTL_ORVEKCAN_READ:
         return sizeof(CMSG);
-    case IOCTL_ORVEKCAN_SEND_T: case IOCTL_ORVEKCAN_WRITE_T: case IOCTL_ORVEKCAN_TAKE_T: case IOCTL_ORVEKCAN_READ_T:
+    case IOCTL_ORVEKCAN_SEND_T:
+    case IOCTL_ORVEKCAN_WRITE_T:
+    case IOCTL_ORVEKCAN_TAKE_T:
+    case IOCTL_ORVEKCAN_READ_T:
         return sizeof(CMSG_T);
     default:
         return sizeof(CMSG_X);
@@ -281,10 +293,18 @@ void deviceControl(Queue& queue, Request& request, size_t, size_t, uint32_t code
     case IOCTL_ORVEKCAN_GET_STATUS:
         fillStatus(request);
         return;
-    case IOCTL_ORVEKCAN_SEND: case IOCTL_ORVEKCAN_SEND_T: case IOCTL_ORVEKCAN_SEND_X:
-    case IOCTL_ORVEKCAN_WRITE: case IOCTL_ORVEKCAN_WRITE_T: case IOCTL_ORVEKCAN_WRITE_X:
-    case IOCTL_ORVEKCAN_TAKE: case IOCTL_ORVEKCAN_TAKE_T: case IOCTL_ORVEKCAN_TAKE_X:
-    case IOCTL_ORVEKCAN_READ: case IOCTL_ORVEKCAN_READ_T: case IOCTL_ORVEKCAN_READ_X: {
+    case IOCTL_ORVEKCAN_SEND:
+    case IOCTL_ORVEKCAN_SEND_T:
+    case IOCTL_ORVEKCAN_SEND_X:
+    case IOCTL_ORVEKCAN_WRITE:
+    case IOCTL_ORVEKCAN_WRITE_T:
+    case IOCTL_ORVEKCAN_WRITE_X:
+    case IOCTL_ORVEKCAN_TAKE:
+    case IOCTL_ORVEKCAN_TAKE_T:
+    case IOCTL_ORVEKCAN_TAKE_X:
+    case IOCTL_ORVEKCAN_READ:
+    case IOCTL_ORVEKCAN_READ_T:
+    case IOCTL_ORVEKCAN_READ_X: {
         const NTSTATUS status = transfer(board, request, code);
         if (status != STATUS_PENDING)
             request.complete(status);

@@ -4,9 +4,9 @@
 
 // The test driver's own control codes and records (function numbers past
 // those of the virtual CAN driver).
-constexpr uint32_t kTestEcho = 0x80003000;      // output = input
-constexpr uint32_t kTestPark = 0x80003004;      // pends (cancelable); input: optional uint32 ms to complete after
-constexpr uint32_t kTestRelease = 0x80003008;   // completes every parked request of the board
+constexpr uint32_t kTestEcho = 0x80003000;  // output = input
+constexpr uint32_t kTestPark = 0x80003004;  // pends (cancelable); input: optional uint32 ms to complete after
+constexpr uint32_t kTestRelease = 0x80003008;  // completes every parked request of the board
 constexpr uint32_t kTestCounters = 0x8000300C;  // output: TestCounters
 
 constexpr uint32_t kTestLinkCreatedMessage = 0x40070013;

@@ -16,13 +16,20 @@ namespace {
 std::vector<int> buttonIds(unsigned flags)
 {
     switch (flags & 0xF) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE:
+        return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    default:
+        return {IDOK};
     }
 }
 
@@ -36,26 +43,40 @@ int defaultButton(unsigned flags)
 QMessageBox::Icon iconOf(unsigned flags)
 {
     switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 QAbstractButton* addButton(QMessageBox& box, int id)
 {
     switch (id) {
-    case IDOK: return box.addButton(QMessageBox::Ok);
-    case IDCANCEL: return box.addButton(QMessageBox::Cancel);
-    case IDABORT: return box.addButton(QMessageBox::Abort);
-    case IDRETRY: return box.addButton(QMessageBox::Retry);
-    case IDIGNORE: return box.addButton(QMessageBox::Ignore);
-    case IDYES: return box.addButton(QMessageBox::Yes);
-    case IDNO: return box.addButton(QMessageBox::No);
-    case IDTRYAGAIN: return box.addButton(QMessageBox::tr("&Try Again"), QMessageBox::AcceptRole);
-    default: return box.addButton(QMessageBox::tr("&Continue"), QMessageBox::AcceptRole);
+    case IDOK:
+        return box.addButton(QMessageBox::Ok);
+    case IDCANCEL:
+        return box.addButton(QMessageBox::Cancel);
+    case IDABORT:
+        return box.addButton(QMessageBox::Abort);
+    case IDRETRY:
+        return box.addButton(QMessageBox::Retry);
+    case IDIGNORE:
+        return box.addButton(QMessageBox::Ignore);
+    case IDYES:
+        return box.addButton(QMessageBox::Yes);
+    case IDNO:
+        return box.addButton(QMessageBox::No);
+    case IDTRYAGAIN:
+        return box.addButton(QMessageBox::tr("&Try Again"), QMessageBox::AcceptRole);
+    default:
+        return box.addButton(QMessageBox::tr("&Continue"), QMessageBox::AcceptRole);
     }
 }
 

@@ -19,8 +19,7 @@ public:
     explicit Holder(const std::string& name)
         : output_(orvek::test::makeScratchFolder("holder") / "out"),
           child_(orvek::test::binPath("win_probe").string(), {"hold", name}, output_.string())
-    {
-    }
+    { }
 
     std::string number()
     {

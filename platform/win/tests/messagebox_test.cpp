@@ -78,8 +78,8 @@ private slots:
             << (win::MB_YESNOCANCEL | win::MB_ICONQUESTION | win::MB_DEFBUTTON2) << win::IDNO;
         QTest::newRow("yesno default 3 is beyond the buttons") << (win::MB_YESNO | win::MB_DEFBUTTON3) << win::IDYES;
         QTest::newRow("abortretryignore default 3") << (win::MB_ABORTRETRYIGNORE | win::MB_DEFBUTTON3) << win::IDIGNORE;
-        QTest::newRow("canceltrycontinue default 2") << (win::MB_CANCELTRYCONTINUE | win::MB_DEFBUTTON2)
-                                                     << win::IDTRYAGAIN;
+        QTest::newRow("canceltrycontinue default 2")
+            << (win::MB_CANCELTRYCONTINUE | win::MB_DEFBUTTON2) << win::IDTRYAGAIN;
     }
 
     void stderrPolicyAnswersTheDefaultButton()
@@ -96,7 +96,8 @@ private slots:
     {
         CapturedStderr captured;
         QCOMPARE(win::MessageBoxA(nullptr, "Gr\xFC\xDF\x65 \x80", "Caption", win::MB_ICONERROR), win::IDOK);
-        QCOMPARE(captured.text(), QByteArray("Caption: Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n"));
+        QCOMPARE(captured.text(), QByteArray("Caption: Gr\xC3\xBC\xC3\x9F"
+                                             "e \xE2\x82\xAC\n"));
     }
 
     void shownBoxReturnsTheChosenButton()

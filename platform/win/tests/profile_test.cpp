@@ -93,8 +93,8 @@ TEST_F(Profile, WritesWithCrLfAndKeepsWhatItDoesNotTouch)
 {
     using win::WritePrivateProfileString;
     const WriteCase cases[] = {
-        {"creates file and section", std::nullopt,
-         [](auto& f) { return WritePrivateProfileString("s", "k", "v", f); }, "[s]\r\nk=v\r\n"},
+        {"creates file and section", std::nullopt, [](auto& f) { return WritePrivateProfileString("s", "k", "v", f); },
+         "[s]\r\nk=v\r\n"},
         {"new section at the end", "[a]\r\nx=1\r\n",
          [](auto& f) { return WritePrivateProfileString("b", "y", "2", f); }, "[a]\r\nx=1\r\n[b]\r\ny=2\r\n"},
         {"new key after the section's last line, LF file rewritten", "[a]\nx=1\n\n[b]\ny=2\n",
@@ -104,7 +104,8 @@ TEST_F(Profile, WritesWithCrLfAndKeepsWhatItDoesNotTouch)
          [](auto& f) { return WritePrivateProfileString("s", "KEY", "new=value", f); },
          ";top\r\n[S]\r\nKey=new=value\r\n; note\r\n"},
         {"Windows-1252 bytes written as they are", std::nullopt,
-         [](auto& f) { return WritePrivateProfileString("\xC4", "\xE9", "\x80\xFF", f); }, "[\xC4]\r\n\xE9=\x80\xFF\r\n"},
+         [](auto& f) { return WritePrivateProfileString("\xC4", "\xE9", "\x80\xFF", f); },
+         "[\xC4]\r\n\xE9=\x80\xFF\r\n"},
         {"deleting a key removes every occurrence", "[s]\r\nk=1\r\nj=2\r\n[S]\r\nK=3\r\n",
          [](auto& f) { return WritePrivateProfileString("s", "k", std::nullopt, f); }, "[s]\r\nj=2\r\n[S]\r\n"},
         {"deleting in a missing file creates nothing", std::nullopt,
@@ -112,10 +113,12 @@ TEST_F(Profile, WritesWithCrLfAndKeepsWhatItDoesNotTouch)
         {"deleting a section", "[a]\r\nx=1\r\n[b]\r\ny=2\r\n[A]\r\nz=3\r\n",
          [](auto& f) { return win::DeletePrivateProfileSection("a", f); }, "[b]\r\ny=2\r\n"},
         {"writing a section replaces its keys", "[a]\r\nx=1\r\ny=2\r\n\r\n[b]\r\nz=3\r\n",
-         [](auto& f) { return win::WritePrivateProfileSection("A", {"n=1", "m=2"}, f); },
+         [](auto& f) {
+             return win::WritePrivateProfileSection("A", {"n=1", "m=2"}, f);
+         },
          "[a]\r\nn=1\r\nm=2\r\n\r\n[b]\r\nz=3\r\n"},
-        {"writing a new section", "[a]\r\n",
-         [](auto& f) { return win::WritePrivateProfileSection("b", {"n=1"}, f); }, "[a]\r\n[b]\r\nn=1\r\n"},
+        {"writing a new section", "[a]\r\n", [](auto& f) { return win::WritePrivateProfileSection("b", {"n=1"}, f); },
+         "[a]\r\n[b]\r\nn=1\r\n"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(file);
@@ -131,7 +134,9 @@ TEST_F(Profile, WritesWithCrLfAndKeepsWhatItDoesNotTouch)
 
 TEST_F(Profile, ReadsWholeSectionsAndSectionNames)
 {
-    writeBytes(file, "[bitrates]\r\nnum = 2\r\n; comment\r\n\r\nbr001_name=\"A\"\r\nflag\r\n[Other]\r\n[BITRATES]\r\nx=y=z\r\n");
+    writeBytes(
+        file,
+        "[bitrates]\r\nnum = 2\r\n; comment\r\n\r\nbr001_name=\"A\"\r\nflag\r\n[Other]\r\n[BITRATES]\r\nx=y=z\r\n");
     EXPECT_EQ(win::GetPrivateProfileSection("Bitrates", file),
               (std::vector<std::string>{"num=2", "br001_name=\"A\"", "flag", "x=y=z"}));
     EXPECT_EQ(win::GetPrivateProfileSectionNames(file), (std::vector<std::string>{"bitrates", "Other"}));

@@ -1,2 +1,5 @@
 // A library for the LoadLibrary tests to load.
-extern "C" int winTestModuleAnswer() { return 42; }
+extern "C" int winTestModuleAnswer()
+{
+    return 42;
+}

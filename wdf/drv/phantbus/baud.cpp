@@ -12,7 +12,7 @@ namespace phantbus {
 namespace {
 
 constexpr uint32_t kRateTable[BAUD_TABLE_ENTRIES] = {
-    1000000, 666666, 500000, 333333, 250000, 166666, 125000, 100000, 66666,
+    1000000, 666666, 500000, 333333, 250000, 166666, 125000,  100000, 66666,
     50000,   33333,  20000,  12500,  10000,  800000, 1600000, 83333,
 };
 
@@ -35,8 +35,8 @@ constexpr uint32_t kRegTripleSampling = 0x08000000;
 
 uint32_t registerWord(uint32_t prescaler, uint32_t seg1, uint32_t seg2, uint32_t sjw)
 {
-    return VYLAN_BAUD_BTR | (prescaler - 1) | kRegUndoubled | (seg1 - 1) << kRegSeg1Shift
-         | (seg2 - 1) << kRegSeg2Shift | (sjw - 1) << kRegSjwShift;
+    return VYLAN_BAUD_BTR | (prescaler - 1) | kRegUndoubled | (seg1 - 1) << kRegSeg1Shift |
+           (seg2 - 1) << kRegSeg2Shift | (sjw - 1) << kRegSjwShift;
 }
 
 // ---------------------------------------------------------------- CAN FD timing word
@@ -44,8 +44,8 @@ uint32_t registerWord(uint32_t prescaler, uint32_t seg1, uint32_t seg2, uint32_t
 // nominal or data phase: segment 1, prescaler, segment 2 and jump width, less one, a byte each.
 uint32_t fdTimingWord(const BitTiming& timing)
 {
-    return uint32_t(timing.tseg1 - 1) | uint32_t(timing.prescaler - 1) << 8 | uint32_t(timing.tseg2 - 1) << 16
-         | uint32_t(timing.sjw - 1) << 24;
+    return uint32_t(timing.tseg1 - 1) | uint32_t(timing.prescaler - 1) << 8 | uint32_t(timing.tseg2 - 1) << 16 |
+           uint32_t(timing.sjw - 1) << 24;
 }
 
 // Every value must be non-zero and fit its field of the word; the jump
@@ -79,7 +79,7 @@ struct FdNominal {
     uint16_t index;
     uint32_t rate;
     uint32_t word;  // bit 31 added when set
-    bool slow;      // 250 kbit/s takes the right-hand column of the data phase
+    bool slow;  // 250 kbit/s takes the right-hand column of the data phase
 };
 constexpr FdNominal kFdNominal[] = {
     {0, 1000000, 0x0707011E, false},
@@ -94,12 +94,9 @@ struct FdData {
     uint32_t wordSlow;
 };
 constexpr FdData kFdData[] = {
-    {2, kNotAccepted, kNotAccepted, 0x0707031E},
-    {0, kNotAccepted, 0x0707011E, 0x0303030E},
-    {17, 2000000, 0x0303010E, 0x01010306},
-    {18, 4000000, 0x01010106, 0x00000302},
-    {19, 5000000, 0x01010104, 0x00000301},
-    {20, 8000000, 0x00000102, kNotAccepted},
+    {2, kNotAccepted, kNotAccepted, 0x0707031E}, {0, kNotAccepted, 0x0707011E, 0x0303030E},
+    {17, 2000000, 0x0303010E, 0x01010306},       {18, 4000000, 0x01010106, 0x00000302},
+    {19, 5000000, 0x01010104, 0x00000301},       {20, 8000000, 0x00000102, kNotAccepted},
     {21, 10000000, 0x00000101, kNotAccepted},
 };
 
@@ -107,7 +104,7 @@ const FdNominal* fdNominal(const BitrateSettingRecord& record)
 {
     for (const FdNominal& entry : kFdNominal) {
         if (record.mode == VYLAN_BITRATE_MODE_INDEX ? entry.index == uint16_t(record.nominal.value)
-                                                     : entry.rate == record.nominal.value)
+                                                    : entry.rate == record.nominal.value)
             return &entry;
     }
     return nullptr;
@@ -143,15 +140,17 @@ NTSTATUS fdWords(const BitrateSettingRecord& record, uint32_t& nominal, uint32_t
         data = fdDataWord(record, *entry);
         return data == kNotAccepted ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
     }
-    case VYLAN_BITRATE_MODE_AUTO: return STATUS_NOT_IMPLEMENTED;
-    default: return STATUS_INVALID_PARAMETER;
+    case VYLAN_BITRATE_MODE_AUTO:
+        return STATUS_NOT_IMPLEMENTED;
+    default:
+        return STATUS_INVALID_PARAMETER;
     }
 }
 
 uint32_t flagBits(uint16_t flags)
 {
-    return (flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY ? VYLAN_BAUD_LISTEN_ONLY : 0)
-         | (flags & VYLAN_BITRATE_FLAG_BIT28 ? kBit28 : 0);
+    return (flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY ? VYLAN_BAUD_LISTEN_ONLY : 0) |
+           (flags & VYLAN_BITRATE_FLAG_BIT28 ? kBit28 : 0);
 }
 
 // ---------------------------------------------------------------- timing search
@@ -161,7 +160,7 @@ struct Candidate {
     int64_t distance = 1000;
     int64_t prescaler = INT64_MAX;
     int64_t before = 0;  // t1: quanta between the sync quantum and the sample point, less one
-    int64_t after = 0;   // t2: quanta after the sample point, less one
+    int64_t after = 0;  // t2: quanta after the sample point, less one
     int64_t achieved = 0;
 };
 
@@ -194,8 +193,7 @@ Candidate bestCandidate(int64_t rate)
             }
             candidate.achieved = kClock / ((v + 1) * candidate.prescaler);
             candidate.error = std::abs(rate - candidate.achieved);
-            candidate.distance =
-                std::abs((candidate.before + 2) * 100 / (candidate.before + candidate.after + 3) - 88);
+            candidate.distance = std::abs((candidate.before + 2) * 100 / (candidate.before + candidate.after + 3) - 88);
             if (replaces(candidate, best))
                 best = candidate;
         }
@@ -205,7 +203,10 @@ Candidate bestCandidate(int64_t rate)
 
 }  // namespace
 
-uint32_t baud_table_rate(uint32_t index) { return index < BAUD_TABLE_ENTRIES ? kRateTable[index] : 0; }
+uint32_t baud_table_rate(uint32_t index)
+{
+    return index < BAUD_TABLE_ENTRIES ? kRateTable[index] : 0;
+}
 
 BitrateDetails baud_no_details()
 {
@@ -299,8 +300,8 @@ BitrateSettingRecord baud_record_of_word(uint32_t word)
         record.nominal.value = word & 0xFF;
     }
     if (record.mode != VYLAN_BITRATE_MODE_NONE) {
-        record.flags = (word & VYLAN_BAUD_LISTEN_ONLY ? VYLAN_BITRATE_FLAG_LISTEN_ONLY : 0)
-                     | (word & kBit28 ? VYLAN_BITRATE_FLAG_BIT28 : 0);
+        record.flags = (word & VYLAN_BAUD_LISTEN_ONLY ? VYLAN_BITRATE_FLAG_LISTEN_ONLY : 0) |
+                       (word & kBit28 ? VYLAN_BITRATE_FLAG_BIT28 : 0);
     }
     return record;
 }
@@ -308,23 +309,34 @@ BitrateSettingRecord baud_record_of_word(uint32_t word)
 NTSTATUS baud_record_word(const BitrateSettingRecord& record, uint32_t& word)
 {
     switch (record.mode) {
-    case VYLAN_BITRATE_MODE_NONE: word = VYLAN_NO_BAUDRATE; break;
-    case VYLAN_BITRATE_MODE_INDEX: word = uint16_t(record.nominal.value); break;
-    case VYLAN_BITRATE_MODE_BTR: word = VYLAN_BAUD_BTR | (record.nominal.value & VYLAN_BAUD_MASK); break;
+    case VYLAN_BITRATE_MODE_NONE:
+        word = VYLAN_NO_BAUDRATE;
+        break;
+    case VYLAN_BITRATE_MODE_INDEX:
+        word = uint16_t(record.nominal.value);
+        break;
+    case VYLAN_BITRATE_MODE_BTR:
+        word = VYLAN_BAUD_BTR | (record.nominal.value & VYLAN_BAUD_MASK);
+        break;
     case VYLAN_BITRATE_MODE_TIMING: {
         // The controller's own register layout; each value must fit its field.
         const BitTiming& timing = record.nominal.timing;
-        const bool fits = timing.prescaler >= 1 && timing.prescaler <= kRegPrescalerMask + 1 && timing.tseg1 >= 1
-                       && timing.tseg1 <= kRegSeg1Mask + 1 && timing.tseg2 >= 1 && timing.tseg2 <= kRegSeg2Mask + 1
-                       && timing.sjw >= 1 && timing.sjw <= kRegSjwMask + 1;
+        const bool fits = timing.prescaler >= 1 && timing.prescaler <= kRegPrescalerMask + 1 && timing.tseg1 >= 1 &&
+                          timing.tseg1 <= kRegSeg1Mask + 1 && timing.tseg2 >= 1 && timing.tseg2 <= kRegSeg2Mask + 1 &&
+                          timing.sjw >= 1 && timing.sjw <= kRegSjwMask + 1;
         if (!fits)
             return STATUS_INVALID_PARAMETER;
         word = registerWord(timing.prescaler, timing.tseg1, timing.tseg2, timing.sjw);
         break;
     }
-    case VYLAN_BITRATE_MODE_NUMERIC: word = VYLAN_BAUD_NUMERIC | (record.nominal.value & 0x00FFFFFF); break;
-    case VYLAN_BITRATE_MODE_AUTO: word = VYLAN_BAUD_AUTO; break;
-    default: return STATUS_INVALID_PARAMETER;
+    case VYLAN_BITRATE_MODE_NUMERIC:
+        word = VYLAN_BAUD_NUMERIC | (record.nominal.value & 0x00FFFFFF);
+        break;
+    case VYLAN_BITRATE_MODE_AUTO:
+        word = VYLAN_BAUD_AUTO;
+        break;
+    default:
+        return STATUS_INVALID_PARAMETER;
     }
     word |= flagBits(record.flags);
     return STATUS_SUCCESS;
@@ -365,9 +377,15 @@ uint32_t baud_fd_event_word(const BitrateSettingRecord& record, const BitrateSet
 {
     uint32_t word = 0;
     switch (record.mode) {
-    case VYLAN_BITRATE_MODE_INDEX: word = uint16_t(record.nominal.value); break;
-    case VYLAN_BITRATE_MODE_NUMERIC: word = VYLAN_BAUD_NUMERIC | (record.nominal.value & 0x00FFFFFF); break;
-    default: word = setting.nominal & ~VYLAN_BAUD_LISTEN_ONLY; break;  // the nominal timing word
+    case VYLAN_BITRATE_MODE_INDEX:
+        word = uint16_t(record.nominal.value);
+        break;
+    case VYLAN_BITRATE_MODE_NUMERIC:
+        word = VYLAN_BAUD_NUMERIC | (record.nominal.value & 0x00FFFFFF);
+        break;
+    default:
+        word = setting.nominal & ~VYLAN_BAUD_LISTEN_ONLY;
+        break;  // the nominal timing word
     }
     return word | flagBits(record.flags);
 }

@@ -73,12 +73,16 @@ NTSTATUS board_ioctl(NetDescriptor& net, uint32_t subCode, const void*, size_t, 
 {
     written = 0;
     switch (subCode) {
-    case NODE_TIMESTAMP: return answer(osif_perf_counter(), output, outputLength, written);
-    case NODE_TIMESTAMP_FREQ: return answer(osif_perf_frequency(), output, outputLength, written);
+    case NODE_TIMESTAMP:
+        return answer(osif_perf_counter(), output, outputLength, written);
+    case NODE_TIMESTAMP_FREQ:
+        return answer(osif_perf_frequency(), output, outputLength, written);
     case NODE_SET_BAUDRATE:
-    case NODE_SET_BAUDRATE_X: return STATUS_SUCCESS;
+    case NODE_SET_BAUDRATE_X:
+        return STATUS_SUCCESS;
     case NODE_GET_BUSLOAD_INTERVAL:
-    case NODE_SET_BUSLOAD_INTERVAL: return STATUS_NOT_SUPPORTED;
+    case NODE_SET_BUSLOAD_INTERVAL:
+        return STATUS_NOT_SUPPORTED;
     case NODE_BUS_STATISTIC:
         // The snapshot's time; the core adds the counters.
         if (outputLength >= sizeof(int64_t)) {
@@ -90,11 +94,16 @@ NTSTATUS board_ioctl(NetDescriptor& net, uint32_t subCode, const void*, size_t, 
         const CAN_CTRL_STATE state{0, 0, VYLAN_CTRL_STATE_OK, net.controllerType};
         return answer(state, output, outputLength, written);
     }
-    case 25: return STATUS_NOT_SUPPORTED;
-    case 26: return answer(uint32_t(0), output, outputLength, written);
-    case 32: return answer(kBoardCode32Answer, output, outputLength, written);
-    case 33: return STATUS_SUCCESS;
-    default: return STATUS_NOT_IMPLEMENTED;
+    case 25:
+        return STATUS_NOT_SUPPORTED;
+    case 26:
+        return answer(uint32_t(0), output, outputLength, written);
+    case 32:
+        return answer(kBoardCode32Answer, output, outputLength, written);
+    case 33:
+        return STATUS_SUCCESS;
+    default:
+        return STATUS_NOT_IMPLEMENTED;
     }
 }
 

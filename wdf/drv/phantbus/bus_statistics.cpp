@@ -9,9 +9,18 @@ namespace {
 constexpr uint32_t kFramesPerRow = 32;
 constexpr uint8_t kFdLengths[BUS_DLC_CODES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
-bool isFd(uint8_t len) { return len & VYLAN_LEN_FD; }
-bool isClassicRemote(uint8_t len) { return (len & (VYLAN_LEN_FD | VYLAN_LEN_RTR)) == VYLAN_LEN_RTR; }
-bool isExtended(uint32_t id) { return id & uint32_t(VYLAN_IDFLAG_29BIT); }
+bool isFd(uint8_t len)
+{
+    return len & VYLAN_LEN_FD;
+}
+bool isClassicRemote(uint8_t len)
+{
+    return (len & (VYLAN_LEN_FD | VYLAN_LEN_RTR)) == VYLAN_LEN_RTR;
+}
+bool isExtended(uint32_t id)
+{
+    return id & uint32_t(VYLAN_IDFLAG_29BIT);
+}
 
 // A virtual net has no bit stream, so each frame gets the stuff bits that
 // frames of its length carry on average: `perFrames` stuff bits every
@@ -38,11 +47,12 @@ constexpr StuffRate fdRate(uint32_t bytes)
 
 constexpr uint8_t stuffOf(const StuffRate& rate, uint32_t n)
 {
-    return uint8_t(((n + 1) * rate.perFrames + rate.phase) / rate.frames - (n * rate.perFrames + rate.phase) / rate.frames);
+    return uint8_t(((n + 1) * rate.perFrames + rate.phase) / rate.frames -
+                   (n * rate.perFrames + rate.phase) / rate.frames);
 }
 
 // Indexed by (CAN FD, data length code, n).
-constexpr std::array<uint8_t, 2 * BUS_DLC_CODES * kFramesPerRow> kStuffTable = [] {
+constexpr std::array<uint8_t, 2 * BUS_DLC_CODES* kFramesPerRow> kStuffTable = [] {
     std::array<uint8_t, 2 * BUS_DLC_CODES * kFramesPerRow> table{};
     for (uint32_t dlc = 0; dlc < BUS_DLC_CODES; ++dlc) {
         for (uint32_t n = 0; n < kFramesPerRow; ++n) {

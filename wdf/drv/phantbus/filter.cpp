@@ -17,10 +17,22 @@ constexpr uintptr_t kChainMark = 1;
 
 // An entry is empty (0), a chain (its first object's address with bit 0
 // set), or, above the bottom level, the address of a next-level array.
-bool isChain(uintptr_t entry) { return entry & kChainMark; }
-bool isArray(uintptr_t entry) { return entry != 0 && !isChain(entry); }
-FILTER_OBJ* chainOf(uintptr_t entry) { return isChain(entry) ? reinterpret_cast<FILTER_OBJ*>(entry & ~kChainMark) : nullptr; }
-uintptr_t chainEntry(FILTER_OBJ* head) { return reinterpret_cast<uintptr_t>(head) | kChainMark; }
+bool isChain(uintptr_t entry)
+{
+    return entry & kChainMark;
+}
+bool isArray(uintptr_t entry)
+{
+    return entry != 0 && !isChain(entry);
+}
+FILTER_OBJ* chainOf(uintptr_t entry)
+{
+    return isChain(entry) ? reinterpret_cast<FILTER_OBJ*>(entry & ~kChainMark) : nullptr;
+}
+uintptr_t chainEntry(FILTER_OBJ* head)
+{
+    return reinterpret_cast<uintptr_t>(head) | kChainMark;
+}
 
 uint32_t chainLength(const FILTER_OBJ* head)
 {
@@ -100,14 +112,13 @@ bool isValidIdRange(uint32_t first, uint32_t last)
 {
     if (first > last)
         return false;
-    return last <= ID_11BIT_LAST || (first >= ID_29BIT_FIRST && last <= ID_29BIT_LAST)
-        || (first >= ID_EVENT_FIRST && last <= ID_EVENT_LAST);
+    return last <= ID_11BIT_LAST || (first >= ID_29BIT_FIRST && last <= ID_29BIT_LAST) ||
+           (first >= ID_EVENT_FIRST && last <= ID_EVENT_LAST);
 }
 
 FilterTable::FilterTable(BusloadSwitch busloadSwitch, void* context)
     : busloadSwitch_(busloadSwitch), busloadContext_(context)
-{
-}
+{ }
 
 FilterTable::~FilterTable()
 {
@@ -170,7 +181,8 @@ NTSTATUS FilterTable::applyRange(FilterKey key, uint32_t mode, uint32_t first, u
     return STATUS_SUCCESS;
 }
 
-NTSTATUS FilterTable::applyWhole(uintptr_t& entry, uint32_t& parentCount, Level level, FilterKey key, uint32_t mode, uint32_t firstId)
+NTSTATUS FilterTable::applyWhole(uintptr_t& entry, uint32_t& parentCount, Level level, FilterKey key, uint32_t mode,
+                                 uint32_t firstId)
 {
     if (!isArray(entry)) {
         updateChain(entry, parentCount, key, mode, firstId);
@@ -187,7 +199,8 @@ NTSTATUS FilterTable::applyWhole(uintptr_t& entry, uint32_t& parentCount, Level 
     return STATUS_SUCCESS;
 }
 
-NTSTATUS FilterTable::applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t to, FilterKey key, uint32_t mode, uint32_t& handled)
+NTSTATUS FilterTable::applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t to, FilterKey key, uint32_t mode,
+                                       uint32_t& handled)
 {
     if (!isArray(entry)) {
         if ((mode & FILTER_DISABLE) && entry == 0) {
@@ -199,7 +212,8 @@ NTSTATUS FilterTable::applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t
     }
     auto* array = reinterpret_cast<Array*>(entry);
     NTSTATUS status = STATUS_SUCCESS;
-    for (uint32_t blockFirst = from & ~kIndexMask; blockFirst <= to && status == STATUS_SUCCESS; blockFirst += kBlockIds) {
+    for (uint32_t blockFirst = from & ~kIndexMask; blockFirst <= to && status == STATUS_SUCCESS;
+         blockFirst += kBlockIds) {
         const uint32_t blockLast = blockFirst + (kBlockIds - 1);
         const uint32_t blockFrom = std::max(from, blockFirst);
         const uint32_t blockTo = std::min(to, blockLast);
@@ -215,7 +229,8 @@ NTSTATUS FilterTable::applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t
     return status;
 }
 
-NTSTATUS FilterTable::applyPartialBlock(uintptr_t& entry, uint32_t& parentCount, uint32_t from, uint32_t to, FilterKey key, uint32_t mode, uint32_t& handled)
+NTSTATUS FilterTable::applyPartialBlock(uintptr_t& entry, uint32_t& parentCount, uint32_t from, uint32_t to,
+                                        FilterKey key, uint32_t mode, uint32_t& handled)
 {
     if (!isArray(entry)) {
         if ((mode & FILTER_DISABLE) && entry == 0) {

@@ -10,9 +10,15 @@
 namespace phantbus {
 namespace {
 
-void switchBusload(void* node, bool on) { nuc_busload_switch(*static_cast<CAN_NODE*>(node), on); }
+void switchBusload(void* node, bool on)
+{
+    nuc_busload_switch(*static_cast<CAN_NODE*>(node), on);
+}
 
-void backendEntry(void* node) { nuc_backend_thread(*static_cast<CAN_NODE*>(node)); }
+void backendEntry(void* node)
+{
+    nuc_backend_thread(*static_cast<CAN_NODE*>(node));
+}
 
 uint32_t timerShiftFor(int64_t frequency)
 {
@@ -63,7 +69,8 @@ void removeHandleFilters(ocb& handle)
 
 }  // namespace
 
-CAN_NODE::CAN_NODE(NetDescriptor& descriptor) : net(&descriptor), filter(switchBusload, this) {}
+CAN_NODE::CAN_NODE(NetDescriptor& descriptor) : net(&descriptor), filter(switchBusload, this)
+{ }
 
 int64_t nuc_ticks(const CAN_NODE& node, uint32_t milliseconds)
 {
@@ -158,8 +165,8 @@ void nuc_backend_thread(CAN_NODE& node)
 
 // ---------------------------------------------------------------- handles
 
-NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uint32_t txQueueSize,
-                      uint32_t rxQueueSize, const OcbOperations& ops)
+NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uint32_t txQueueSize, uint32_t rxQueueSize,
+                      const OcbOperations& ops)
 {
     CAN_NODE* node = net.node;
     if (!node)

@@ -99,6 +99,9 @@ NTSTATUS nuc_baudrate_set_x(CAN_NODE& node, const BitrateSettingRecord& record)
     return STATUS_SUCCESS;
 }
 
-void nuc_baud_reset(CAN_NODE& node) { node.bitrate = BitrateState{}; }
+void nuc_baud_reset(CAN_NODE& node)
+{
+    node.bitrate = BitrateState{};
+}
 
 }  // namespace phantbus

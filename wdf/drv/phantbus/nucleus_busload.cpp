@@ -29,7 +29,10 @@ void nuc_busload_set_interval(CAN_NODE& node, uint32_t milliseconds)
         startTimer(node);
 }
 
-void nuc_busload_resume(CAN_NODE& node) { startTimer(node); }
+void nuc_busload_resume(CAN_NODE& node)
+{
+    startTimer(node);
+}
 
 void nuc_busload_timer(void* argument)
 {

@@ -6,14 +6,29 @@
 
 namespace phantbus {
 
-inline FilterKey handleKey(const ocb& handle) { return reinterpret_cast<FilterKey>(&handle); }
+inline FilterKey handleKey(const ocb& handle)
+{
+    return reinterpret_cast<FilterKey>(&handle);
+}
 // Receive objects are keyed by the net, marked with bit 0.
-inline FilterKey rxObjectKey(const CAN_NODE& node) { return reinterpret_cast<FilterKey>(&node) | 1; }
-inline bool isRxObjectKey(FilterKey key) { return key & 1; }
-inline ocb& handleOfKey(FilterKey key) { return *reinterpret_cast<ocb*>(key); }
+inline FilterKey rxObjectKey(const CAN_NODE& node)
+{
+    return reinterpret_cast<FilterKey>(&node) | 1;
+}
+inline bool isRxObjectKey(FilterKey key)
+{
+    return key & 1;
+}
+inline ocb& handleOfKey(FilterKey key)
+{
+    return *reinterpret_cast<ocb*>(key);
+}
 
 // A transmit object, or a frame made from one.
-inline bool isObjectFrame(const FrameRecord& record) { return record.objectFlags & OBJ_FLAG_OBJECT; }
+inline bool isObjectFrame(const FrameRecord& record)
+{
+    return record.objectFlags & OBJ_FLAG_OBJECT;
+}
 
 // Milliseconds as performance-counter ticks.
 int64_t nuc_ticks(const CAN_NODE& node, uint32_t milliseconds);

@@ -57,8 +57,10 @@ bool coreServes(uint32_t subCode)
     case NODE_CLEAR_BUS_STATISTIC:
     case NODE_BITRATE_DETAILS:
     case NODE_GET_BAUDRATE_X:
-    case NODE_INFO: return true;
-    default: return false;
+    case NODE_INFO:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -103,8 +105,10 @@ NTSTATUS information(CAN_NODE& node, const Buffers& buffers)
 NTSTATUS coreAnswer(CAN_NODE& node, uint32_t subCode, const Buffers& buffers)
 {
     switch (subCode) {
-    case NODE_GET_BAUDRATE: return buffers.answer(node.bitrate.word);
-    case NODE_GET_BUSLOAD_INTERVAL: return buffers.answer(node.busloadInterval);
+    case NODE_GET_BAUDRATE:
+        return buffers.answer(node.bitrate.word);
+    case NODE_GET_BUSLOAD_INTERVAL:
+        return buffers.answer(node.busloadInterval);
     case NODE_SET_BUSLOAD_INTERVAL: {
         uint32_t milliseconds;
         if (!buffers.read(milliseconds))
@@ -112,7 +116,8 @@ NTSTATUS coreAnswer(CAN_NODE& node, uint32_t subCode, const Buffers& buffers)
         nuc_busload_set_interval(node, milliseconds);
         return STATUS_SUCCESS;
     }
-    case NODE_BUS_STATISTIC: return busStatistic(node, buffers);
+    case NODE_BUS_STATISTIC:
+        return busStatistic(node, buffers);
     case NODE_CLEAR_BUS_STATISTIC: {
         std::lock_guard spin(node.net->spinLock);
         node.net->statistics = BusStatistics{};
@@ -123,8 +128,10 @@ NTSTATUS coreAnswer(CAN_NODE& node, uint32_t subCode, const Buffers& buffers)
         details.change_pending = int32_t(node.bitrate.change);
         return buffers.answer(details);
     }
-    case NODE_GET_BAUDRATE_X: return buffers.answer(node.bitrate.extended);
-    default: return information(node, buffers);
+    case NODE_GET_BAUDRATE_X:
+        return buffers.answer(node.bitrate.extended);
+    default:
+        return information(node, buffers);
     }
 }
 
@@ -151,8 +158,10 @@ NTSTATUS nuc_ioctl(FILE_CONTEXT* file, NodeRequestWait*, uint32_t subCode, const
         BitrateSettingRecord record;
         return buffers.read(record) ? nuc_baudrate_set_x(node, record) : STATUS_BUFFER_TOO_SMALL;
     }
-    case NODE_TX_COUNT: return buffers.answer(handle->outstanding - handle->doneCount);
-    default: break;
+    case NODE_TX_COUNT:
+        return buffers.answer(handle->outstanding - handle->doneCount);
+    default:
+        break;
     }
 
     const NTSTATUS status = board_ioctl(*node.net, subCode, input, inputLength, output, outputLength, written);

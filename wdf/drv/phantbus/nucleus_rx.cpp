@@ -11,7 +11,10 @@
 namespace phantbus {
 namespace {
 
-uint8_t saturated(unsigned value) { return uint8_t(std::min(value, 255u)); }
+uint8_t saturated(unsigned value)
+{
+    return uint8_t(std::min(value, 255u));
+}
 
 // The lost counts that the newest record of a full queue carries when a new
 // frame overwrites it. Event 0x40000000 keeps its counts in data bytes 3 and 5.
@@ -114,7 +117,8 @@ void nuc_rx_dispatch(CAN_NODE& node, const FrameRecord& frame, const ocb* sender
             const FilterSlot slot = object->slot[i];
             if (isRxObjectKey(slot.key)) {
                 if (!(slot.flags & FILTER_RX_OBJECT))
-                    osif_debugger_print("orvek can: Internal Driver Error (FILTER_OBJ not set)! Please contact orvek!\n");
+                    osif_debugger_print(
+                        "orvek can: Internal Driver Error (FILTER_OBJ not set)! Please contact orvek!\n");
                 else if (!remote)
                     updateRxObject(node, frame);
                 continue;
@@ -128,7 +132,8 @@ void nuc_rx_dispatch(CAN_NODE& node, const FrameRecord& frame, const ocb* sender
                     len |= LEN_INTERACTION;
             }
             if (remote) {
-                FrameRecord* answer = (slot.flags & FILTER_TX_OBJECT) ? answeringObject(node, frame.id(), handle) : nullptr;
+                FrameRecord* answer =
+                    (slot.flags & FILTER_TX_OBJECT) ? answeringObject(node, frame.id(), handle) : nullptr;
                 // The owner of an answer sees the question only with local echo.
                 if ((slot.flags & FILTER_REMOTE) && (!answer || (handle.mode & VYLAN_MODE_LOCAL_ECHO)))
                     nuc_rx_put(handle, frame, len);
@@ -137,7 +142,8 @@ void nuc_rx_dispatch(CAN_NODE& node, const FrameRecord& frame, const ocb* sender
                 continue;
             }
             if (slot.flags & FILTER_RX_OBJECT)
-                osif_debugger_print("orvek can: Internal Driver Error (FILTER_OBJ set for ocb)! Please contact orvek!\n");
+                osif_debugger_print(
+                    "orvek can: Internal Driver Error (FILTER_OBJ set for ocb)! Please contact orvek!\n");
             if (slot.flags & ((frame.msg.len & LEN_FD) ? FILTER_FD : FILTER_CLASSIC))
                 nuc_rx_put(handle, frame, len);
         }
@@ -253,7 +259,10 @@ void nuc_rx_flush(FILE_CONTEXT* file)
     }
 }
 
-uint32_t nuc_rx_queued(FILE_CONTEXT* file) { return file->handle ? uint32_t(file->handle->rxQueue.size()) : 0; }
+uint32_t nuc_rx_queued(FILE_CONTEXT* file)
+{
+    return file->handle ? uint32_t(file->handle->rxQueue.size()) : 0;
+}
 
 void nuc_rx_objects_clear(CAN_NODE& node)
 {

@@ -8,18 +8,25 @@
 namespace phantbus {
 namespace {
 
-uint32_t counterMode(uint32_t flags) { return (flags >> SCHED_COUNTER_MODE_SHIFT) & SCHED_FIELD_MASK; }
+uint32_t counterMode(uint32_t flags)
+{
+    return (flags >> SCHED_COUNTER_MODE_SHIFT) & SCHED_FIELD_MASK;
+}
 
 uint32_t counterWidth(uint32_t flags)
 {
     switch (counterMode(flags)) {
     case SCHED_COUNTER_UP8:
-    case SCHED_COUNTER_DOWN8: return 1;
+    case SCHED_COUNTER_DOWN8:
+        return 1;
     case SCHED_COUNTER_UP16:
-    case SCHED_COUNTER_DOWN16: return 2;
+    case SCHED_COUNTER_DOWN16:
+        return 2;
     case SCHED_COUNTER_UP32:
-    case SCHED_COUNTER_DOWN32: return 4;
-    default: return 0;
+    case SCHED_COUNTER_DOWN32:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -109,8 +116,8 @@ NTSTATUS nuc_tx_obj_schedule(ocb& handle, const TxScheduleRecord& record)
     if (record.period != 0 && record.period < (uint64_t(node.timestampFrequency) >> 15))
         return STATUS_INVALID_PARAMETER;
 
-    object->objectFlags = (object->objectFlags & ~OBJ_FLAG_SCHEDULE_BITS) | (record.flags & OBJ_FLAG_SCHEDULE_BITS)
-                        | OBJ_FLAG_HAS_SCHEDULE;
+    object->objectFlags = (object->objectFlags & ~OBJ_FLAG_SCHEDULE_BITS) | (record.flags & OBJ_FLAG_SCHEDULE_BITS) |
+                          OBJ_FLAG_HAS_SCHEDULE;
     object->msg.timestamp = record.start;
     object->period = record.period;
     object->counterStart = record.counterStart;
@@ -150,7 +157,8 @@ void nuc_scheduler_stop(CAN_NODE& node)
     // A new start needs new schedules.
     for (FrameRecord* object = owner->objects.front(); object; object = ObjectList::next(object))
         object->objectFlags &= ~(OBJ_FLAG_ACTIVE | OBJ_FLAG_HAS_SCHEDULE);
-    nuc_timed_remove_if(node, [owner](const FrameRecord& record) { return isObjectFrame(record) && record.owner == owner; });
+    nuc_timed_remove_if(node,
+                        [owner](const FrameRecord& record) { return isObjectFrame(record) && record.owner == owner; });
 }
 
 void nuc_tx_obj_due(CAN_NODE& node, FrameRecord& object, uint64_t now)

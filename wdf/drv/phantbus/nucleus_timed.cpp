@@ -14,8 +14,8 @@ constexpr uint64_t kLongestTimerMs = 0x7FFFFFFF;
 
 bool goesBefore(const FrameRecord& record, const FrameRecord& other)
 {
-    return record.msg.timestamp < other.msg.timestamp
-        || (record.msg.timestamp == other.msg.timestamp && record.id() < other.id());
+    return record.msg.timestamp < other.msg.timestamp ||
+           (record.msg.timestamp == other.msg.timestamp && record.id() < other.id());
 }
 
 // Delay in ticks as milliseconds, rounded up.

@@ -112,7 +112,8 @@ NTSTATUS onObject(FILE_CONTEXT* file, ocb& handle, uint32_t mode, const FrameRec
             return STATUS_INVALID_PARAMETER;
         takeData(*object, frame.msg);
         return STATUS_SUCCESS;
-    default: return destroyOwn(file, handle, *object);
+    default:
+        return destroyOwn(file, handle, *object);
     }
 }
 
@@ -140,7 +141,8 @@ NTSTATUS nuc_tx_obj(FILE_CONTEXT* file, uint32_t mode, uint32_t& count)
     if (handle->closing)
         return STATUS_CANCELLED;
     switch (mode) {
-    case TX_OBJ_SCHEDULE_START: return nuc_scheduler_start(*handle);
+    case TX_OBJ_SCHEDULE_START:
+        return nuc_scheduler_start(*handle);
     case TX_OBJ_SCHEDULE_STOP:
         if (handle->node->schedulerOwner != handle)
             return STATUS_INVALID_PARAMETER;
@@ -151,8 +153,10 @@ NTSTATUS nuc_tx_obj(FILE_CONTEXT* file, uint32_t mode, uint32_t& count)
     case TX_OBJ_AUTOANSWER_OFF:
     case TX_OBJ_UPDATE:
     case TX_OBJ_DESTROY:
-    case TX_OBJ_SCHEDULE: break;
-    default: return STATUS_INVALID_PARAMETER;
+    case TX_OBJ_SCHEDULE:
+        break;
+    default:
+        return STATUS_INVALID_PARAMETER;
     }
     for (; count < requested; ++count) {
         if (const NTSTATUS status = oneRecord(file, *handle, mode); status != STATUS_SUCCESS)

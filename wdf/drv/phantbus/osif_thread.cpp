@@ -61,7 +61,10 @@ void threadBody(OSIF_DPC_CONTEXT* record)
 
 }  // namespace
 
-OSIF_DPC_CONTEXT::~OSIF_DPC_CONTEXT() { osif_thread_stop(*this); }
+OSIF_DPC_CONTEXT::~OSIF_DPC_CONTEXT()
+{
+    osif_thread_stop(*this);
+}
 
 NTSTATUS osif_thread_create(OSIF_DPC_CONTEXT& record, OsifThreadFunction function, void* argument)
 {

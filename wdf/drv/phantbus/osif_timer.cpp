@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    OsifTimerService() : thread_([this] { run(); }) {}
+    OsifTimerService() : thread_([this] { run(); }) { }
 
     ~OsifTimerService()
     {

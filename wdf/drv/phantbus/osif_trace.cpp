@@ -13,12 +13,21 @@ std::atomic<uint32_t> traceMask{0};
 constexpr size_t kLineSize = 256;
 
 // One write per line, so that lines of different threads never mix.
-void writeLine(const char* text, size_t length) { (void)!::write(STDERR_FILENO, text, length); }
+void writeLine(const char* text, size_t length)
+{
+    (void)!::write(STDERR_FILENO, text, length);
+}
 
 }  // namespace
 
-void osif_set_trace_mask(uint32_t mask) { traceMask = mask; }
-uint32_t osif_trace_mask() { return traceMask; }
+void osif_set_trace_mask(uint32_t mask)
+{
+    traceMask = mask;
+}
+uint32_t osif_trace_mask()
+{
+    return traceMask;
+}
 
 int osif_dbg_print(uint32_t level, const char* format, ...)
 {
@@ -37,7 +46,10 @@ int osif_dbg_print(uint32_t level, const char* format, ...)
     return int(length);
 }
 
-void osif_debugger_print(const char* text) { writeLine(text, std::strlen(text)); }
+void osif_debugger_print(const char* text)
+{
+    writeLine(text, std::strlen(text));
+}
 
 NTSTATUS osif_snprintf(char* buffer, size_t size, const char* format, ...)
 {

@@ -12,9 +12,9 @@ std::shared_ptr<Request> Request::create(std::vector<uint8_t> input, size_t outp
 }
 
 Request::Request(std::vector<uint8_t> buffer, size_t inputLength, size_t outputLength, Completion completion)
-    : buffer_(std::move(buffer)), inputLength_(inputLength), outputLength_(outputLength), completion_(std::move(completion))
-{
-}
+    : buffer_(std::move(buffer)), inputLength_(inputLength), outputLength_(outputLength),
+      completion_(std::move(completion))
+{ }
 
 NTSTATUS Request::markCancelable(CancelRoutine routine)
 {

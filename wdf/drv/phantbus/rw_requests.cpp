@@ -15,14 +15,22 @@ constexpr size_t kTimedRecord = sizeof(CMSG_T);
 uint32_t errorNumber(uint32_t status)
 {
     switch (status) {
-    case STATUS_NOT_IMPLEMENTED: return 1;
-    case STATUS_INVALID_HANDLE: return 6;
-    case STATUS_INVALID_PARAMETER: return 87;
-    case STATUS_INSUFFICIENT_RESOURCES: return 1450;
-    case STATUS_NOT_SUPPORTED: return 50;
-    case STATUS_CANCELLED: return 995;
-    case STATUS_DEVICE_REMOVED: return 21;
-    default: return status;
+    case STATUS_NOT_IMPLEMENTED:
+        return 1;
+    case STATUS_INVALID_HANDLE:
+        return 6;
+    case STATUS_INVALID_PARAMETER:
+        return 87;
+    case STATUS_INSUFFICIENT_RESOURCES:
+        return 1450;
+    case STATUS_NOT_SUPPORTED:
+        return 50;
+    case STATUS_CANCELLED:
+        return 995;
+    case STATUS_DEVICE_REMOVED:
+        return 21;
+    default:
+        return status;
     }
 }
 

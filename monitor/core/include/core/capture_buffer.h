@@ -53,8 +53,8 @@ public:
     void GetFrames(uint32_t firstRow, bool loadFdPayloads, CapturedFrame* frames, FrameTimeRecord* times,
                    uint8_t* pluginMemory, StaticRowInfo* rowInfo, uint32_t& count, uint32_t* fdCount) override;
     void GetFdRefs(uint32_t firstRow, FdDataRef* refs, uint32_t& count) override;
-    void ReadFdPayloads(bool secondFileSet, const FdDataRef* refs, const FrameTimeRecord* times,
-                        CapturedFrame* frames, uint32_t count) override;
+    void ReadFdPayloads(bool secondFileSet, const FdDataRef* refs, const FrameTimeRecord* times, CapturedFrame* frames,
+                        uint32_t count) override;
     void BeginUse() override;
     void EndUse() override;
     void Clear() override;

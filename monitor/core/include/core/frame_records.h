@@ -10,13 +10,13 @@
 
 // Time and attributes of one stored frame.
 struct FrameTimeRecord {
-    int32_t seconds;        // seconds since 1970-01-01 (UTC)
+    int32_t seconds;  // seconds since 1970-01-01 (UTC)
     uint16_t milliseconds;  // 0..999
     uint16_t microseconds;  // 0..999, meaningful only with kTimeHardware
-    uint16_t flags;         // low byte: data length in bytes; kTime* bits above
+    uint16_t flags;  // low byte: data length in bytes; kTime* bits above
     uint16_t reserved;
-    int32_t delta;          // time since the previous frame (see kTimeHardware)
-    uint32_t frameNumber;   // running number, never 0; per identifier in the static view
+    int32_t delta;  // time since the previous frame (see kTimeHardware)
+    uint32_t frameNumber;  // running number, never 0; per identifier in the static view
 };
 static_assert(sizeof(FrameTimeRecord) == 20);
 static_assert(offsetof(FrameTimeRecord, milliseconds) == 4 && offsetof(FrameTimeRecord, microseconds) == 6 &&
@@ -24,26 +24,32 @@ static_assert(offsetof(FrameTimeRecord, milliseconds) == 4 && offsetof(FrameTime
               offsetof(FrameTimeRecord, frameNumber) == 16);
 
 constexpr uint16_t kTimeLengthMask = 0x00FF;
-constexpr uint16_t kTimeFd = 0x0100;               // CAN FD frame
+constexpr uint16_t kTimeFd = 0x0100;  // CAN FD frame
 constexpr uint16_t kTimeFdLastReservedFF = 0x0200;  // CAN FD frame whose last reserved byte was 0xFF
 constexpr uint16_t kTimeFdNoBitrateSwitch = 0x0400;
-constexpr uint16_t kTimeSent = 0x4000;      // sent by this program
+constexpr uint16_t kTimeSent = 0x4000;  // sent by this program
 constexpr uint16_t kTimeHardware = 0x8000;  // hardware time stamp: microseconds valid, delta in microseconds
 
 // Delta times are clamped to this magnitude.
 constexpr int32_t kDeltaLimit = 0x7FFFFFFF;
 
-inline uint32_t FrameDataLength(const FrameTimeRecord& time) { return time.flags & kTimeLengthMask; }
-inline bool IsFdFrame(const FrameTimeRecord& time) { return (time.flags & kTimeFd) != 0; }
+inline uint32_t FrameDataLength(const FrameTimeRecord& time)
+{
+    return time.flags & kTimeLengthMask;
+}
+inline bool IsFdFrame(const FrameTimeRecord& time)
+{
+    return (time.flags & kTimeFd) != 0;
+}
 
 // One stored frame: a CMSG header with room for a CAN FD payload. In frames
 // the monitor stores, bits 5-7 of len carry trigger marks, so CAN FD is told
 // by the time record's kTimeFd flag, never by len.
 struct CapturedFrame {
-    uint32_t id;          // bit 29: 29-bit identifier, bit 30: event
-    uint8_t len;          // bits 0-3 DLC, bit 4 remote request, bits 5-7 trigger marks
-    uint8_t lost;         // frames lost before this one
-    uint8_t attributes;   // kAttributeBookmark; set only by the store
+    uint32_t id;  // bit 29: 29-bit identifier, bit 30: event
+    uint8_t len;  // bits 0-3 DLC, bit 4 remote request, bits 5-7 trigger marks
+    uint8_t lost;  // frames lost before this one
+    uint8_t attributes;  // kAttributeBookmark; set only by the store
     uint8_t reserved;
     uint8_t data[64];
 };
@@ -73,7 +79,7 @@ constexpr uint8_t kAttributeBookmark = 0x08;
 struct FdDataRef {
     uint16_t fileNumber;  // 1..3; 0 = no payload stored
     uint16_t reserved;
-    uint32_t offset;      // byte offset of the 64-byte payload slot in that file
+    uint32_t offset;  // byte offset of the 64-byte payload slot in that file
 };
 static_assert(sizeof(FdDataRef) == 8);
 static_assert(offsetof(FdDataRef, offset) == 4);
@@ -90,9 +96,9 @@ static_assert(offsetof(PluginFrameResult, value1) == 4 && offsetof(PluginFrameRe
 
 // Record formats of the receive road.
 enum RecordFormat : int32_t {
-    kRecordCmsg = 0,           // CMSG, 16 bytes
-    kRecordCmsgT = 1,          // CMSG_T, 24 bytes
-    kRecordCmsgX = 2,          // CMSG_X, 80 bytes
+    kRecordCmsg = 0,  // CMSG, 16 bytes
+    kRecordCmsgT = 1,  // CMSG_T, 24 bytes
+    kRecordCmsgX = 2,  // CMSG_X, 80 bytes
     kRecordCapturedFrame = 3,  // CapturedFrame, 72 bytes
 };
 

@@ -13,10 +13,10 @@ struct IdLatestEntry;
 
 // Kind word of a store (GetKind).
 constexpr uint32_t kStoreRowPerFrame = 0x01;
-constexpr uint32_t kStoreRowPerId = 0x02;       // static view
-constexpr uint32_t kStoreFixedRows = 0x04;      // rows do not change while acquisition runs
-constexpr uint32_t kStoreFdPayloads = 0x08;     // CAN FD payloads available
-constexpr uint32_t kStoreFdSeparate = 0x10;     // payloads kept apart, loaded on request (ReadFdPayloads)
+constexpr uint32_t kStoreRowPerId = 0x02;  // static view
+constexpr uint32_t kStoreFixedRows = 0x04;  // rows do not change while acquisition runs
+constexpr uint32_t kStoreFdPayloads = 0x08;  // CAN FD payloads available
+constexpr uint32_t kStoreFdSeparate = 0x10;  // payloads kept apart, loaded on request (ReadFdPayloads)
 
 // Extra information on a static-view row.
 struct StaticRowInfo {
@@ -34,8 +34,8 @@ public:
     virtual bool IsTextColumn(int32_t column) = 0;
     // -1, 0 or 1: A before, equal to or after B in ascending order.
     virtual int32_t Compare(int32_t column, const CapturedFrame& frameA, const FrameTimeRecord& timeA,
-                            const uint8_t* pluginMemoryA, const CapturedFrame& frameB,
-                            const FrameTimeRecord& timeB, const uint8_t* pluginMemoryB) = 0;
+                            const uint8_t* pluginMemoryA, const CapturedFrame& frameB, const FrameTimeRecord& timeB,
+                            const uint8_t* pluginMemoryB) = 0;
     // Takes the column's chosen sort type into effect; true when it changed.
     virtual bool CommitColumnType(int32_t column, bool& isText) = 0;
     virtual uint64_t GetSortKey(int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
@@ -60,14 +60,13 @@ public:
 
     // Fills the data of each frame whose reference names a payload (length
     // from its time record); may run without the store's lock.
-    virtual void ReadFdPayloads(bool /*secondFileSet*/, const FdDataRef* /*refs*/,
-                                const FrameTimeRecord* /*times*/, CapturedFrame* /*frames*/, uint32_t /*count*/)
-    {
-    }
+    virtual void ReadFdPayloads(bool /*secondFileSet*/, const FdDataRef* /*refs*/, const FrameTimeRecord* /*times*/,
+                                CapturedFrame* /*frames*/, uint32_t /*count*/)
+    { }
 
     // Keep stored payloads from being overwritten while references are read.
-    virtual void BeginUse() {}
-    virtual void EndUse() {}
+    virtual void BeginUse() { }
+    virtual void EndUse() { }
 
     virtual void Clear() = 0;
 
@@ -88,10 +87,10 @@ public:
 
     virtual int32_t RowToIndex(int32_t row) { return row; }
 
-    virtual void SetSortContext(CFrameSortContext* /*context*/) {}
+    virtual void SetSortContext(CFrameSortContext* /*context*/) { }
 
     // Column -1 (or any column the context does not have) returns to key order.
-    virtual void Sort(int32_t /*column*/, bool /*descending*/, std::string& /*errorText*/) {}
+    virtual void Sort(int32_t /*column*/, bool /*descending*/, std::string& /*errorText*/) { }
 
     virtual ~CFrameStore() = default;
 };

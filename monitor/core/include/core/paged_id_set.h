@@ -36,5 +36,5 @@ private:
     void SetBitsInPage(uint32_t page, uint32_t first, uint32_t last, bool inSet);
 
     std::vector<std::unique_ptr<Bitmap>> bitmaps_;  // null unless the page is partly in the set
-    std::bitset<kPageCount> full_;                  // page wholly in the set (no bitmap)
+    std::bitset<kPageCount> full_;  // page wholly in the set (no bitmap)
 };

@@ -1,3 +1,6 @@
 #include "linked_entry_points.h"
 
-LinkedVylan LinkedEntryPoints() { return {&canOpen, &canClose, &canIdAdd, &canIdDelete}; }
+LinkedVylan LinkedEntryPoints()
+{
+    return {&canOpen, &canClose, &canIdAdd, &canIdDelete};
+}

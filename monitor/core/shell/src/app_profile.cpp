@@ -4,8 +4,7 @@
 
 AppProfile::AppProfile(std::string company, std::string application)
     : keyPath_("Software\\" + company + "\\" + application)
-{
-}
+{ }
 
 std::string AppProfile::sectionPath(const std::string& section) const
 {
@@ -45,4 +44,7 @@ bool AppProfile::WriteProfileString(const std::string& section, const std::strin
     return key.ok() && key.value.setString(entry, value).ok();
 }
 
-AppProfile MonitorAppProfile(bool linOption) { return AppProfile("Orvek", linOption ? "lumora_lin" : "lumora"); }
+AppProfile MonitorAppProfile(bool linOption)
+{
+    return AppProfile("Orvek", linOption ? "lumora_lin" : "lumora");
+}

@@ -67,8 +67,7 @@ CMonitorCommandLineInfo::CMonitorCommandLineInfo()
           win::MessageBox(nullptr, QString::fromStdString(text), QString::fromStdString(caption),
                           win::MB_OK | win::MB_ICONWARNING);
       })
-{
-}
+{ }
 
 void CMonitorCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
 {

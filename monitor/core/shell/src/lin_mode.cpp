@@ -8,9 +8,15 @@ namespace {
 std::atomic<bool> linMode{false};
 }
 
-bool IsLinMode() { return linMode.load(std::memory_order_relaxed); }
+bool IsLinMode()
+{
+    return linMode.load(std::memory_order_relaxed);
+}
 
-void SetLinMode(bool lin) { linMode.store(lin, std::memory_order_relaxed); }
+void SetLinMode(bool lin)
+{
+    linMode.store(lin, std::memory_order_relaxed);
+}
 
 bool SelectsLinMode(bool linOption, const std::string& programName)
 {

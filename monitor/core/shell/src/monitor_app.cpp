@@ -37,12 +37,14 @@ QFont makeFixedFont()
 
 }  // namespace
 
-CMonitorApp* TheMonitorApp() { return runningApp; }
+CMonitorApp* TheMonitorApp()
+{
+    return runningApp;
+}
 
 CMonitorApp::CMonitorApp(LinkedVylan linked, ServicesFactory makeServices)
     : linked_(linked), makeServices_(std::move(makeServices))
-{
-}
+{ }
 
 CMonitorApp::~CMonitorApp() = default;
 
@@ -62,7 +64,10 @@ int CMonitorApp::Run(int argc, char** argv)
 
 // The multimedia timer resolution has no counterpart here: Linux timers
 // are precise without it.
-bool CMonitorApp::InitApplication() { return true; }
+bool CMonitorApp::InitApplication()
+{
+    return true;
+}
 
 int CMonitorApp::InitInstance(int argc, char** argv)
 {

@@ -29,7 +29,10 @@ namespace {
 
 constexpr std::uintmax_t kLargeSendList = 15000;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
 
 }  // namespace
 
@@ -126,10 +129,10 @@ std::string CMonitorDlg::ChooseProfile()
 {
     std::string& given = app_.commandLine().fileName;
     if (!given.empty() && !std::filesystem::exists(given)) {
-        win::MessageBox(this,
-                        QStringLiteral("The profile file\n\n\"%1\"\n\ngiven on the command line does not exist.")
-                            .arg(text(given)),
-                        QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONERROR);
+        win::MessageBox(
+            this,
+            QStringLiteral("The profile file\n\n\"%1\"\n\ngiven on the command line does not exist.").arg(text(given)),
+            QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONERROR);
         given.clear();
     }
     return given.empty() ? services_.profiles->MonitorIniPath() : given;
@@ -229,12 +232,23 @@ void CMonitorDlg::OnCommand(int id)
         return;
     Acquisition& acquisition = *services_.acquisition;
     switch (id) {
-    case ids::kOpenLogFiles: services_.logFiles->OpenQueuedFiles(app_.commandLine().queuedFiles); break;
-    case ids::kCommandLineTrigger: acquisition.StartLoggingFromCommandLine(true); break;
-    case ids::kCommandLineLogging: acquisition.StartLoggingFromCommandLine(false); break;
-    case ids::kStart: acquisition.StartAcquisition(); break;
-    case ids::kStop: acquisition.StopAcquisition(); break;
-    default: break;
+    case ids::kOpenLogFiles:
+        services_.logFiles->OpenQueuedFiles(app_.commandLine().queuedFiles);
+        break;
+    case ids::kCommandLineTrigger:
+        acquisition.StartLoggingFromCommandLine(true);
+        break;
+    case ids::kCommandLineLogging:
+        acquisition.StartLoggingFromCommandLine(false);
+        break;
+    case ids::kStart:
+        acquisition.StartAcquisition();
+        break;
+    case ids::kStop:
+        acquisition.StopAcquisition();
+        break;
+    default:
+        break;
     }
     UpdateRunControls();
 }

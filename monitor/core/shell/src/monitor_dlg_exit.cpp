@@ -10,7 +10,10 @@
 #include <chrono>
 #include <thread>
 
-void CMonitorDlg::reject() { OnExitCommand(); }
+void CMonitorDlg::reject()
+{
+    OnExitCommand();
+}
 
 void CMonitorDlg::closeEvent(QCloseEvent* event)
 {

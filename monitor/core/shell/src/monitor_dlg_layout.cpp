@@ -215,8 +215,8 @@ QWidget* CMonitorDlg::BuildSignalView()
     list->setRootIsDecorated(false);
     list->setFont(app_.fixedFont());
     list->header()->setFont(font());
-    list->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Signal"), QStringLiteral("Value"),
-                           QStringLiteral("Raw")});
+    list->setHeaderLabels(
+        {QStringLiteral("Description"), QStringLiteral("Signal"), QStringLiteral("Value"), QStringLiteral("Raw")});
     const int widths[] = {260, 200, 350, 300};
     for (int column = 0; column < 4; ++column)
         list->setColumnWidth(column, widths[column]);

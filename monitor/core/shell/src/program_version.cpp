@@ -19,7 +19,10 @@ ProgramVersion ParseFileVersion(const std::string& fileVersion)
     return {a, b * 10 + c};
 }
 
-const char* FileVersionText() { return LUMORA_FILE_VERSION; }
+const char* FileVersionText()
+{
+    return LUMORA_FILE_VERSION;
+}
 
 ProgramVersion GetProgramVersion()
 {

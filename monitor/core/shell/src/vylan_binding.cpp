@@ -66,13 +66,25 @@ VylanExtensions LookUpVylanExtensions(const std::string& vylanLibrary, const std
     return extensions;
 }
 
-void BindVylanExtensions() { boundExtensions = LookUpVylanExtensions(kVylanLibrary, kChronaLibrary); }
+void BindVylanExtensions()
+{
+    boundExtensions = LookUpVylanExtensions(kVylanLibrary, kChronaLibrary);
+}
 
-const VylanExtensions& Vylan() { return boundExtensions; }
+const VylanExtensions& Vylan()
+{
+    return boundExtensions;
+}
 
-void SetVylanExtensions(const VylanExtensions& extensions) { boundExtensions = extensions; }
+void SetVylanExtensions(const VylanExtensions& extensions)
+{
+    boundExtensions = extensions;
+}
 
-IdEnableOperations& IdOperations() { return idOperations; }
+IdEnableOperations& IdOperations()
+{
+    return idOperations;
+}
 
 VYLAN_RESULT LinIdEnable(VYLAN_HANDLE handle, std::int32_t id)
 {

@@ -66,8 +66,8 @@ StartPlacement ComputeStartPlacement(const StartPlacementInput& input)
     } else if (stored.width < 1 || stored.height < 1) {
         if (input.primaryScreen.width() > kFirstStartWidth) {
             const int gained = kFirstStartWidth - input.window.width();
-            result.window = QRect(input.window.left() - gained / 2, input.window.top(), kFirstStartWidth,
-                                  input.window.height());
+            result.window =
+                QRect(input.window.left() - gained / 2, input.window.top(), kFirstStartWidth, input.window.height());
         }
     } else if (stored.flags & view_flags::kPlacementValid) {
         const QRect screen = input.screenCount >= 2 ? input.virtualScreen : input.primaryScreen;

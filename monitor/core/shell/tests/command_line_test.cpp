@@ -56,8 +56,8 @@ std::string selection(const CMonitorCommandLineInfo& info)
     flag(info.timePeriodRun, "jxtimeperiod");
     if (info.geometryComplete) {
         const auto& g = info.geometry;
-        parts.push_back("geometry=" + std::to_string(g[0]) + "," + std::to_string(g[1]) + "," +
-                        std::to_string(g[2]) + "," + std::to_string(g[3]));
+        parts.push_back("geometry=" + std::to_string(g[0]) + "," + std::to_string(g[1]) + "," + std::to_string(g[2]) +
+                        "," + std::to_string(g[3]));
     }
     if (info.port != 0)
         parts.push_back("port=" + std::to_string(info.port));
@@ -101,9 +101,7 @@ const Case kCases[] = {
     {{"Lumora", "--geometry", "10", "20", "--start"}, "start", ""},
     {{"Lumora", "--port", "--start"}, "start", ""},
     {{"Lumora", "--port", "5000", "x.qrmlog"}, "port=5000 queued=[x.qrmlog]", ""},
-    {{"Lumora", "--remote", "--port", "6000", "--interface", "127.0.0.1"},
-     "remote port=6000 interface=127.0.0.1",
-     ""},
+    {{"Lumora", "--remote", "--port", "6000", "--interface", "127.0.0.1"}, "remote port=6000 interface=127.0.0.1", ""},
     {{"Lumora", "--prio"}, "prio=0", ""},
     {{"Lumora", "--prio", "2", "--sortcol", "3", "--plugin", "dbc"}, "prio=2 sortcol=3 plugin=dbc", ""},
     {{"Lumora", "--id2description", "ids.txt", "more.txt"}, "id2description=ids.txt queued=[more.txt]", ""},
@@ -113,9 +111,7 @@ const Case kCases[] = {
     {{"Lumora", "--convert"}, "", ""},
     {{"Lumora", "--convert", "a.qrmlog", "logs", "--start"}, "start convert=[a.qrmlog,logs]", ""},
     // An option after collected values drops an earlier complete geometry.
-    {{"Lumora", "--geometry", "1", "2", "3", "4", "--convert", "a.qrmlog", "--start"},
-     "start convert=[a.qrmlog]",
-     ""},
+    {{"Lumora", "--geometry", "1", "2", "3", "4", "--convert", "a.qrmlog", "--start"}, "start convert=[a.qrmlog]", ""},
     {{"Lumora", "/home/user/logs/run.qrmlog", "b.QRMSL", "n.txt"},
      "queued=[/home/user/logs/run.qrmlog,b.QRMSL,n.txt]",
      ""},

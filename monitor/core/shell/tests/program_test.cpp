@@ -29,10 +29,10 @@ std::string readFile(const std::filesystem::path& path)
 // title once its window is shown (LUMORA_REPORT_TITLE).
 class Monitor {
 public:
-    explicit Monitor(const std::vector<std::string>& args = {}, const std::filesystem::path& program = binPath("Lumora"))
+    explicit Monitor(const std::vector<std::string>& args = {},
+                     const std::filesystem::path& program = binPath("Lumora"))
         : errors_(makeScratchFolder("monitor") / "stderr"), process_(program.string(), args, {}, errors_.string())
-    {
-    }
+    { }
 
     std::string title()
     {
@@ -166,8 +166,9 @@ TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
     const auto folder = makeScratchFolder("dbc");
     std::ofstream(folder / "in.dbc") << "VERSION \"\"\n\nBO_ 100 Engine: 8 Vector__XXX\n"
                                         " SG_ Speed : 0|16@1+ (0.5,0) [0|100] \"km/h\" Vector__XXX\n";
-    const auto converted = orvek::test::runProgram(
-        binPath("Lumora").string(), {"--dbconvert", (folder / "in.dbc").string(), (folder / "out.csv").string(), "extra"});
+    const auto converted =
+        orvek::test::runProgram(binPath("Lumora").string(),
+                                {"--dbconvert", (folder / "in.dbc").string(), (folder / "out.csv").string(), "extra"});
     EXPECT_EQ(converted.exitCode, 0) << converted.err;
     EXPECT_NE(converted.err.find("Lumora CAN-DBC Convert: Dbc conversion finished:\nIN:\t"), std::string::npos)
         << converted.err;

@@ -13,12 +13,12 @@ std::string withLimit(const char* call, std::chrono::milliseconds limit)
 
 class RecordingSendList final : public SendListService {
 public:
-    explicit RecordingSendList(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingSendList(ServiceJournal& journal) : journal_(journal) { }
     QWidget* CreateToolbar(QWidget* parent) override { return new QWidget(parent); }
-    void SetGridLines(bool) override {}
-    void OnSysColorChange() override {}
-    void SetOnline(bool) override {}
-    void SetToolTips(bool) override {}
+    void SetGridLines(bool) override { }
+    void OnSysColorChange() override { }
+    void SetOnline(bool) override { }
+    void SetToolTips(bool) override { }
     void SetHexDisplay(bool hexadecimal) override { journal_.add(hexadecimal ? "sendList.hex" : "sendList.decimal"); }
     void SetFile(const std::string& name, const std::string&) override { journal_.add("sendList.SetFile " + name); }
     std::string FileName() const override { return "list.qrmsl"; }
@@ -37,9 +37,9 @@ private:
 
 class RecordingStatistics final : public StatisticsService {
 public:
-    explicit RecordingStatistics(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingStatistics(ServiceJournal& journal) : journal_(journal) { }
     QWidget* CreateView(QWidget* parent) override { return new QWidget(parent); }
-    void SetOffline() override {}
+    void SetOffline() override { }
     bool Stop(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("statistics.Stop", limit));
@@ -52,7 +52,7 @@ private:
 
 class RecordingAcquisition final : public Acquisition {
 public:
-    explicit RecordingAcquisition(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingAcquisition(ServiceJournal& journal) : journal_(journal) { }
     bool IsRunning() const override { return journal_.running; }
     bool HasFrames() const override { return journal_.hasFrames; }
     void StartAcquisition() override { journal_.add("acquisition.Start"); }
@@ -74,7 +74,7 @@ public:
     {
         journal_.add("acquisition.SetCaptureCapacity " + std::to_string(frames));
     }
-    void SetNet(std::int32_t) override {}
+    void SetNet(std::int32_t) override { }
 
 private:
     ServiceJournal& journal_;
@@ -82,7 +82,7 @@ private:
 
 class RecordingProfiles final : public ProfileStore {
 public:
-    explicit RecordingProfiles(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingProfiles(ServiceJournal& journal) : journal_(journal) { }
     std::string MonitorIniPath() const override { return "/appdata/Lumora.ini"; }
     ProfileValues ReadProfile(const std::string& path) override
     {
@@ -106,7 +106,7 @@ private:
 
 class RecordingLogFiles final : public LogFileViewer {
 public:
-    explicit RecordingLogFiles(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingLogFiles(ServiceJournal& journal) : journal_(journal) { }
     bool IsShown() const override { return false; }
     DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const override
     {
@@ -129,7 +129,7 @@ private:
 
 class RecordingConversions final : public ConversionQueues {
 public:
-    explicit RecordingConversions(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingConversions(ServiceJournal& journal) : journal_(journal) { }
     bool IsBusy() const override { return journal_.conversionsBusy; }
     bool HasExactlyOnePending() const override { return false; }
     void Stop(std::chrono::milliseconds limit) override { journal_.add(withLimit("conversions.Stop", limit)); }
@@ -140,7 +140,7 @@ private:
 
 class RecordingRemote final : public RemoteServer {
 public:
-    explicit RecordingRemote(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingRemote(ServiceJournal& journal) : journal_(journal) { }
     void SetPort(std::int32_t port) override { journal_.add("remote.SetPort " + std::to_string(port)); }
     void SetInterface(const std::string& address) override { journal_.add("remote.SetInterface " + address); }
     bool Start(QWidget*) override
@@ -164,7 +164,7 @@ private:
 
 class RecordingPlugins final : public PluginHost {
 public:
-    explicit RecordingPlugins(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingPlugins(ServiceJournal& journal) : journal_(journal) { }
     void ActivatePluginByName(const std::string& name) override { journal_.add("plugins.Activate " + name); }
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string&, const std::string&) override
     {
@@ -178,7 +178,7 @@ private:
 
 class RecordingNetEnumeration final : public NetEnumeration {
 public:
-    explicit RecordingNetEnumeration(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingNetEnumeration(ServiceJournal& journal) : journal_(journal) { }
     bool WaitForEnd(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("netEnumeration.WaitForEnd", limit));
@@ -191,7 +191,7 @@ private:
 
 class RecordingInstances final : public InstanceStarter {
 public:
-    explicit RecordingInstances(ServiceJournal& journal) : journal_(journal) {}
+    explicit RecordingInstances(ServiceJournal& journal) : journal_(journal) { }
     bool StartNewInstance(QWidget*, int mode, const std::vector<std::string>& arguments) override
     {
         std::string call = "instances.Start " + std::to_string(mode);

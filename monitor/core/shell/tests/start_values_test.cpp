@@ -15,11 +15,7 @@ TEST(ProgramVersion, ReadsOneDigitPerFieldOfTheFileVersion)
         std::uint32_t major;
         std::uint32_t minor;
     } cases[] = {
-        {"8, 7, 3, 0", 8, 73},
-        {"3.1.0.12", 3, 10},
-        {"2,0,5,0", 2, 5},
-        {"", 0, 0},
-        {"no version", 0, 0},
+        {"8, 7, 3, 0", 8, 73}, {"3.1.0.12", 3, 10}, {"2,0,5,0", 2, 5}, {"", 0, 0}, {"no version", 0, 0},
     };
     for (const auto& c : cases) {
         const ProgramVersion version = ParseFileVersion(c.text);

@@ -6,7 +6,10 @@
 
 namespace {
 
-std::string module(const char* name) { return orvek::test::binPath(std::string(name) + ".so").string(); }
+std::string module(const char* name)
+{
+    return orvek::test::binPath(std::string(name) + ".so").string();
+}
 
 TEST(VylanBinding, KeepsEachVylanEntryPointThatExists)
 {

@@ -21,7 +21,7 @@ struct BitrateEntry {
     std::string name;
     BitrateSettingRecord setting{};
     std::uint32_t controllerClock = 0;  // Hz
-    std::uint8_t controllerType = 0;    // ControllerTypeName codes
+    std::uint8_t controllerType = 0;  // ControllerTypeName codes
 };
 
 using BitrateTable = std::vector<std::unique_ptr<BitrateEntry>>;
@@ -72,19 +72,18 @@ bool MatchBitrateEntry(const BitrateInterface& interface, const BitrateEntry& en
 const BitrateEntry* FindBitrateEntry(std::uint32_t featureFlags, std::uint32_t controllerClock,
                                      std::uint8_t controllerType, const BitrateSettingRecord& setting,
                                      const BitrateTable& table);
-std::string GetBitrateEntryName(std::uint32_t featureFlags, std::uint32_t controllerClock,
-                                std::uint8_t controllerType, const BitrateSettingRecord& setting,
-                                const BitrateTable& table);
+std::string GetBitrateEntryName(std::uint32_t featureFlags, std::uint32_t controllerClock, std::uint8_t controllerType,
+                                const BitrateSettingRecord& setting, const BitrateTable& table);
 
 // The retransmission options of a net (seven bytes; bytes 2..6 are stored).
 struct DarOptions {
-    std::uint8_t supportsDar = 0;          // the interface can disable retransmission
-    std::uint8_t supportsFrameDar = 0;     // ... per frame
-    std::uint8_t modify = 0;               // "set"
+    std::uint8_t supportsDar = 0;  // the interface can disable retransmission
+    std::uint8_t supportsFrameDar = 0;  // ... per frame
+    std::uint8_t modify = 0;  // "set"
     std::uint8_t disableRetransmission = 0;  // "enable"
-    std::uint8_t frameBased = 1;           // "frame"
-    std::uint8_t noRetryOnArbitration = 0; // "noarbit"
-    std::uint8_t noRetryOnError = 0;       // "noerror"
+    std::uint8_t frameBased = 1;  // "frame"
+    std::uint8_t noRetryOnArbitration = 0;  // "noarbit"
+    std::uint8_t noRetryOnError = 0;  // "noerror"
     bool operator==(const DarOptions&) const = default;
 };
 static_assert(sizeof(DarOptions) == 7);

@@ -12,7 +12,7 @@ namespace processing {
 
 struct CellDetailOptions {
     bool allBytes = false;  // explain data bytes beyond the frame's length too
-    bool fdHint = false;    // point at the CAN FD plug-in for long CAN FD frames
+    bool fdHint = false;  // point at the CAN FD plug-in for long CAN FD frames
     bool linMode = false;
 };
 

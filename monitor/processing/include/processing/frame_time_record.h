@@ -21,6 +21,9 @@ FrameTimeRecord decodeFrameTimeRecord(const std::uint8_t* in);
 bool sameTimeRecord(const FrameTimeRecord& a, const FrameTimeRecord& b);
 
 // The frame number that follows n: frame numbers skip 0 when they wrap.
-inline std::uint32_t nextFrameNumber(std::uint32_t n) { return n == 0xFFFFFFFFu ? 1u : n + 1u; }
+inline std::uint32_t nextFrameNumber(std::uint32_t n)
+{
+    return n == 0xFFFFFFFFu ? 1u : n + 1u;
+}
 
 }  // namespace processing

@@ -12,7 +12,10 @@
 // padding never reach a file.
 namespace processing::le {
 
-inline void putU8(std::uint8_t* p, std::uint8_t v) { p[0] = v; }
+inline void putU8(std::uint8_t* p, std::uint8_t v)
+{
+    p[0] = v;
+}
 inline void putU16(std::uint8_t* p, std::uint16_t v)
 {
     p[0] = static_cast<std::uint8_t>(v);
@@ -28,9 +31,15 @@ inline void putU64(std::uint8_t* p, std::uint64_t v)
     for (int i = 0; i < 8; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline void putI32(std::uint8_t* p, std::int32_t v) { putU32(p, static_cast<std::uint32_t>(v)); }
+inline void putI32(std::uint8_t* p, std::int32_t v)
+{
+    putU32(p, static_cast<std::uint32_t>(v));
+}
 
-inline std::uint8_t getU8(const std::uint8_t* p) { return p[0]; }
+inline std::uint8_t getU8(const std::uint8_t* p)
+{
+    return p[0];
+}
 inline std::uint16_t getU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -44,10 +53,19 @@ inline std::uint64_t getU64(const std::uint8_t* p)
 {
     return static_cast<std::uint64_t>(getU32(p)) | (static_cast<std::uint64_t>(getU32(p + 4)) << 32);
 }
-inline std::int32_t getI32(const std::uint8_t* p) { return static_cast<std::int32_t>(getU32(p)); }
+inline std::int32_t getI32(const std::uint8_t* p)
+{
+    return static_cast<std::int32_t>(getU32(p));
+}
 
-inline void putF64(std::uint8_t* p, double v) { putU64(p, std::bit_cast<std::uint64_t>(v)); }
-inline double getF64(const std::uint8_t* p) { return std::bit_cast<double>(getU64(p)); }
+inline void putF64(std::uint8_t* p, double v)
+{
+    putU64(p, std::bit_cast<std::uint64_t>(v));
+}
+inline double getF64(const std::uint8_t* p)
+{
+    return std::bit_cast<double>(getU64(p));
+}
 
 // A NUL-terminated text inside a fixed field: at most width - 1 bytes are
 // kept so that the terminator always fits; the rest of the field is zero.

@@ -13,7 +13,7 @@ namespace processing {
 struct BatchConvertOptions {
     const CIdDescriptionMap* idMap = nullptr;
     const ConversionPlugin* plugin = nullptr;  // context index 2 (conversion on request)
-    bool linMode = false;                      // folders give their ".linlog" files instead of ".qrmlog"
+    bool linMode = false;  // folders give their ".linlog" files instead of ".qrmlog"
     TimeDisplaySettings time = CurrentTimeDisplaySettings();
     bool statistics = true;
     ProgramVersion runningVersion{kLogFormatMajor, kLogFormatMinor};
@@ -25,15 +25,15 @@ struct BatchConvertFailure {
 };
 
 struct BatchConvertResult {
-    int found = 0;      // entries the names matched ("No files found." when 0)
+    int found = 0;  // entries the names matched ("No files found." when 0)
     int converted = 0;
     int invalid = 0;
-    std::vector<std::string> textFiles;            // the text files written, in order
-    std::vector<BatchConvertFailure> failures;     // not part of the report; for logs and tests
+    std::vector<std::string> textFiles;  // the text files written, in order
+    std::vector<BatchConvertFailure> failures;  // not part of the report; for logs and tests
     std::string caption = "Lumora ASCII conversion";
-    std::string message;   // the report
+    std::string message;  // the report
     bool warning = false;  // the report carries a warning icon
-    int exitCode = 0;      // 0 when files were found and all converted
+    int exitCode = 0;  // 0 when files were found and all converted
 };
 
 // Converts the files that the names match (wild cards allowed). A folder

@@ -14,14 +14,13 @@ namespace processing {
 // when the header may be read; otherwise message (when given) tells why.
 // The message is set to "" first. running is the version of the program
 // that reads, named in the message about newer files.
-bool CheckLogFileHeader(const std::uint8_t* header, std::size_t size, std::string* message,
-                        ProgramVersion running);
+bool CheckLogFileHeader(const std::uint8_t* header, std::size_t size, std::string* message, ProgramVersion running);
 
 enum class LogReadResult {
-    Record,     // Record() holds the next record
-    End,        // no more bytes; more may come while the file is written
+    Record,  // Record() holds the next record
+    End,  // no more bytes; more may come while the file is written
     Truncated,  // the file ends inside a record; the reader stays before it
-    Error,      // the walk stops for good; Message() tells why
+    Error,  // the walk stops for good; Message() tells why
 };
 
 // The rules of a walk.
@@ -45,7 +44,7 @@ struct LogRecordView {
     std::uint16_t type = 0;
     std::size_t size = 0;
     const std::uint8_t* bytes = nullptr;  // size bytes, valid until the next call; none for a passed-over record
-    std::uint64_t offset = 0;             // file offset of the record
+    std::uint64_t offset = 0;  // file offset of the record
 };
 
 // Walks the record stream of a binary log file: frame records of fixed or
@@ -80,7 +79,7 @@ private:
     std::FILE* file_ = nullptr;
     std::vector<char> streamBuffer_;
     std::vector<std::uint8_t> buffer_;
-    std::uint64_t position_ = 0;        // start of the next record
+    std::uint64_t position_ = 0;  // start of the next record
     std::uint64_t streamPosition_ = 0;  // where the stream stands
     bool sawRecord_ = false;
     bool failed_ = false;

@@ -63,10 +63,10 @@ struct ProgramVersion {
 
 // Trigger marks in bits 5-7 of a stored length byte.
 inline constexpr std::uint8_t kTriggerMarkMask = 0xE0;
-inline constexpr std::uint8_t kTriggerMarkStart = 0x20;   // "S"
-inline constexpr std::uint8_t kTriggerMarkEnd = 0x40;     // "E"
-inline constexpr std::uint8_t kTriggerMarkTime = 0x60;    // "T"
-inline constexpr std::uint8_t kTriggerMarkNumeric = 0xA0; // "N"
+inline constexpr std::uint8_t kTriggerMarkStart = 0x20;  // "S"
+inline constexpr std::uint8_t kTriggerMarkEnd = 0x40;  // "E"
+inline constexpr std::uint8_t kTriggerMarkTime = 0x60;  // "T"
+inline constexpr std::uint8_t kTriggerMarkNumeric = 0xA0;  // "N"
 
 inline constexpr std::uint32_t kLogIdFlag29Bit = 0x20000000;
 inline constexpr std::uint32_t kLogIdFlagEvent = 0x40000000;
@@ -138,18 +138,17 @@ LogBoardInfoFields decodeLogBoardInfoFields(const CAN_IF_INFO& information);
 // Header record (type 1), 2093 bytes; older files end before offset 1835.
 
 namespace log_header {
-inline constexpr std::size_t kType = 0, kLength = 2, kHeaderType = 6, kStartTime = 10, kLocalTime = 14,
-                             kDaylight = 50, kTimezone = 54, kBitrateWord = 58, kBitrateText = 62,
-                             kNetNumber = 77, kIdMap = 81, kExt29Enabled = 337, kInterfaceStatus = 338,
-                             kFolder = 366, kFileName = 626, kInterfaceBlockSize = 777,
-                             kTimestampFrequency = 781, kControllerType = 789, kControllerClock = 790,
-                             kBoardSerial = 794, kSingleError = 798, kExtendedFeatures = 799,
-                             kSecondFirmware = 803, kTransceiver = 805, kSerial = 886, kPreTrigger = 890,
-                             kGuid = 891, kIdDescriptionPath = 907, kOsVersion = 1167, kProgramMajor = 1315,
-                             kProgramMinor = 1319, kStartTrigger = 1323, kEndTrigger = 1578, kAppend = 1833,
-                             kFileKind = 1834, kBitrateDetails = 1853, kMagic = 1893, kFormatMajor = 1909,
-                             kFormatMinor = 1913, kProgramName = 1917, kBitrateSelection = 1933,
-                             kRetransmission = 1957, kConfigName = 1961, kReservedTail = 1981;
+inline constexpr std::size_t kType = 0, kLength = 2, kHeaderType = 6, kStartTime = 10, kLocalTime = 14, kDaylight = 50,
+                             kTimezone = 54, kBitrateWord = 58, kBitrateText = 62, kNetNumber = 77, kIdMap = 81,
+                             kExt29Enabled = 337, kInterfaceStatus = 338, kFolder = 366, kFileName = 626,
+                             kInterfaceBlockSize = 777, kTimestampFrequency = 781, kControllerType = 789,
+                             kControllerClock = 790, kBoardSerial = 794, kSingleError = 798, kExtendedFeatures = 799,
+                             kSecondFirmware = 803, kTransceiver = 805, kSerial = 886, kPreTrigger = 890, kGuid = 891,
+                             kIdDescriptionPath = 907, kOsVersion = 1167, kProgramMajor = 1315, kProgramMinor = 1319,
+                             kStartTrigger = 1323, kEndTrigger = 1578, kAppend = 1833, kFileKind = 1834,
+                             kBitrateDetails = 1853, kMagic = 1893, kFormatMajor = 1909, kFormatMinor = 1913,
+                             kProgramName = 1917, kBitrateSelection = 1933, kRetransmission = 1957, kConfigName = 1961,
+                             kReservedTail = 1981;
 inline constexpr std::size_t kBitrateTextWidth = 15, kFolderWidth = 260, kFileNameWidth = 150,
                              kIdDescriptionWidth = 260, kTriggerTextWidth = 255, kProgramNameWidth = 16,
                              kConfigNameWidth = 20;
@@ -175,7 +174,7 @@ struct LogFileHeader {
     std::uint16_t recordType = kLogRecordHeader;
     std::uint32_t recordLength = kLogHeaderSize;
     std::uint32_t headerType = 0;
-    std::uint32_t startTime = 0;              // seconds since 1970 UTC
+    std::uint32_t startTime = 0;  // seconds since 1970 UTC
     std::array<std::int32_t, 9> localTime{};  // sec, min, hour, mday, mon, year-1900, wday, yday, isdst
     std::int32_t daylight = 0;
     std::int32_t timezoneOffset = 0;  // seconds west of UTC
@@ -234,14 +233,13 @@ LogFileHeader decodeLogFileHeader(const std::uint8_t* in, std::size_t size);
 // Classic frame (type 0), 38 bytes, no size field.
 struct LogFrameRecord {
     FrameTimeRecord time{};
-    std::uint32_t id = 0;     // bit 29: 29-bit identifier, bit 30: event
-    std::uint8_t len = 0;     // DLC, remote bit 0x10, trigger marks
-    std::uint8_t lost = 0;    // frames lost before this one
+    std::uint32_t id = 0;  // bit 29: 29-bit identifier, bit 30: event
+    std::uint8_t len = 0;  // DLC, remote bit 0x10, trigger marks
+    std::uint8_t lost = 0;  // frames lost before this one
     std::array<std::uint8_t, 8> data{};
     friend bool operator==(const LogFrameRecord& a, const LogFrameRecord& b)
     {
-        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost &&
-               a.data == b.data;
+        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost && a.data == b.data;
     }
 };
 void encodeLogFrameRecord(const LogFrameRecord& record, std::uint8_t* out);
@@ -257,8 +255,7 @@ struct LogFdFrameRecord {
     std::array<std::uint8_t, 64> data{};
     friend bool operator==(const LogFdFrameRecord& a, const LogFdFrameRecord& b)
     {
-        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost &&
-               a.data == b.data;
+        return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost && a.data == b.data;
     }
 };
 // Data bytes a CAN FD record with these time flags carries.
@@ -318,7 +315,7 @@ LogPauseRecord decodeLogPauseRecord(const std::uint8_t* in);
 struct LogBitrateSettingsRecord {
     BitrateSettingRecord selection{};
     std::uint32_t retransmissionOptions = 0;  // bit 0 DAR-ARB, bit 1 DAR-TXE
-    std::string configName;                   // at most 20 characters
+    std::string configName;  // at most 20 characters
     std::uint32_t controllerClock = 0;
     bool operator==(const LogBitrateSettingsRecord&) const = default;
 };

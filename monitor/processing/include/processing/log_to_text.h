@@ -42,10 +42,10 @@ struct LogToTextOptions {
     // Which of the plug-in's context values the conversion uses: 2 on request
     // or from the command line, 1 in the background.
     std::uint32_t pluginContextIndex = LUMORA_CONTEXT_INDEX_CONVERSION;
-    std::array<std::uint8_t, 16>* lastGuid = nullptr;     // in/out: the last recording seen
-    const std::atomic<bool>* abortCurrent = nullptr;      // ends the conversion at once
-    const std::atomic<bool>* currentFinished = nullptr;   // the writer has closed the log
-    int* answer = nullptr;                                // keep the text of a failed conversion?
+    std::array<std::uint8_t, 16>* lastGuid = nullptr;  // in/out: the last recording seen
+    const std::atomic<bool>* abortCurrent = nullptr;  // ends the conversion at once
+    const std::atomic<bool>* currentFinished = nullptr;  // the writer has closed the log
+    int* answer = nullptr;  // keep the text of a failed conversion?
     KeepTextFilePrompt prompt;
     TimeDisplaySettings time = CurrentTimeDisplaySettings();
     bool statistics = true;
@@ -56,7 +56,7 @@ struct LogToTextOptions {
 
 struct LogToTextResult {
     bool converted = false;
-    std::string message;      // why not
+    std::string message;  // why not
     std::string destination;  // the text file written (a free name unless appending)
 };
 

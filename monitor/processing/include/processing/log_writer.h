@@ -48,7 +48,7 @@ struct LogRunInfo {
     std::string bitrateText;
     std::int32_t netNumber = -1;
     std::array<std::uint8_t, 2048> idEnableStates{};  // 2 = enabled
-    bool ext29Disabled = false;                       // the acceptance filter's flag
+    bool ext29Disabled = false;  // the acceptance filter's flag
     ProgramVersion programVersion;
 };
 
@@ -80,10 +80,10 @@ public:
     bool convert = false;
     bool prependDate = false;
     bool preTrigger = false;
-    std::int32_t splitSizeKb = 0;   // 0 = off
-    std::int32_t splitFrames = 0;   // 0 = off
+    std::int32_t splitSizeKb = 0;  // 0 = off
+    std::int32_t splitFrames = 0;  // 0 = off
     std::int32_t splitSeconds = 0;  // 0 = off
-    std::uint32_t ringFiles = 0;    // files of a split series before the serial wraps; 0 = unlimited
+    std::uint32_t ringFiles = 0;  // files of a split series before the serial wraps; 0 = unlimited
     bool append = false;
     bool overwrite = false;
     bool denyRead = false;

@@ -24,16 +24,16 @@ struct PluginEntryPoints {
     LumoraPluginFnkSaveSettings_t saveSettings = nullptr;
     LumoraPluginFnkReloadSettings_t reloadSettings = nullptr;
     LumoraPluginFnkGetContext_t getContext = nullptr;
-    LumoraPluginFnkDoSetupDlg_t doSetupDlg = nullptr;           // null: no setup dialog
-    LumoraPluginFnkEditSendlistDlg_t editSendlistDlg = nullptr; // null: no send-list editor
+    LumoraPluginFnkDoSetupDlg_t doSetupDlg = nullptr;  // null: no setup dialog
+    LumoraPluginFnkEditSendlistDlg_t editSendlistDlg = nullptr;  // null: no send-list editor
 };
 
 // The exported names, in the order of PluginEntryPoints.
 extern const std::array<const char*, 12> kPluginEntryPointNames;
 
 struct PluginBindResult {
-    bool complete = false;          // Version and Init were found
-    bool exportsGetContext = false; // decides the default context values
+    bool complete = false;  // Version and Init were found
+    bool exportsGetContext = false;  // decides the default context values
 };
 
 // Looks up every entry point by name and then puts the host's do-nothing
@@ -64,7 +64,7 @@ struct RetitledColumn {
 
 struct PluginColumns {
     std::vector<PluginColumnLayout> display;  // at most 40
-    std::vector<RetitledColumn> retitled;     // at most 2: "Description", "Text"
+    std::vector<RetitledColumn> retitled;  // at most 2: "Description", "Text"
 };
 
 // The columns of an Init record; retitling counts only when the plug-in

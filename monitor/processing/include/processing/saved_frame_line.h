@@ -28,9 +28,9 @@ static_assert(sizeof(SendAttributes) == 16);
 
 // The date of lines that show only the time of day.
 struct BaseDate {
-    int year = 0;   // e.g. 2024
+    int year = 0;  // e.g. 2024
     int month = 0;  // 1..12
-    int day = 0;    // 1..31
+    int day = 0;  // 1..31
 };
 
 // Parses one tab-separated line. isLog (in/out) becomes true at an "[F1"

@@ -44,12 +44,12 @@ struct StatisticsSnapshot {
     double errorFramesPerSecond = 0;
     // rx std, tx std, rx std RTR, tx std RTR, rx ext, tx ext, rx ext RTR, tx ext RTR
     std::array<double, 8> framesPerSecondByKind{};
-    std::array<double, 2> fdFramesPerSecond{};   // rx, tx
+    std::array<double, 2> fdFramesPerSecond{};  // rx, tx
     std::array<double, 2> dataBytesPerSecond{};  // rx, tx
     std::array<std::uint8_t, 128> reserved232{};
     std::uint32_t transceiverDelayCompensation = 0;
     std::array<std::uint8_t, 36> reserved364{};
-    std::uint32_t beginTime = 0;     // seconds since 1970, 0 until the first reset
+    std::uint32_t beginTime = 0;  // seconds since 1970, 0 until the first reset
     std::uint32_t lastPollTime = 0;  // seconds since 1970, 0 until the first poll
 
     bool operator==(const StatisticsSnapshot&) const = default;

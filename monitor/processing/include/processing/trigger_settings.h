@@ -11,7 +11,7 @@ namespace processing {
 // kinds is chosen.
 struct TriggerEventCondition {
     bool vyev_baud = false;  // bit-rate change
-    bool vyev_cs = false;    // controller state
+    bool vyev_cs = false;  // controller state
     bool vyev_cs_off = false;
     bool vyev_cs_pas = false;
     bool vyev_cs_wrn = false;
@@ -68,9 +68,9 @@ struct TriggerFrameCondition {
 // What the log writer copies into the log header about the interface.
 struct TriggerInterfaceCopy {
     std::uint64_t timestampFrequency = 0;  // 0 none, all bits set: deselected by the user
-    std::uint8_t controllerType = 255;     // 255 unknown
-    std::uint32_t controllerClock = 0;     // Hz, 0 unknown
-    std::uint32_t boardSerial = 0;         // 0 unknown
+    std::uint8_t controllerType = 255;  // 255 unknown
+    std::uint32_t controllerClock = 0;  // Hz, 0 unknown
+    std::uint32_t boardSerial = 0;  // 0 unknown
     bool singleErrorEnabled = false;
     bool operator==(const TriggerInterfaceCopy&) const = default;
 };

@@ -17,9 +17,14 @@ constexpr std::size_t kColumnWidthLimit = 1000;
 constexpr std::int32_t kColumnCharsLimit = 60;
 constexpr std::uint32_t kRetitleLimit = 2;
 
-uint32_t versionReplacement(PluginVersionInfo*) { return 0; }
-void notifyReplacement(uint32_t, uint32_t, uint32_t*) {}
-void analyzeReplacement(CPluginContext*) {}
+uint32_t versionReplacement(PluginVersionInfo*)
+{
+    return 0;
+}
+void notifyReplacement(uint32_t, uint32_t, uint32_t*)
+{ }
+void analyzeReplacement(CPluginContext*)
+{ }
 uint32_t getDisplayReplacement(CPluginContext*, uint32_t* count, PluginColumnValue** values)
 {
     if (count)
@@ -34,9 +39,14 @@ uint32_t getDetailTextReplacement(CPluginContext*, PluginDetailInfo** detail)
         *detail = nullptr;
     return 0;
 }
-void settingsReplacement(const char*, const char*) {}
-void reloadReplacement(void*) {}
-uint32_t getContextReplacement(uint32_t) { return 0; }
+void settingsReplacement(const char*, const char*)
+{ }
+void reloadReplacement(void*)
+{ }
+uint32_t getContextReplacement(uint32_t)
+{
+    return 0;
+}
 
 template <typename Function>
 void bind(win::HMODULE module, std::size_t index, Function& function)

@@ -24,7 +24,10 @@ static void logCall(const char* call)
         strcat(callLog, call);
 }
 
-EXPORT const char* EchoPluginCallLog(void) { return callLog; }
+EXPORT const char* EchoPluginCallLog(void)
+{
+    return callLog;
+}
 
 EXPORT uint32_t LumoraPluginFnkVersion(PluginVersionInfo* info)
 {

@@ -43,14 +43,14 @@ struct alignas(16) QormThread {
 // Read during qormThreadCreate only.
 struct QormThreadAttr {
     int32_t priority;
-    int32_t reserved;      // 0
-    uint32_t stackSize;    // bytes, or QORM_STACK_DEFAULT
-    const char* name;      // may be null; the system keeps 15 characters
+    int32_t reserved;  // 0
+    uint32_t stackSize;  // bytes, or QORM_STACK_DEFAULT
+    const char* name;  // may be null; the system keeps 15 characters
 };
 
 // Both times are relative to the qormTimerSet call, in nanoseconds.
 struct QormTimerSpec {
-    uint64_t firstExpiry;     // 0 together with reloadInterval 0 disarms
+    uint64_t firstExpiry;  // 0 together with reloadInterval 0 disarms
     uint64_t reloadInterval;  // 0: the timer fires once
 };
 static_assert(sizeof(QormTimerSpec) == 16);
@@ -83,8 +83,8 @@ QORM_API int32_t qormCondSignal(QormCond* condition);
 
 // Starts function(argument) on a new detached thread. Returns 0, or -1 with
 // errno telling why. `attributes` may be null for the defaults.
-QORM_API int32_t qormThreadCreate(QormThread* thread, const QormThreadAttr* attributes,
-                         QormThreadFunction function, void* argument);
+QORM_API int32_t qormThreadCreate(QormThread* thread, const QormThreadAttr* attributes, QormThreadFunction function,
+                                  void* argument);
 
 // Timer callbacks run one at a time on a thread of the library.
 // qormTimerCreate returns the new timer or QORM_NO_TIMER.
@@ -92,8 +92,7 @@ QORM_API QormTimer qormTimerCreate(QormTimerCallback callback, void* argument);
 
 // flags must be 0 (times relative to now); `previous`, when given, receives
 // the time left until the next expiry and the interval in force before.
-QORM_API int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing,
-                     QormTimerSpec* previous);
+QORM_API int32_t qormTimerSet(QormTimer timer, int32_t flags, const QormTimerSpec* timing, QormTimerSpec* previous);
 
 // After qormTimerDelete returns, the callback is never started again and a
 // callback already running on the timer thread has returned. Two cases do not

@@ -40,15 +40,15 @@ inline constexpr std::uint32_t REG_QWORD = 11;
 // Results are Windows error numbers so that code written against the
 // Windows registry can keep checking them.
 inline constexpr long kSuccess = 0;
-inline constexpr long kFileNotFound = 2;       // no such key or value
-inline constexpr long kAccessDenied = 5;       // key has subkeys (deleteKey), or file permissions
-inline constexpr long kInvalidHandle = 6;      // a Key that refers to no key
-inline constexpr long kInvalidData = 13;       // value of another type or size than asked for
+inline constexpr long kFileNotFound = 2;  // no such key or value
+inline constexpr long kAccessDenied = 5;  // key has subkeys (deleteKey), or file permissions
+inline constexpr long kInvalidHandle = 6;  // a Key that refers to no key
+inline constexpr long kInvalidData = 13;  // value of another type or size than asked for
 inline constexpr long kInvalidParameter = 87;  // text with a zero byte, empty string in a multi-string
-inline constexpr long kBadPathname = 161;      // key path with an empty component
-inline constexpr long kRegistryCorrupt = 1015; // the registry file cannot be parsed
-inline constexpr long kRegistryIoFailed = 1016;// the registry file cannot be read or written
-inline constexpr long kKeyDeleted = 1018;      // the key was deleted after it was opened
+inline constexpr long kBadPathname = 161;  // key path with an empty component
+inline constexpr long kRegistryCorrupt = 1015;  // the registry file cannot be parsed
+inline constexpr long kRegistryIoFailed = 1016;  // the registry file cannot be read or written
+inline constexpr long kKeyDeleted = 1018;  // the key was deleted after it was opened
 
 // The Windows message text of an error number ("The system cannot find the
 // file specified." for 2).

@@ -15,8 +15,8 @@ static_assert(std::endian::native == std::endian::little, "VYLAN records are lit
 
 // Classic frame record.
 struct CMSG {
-    int32_t id;        // bit 29: 29-bit identifier, bit 30: event
-    uint8_t len;       // bits 0-3 DLC, 4 RTR (no BRS on FD), 5 interaction, 6 error record, 7 CAN FD
+    int32_t id;  // bit 29: 29-bit identifier, bit 30: event
+    uint8_t len;  // bits 0-3 DLC, 4 RTR (no BRS on FD), 5 interaction, 6 error record, 7 CAN FD
     uint8_t msg_lost;  // frames overwritten before this one
     uint8_t reserved[2];
     uint8_t data[8];
@@ -57,9 +57,9 @@ struct CAN_IF_STATUS {
     uint16_t hardware;  // versions: major << 12 | minor << 8 | patch
     uint16_t firmware;
     uint16_t driver;
-    uint16_t dll;       // the VYLAN library's own version
+    uint16_t dll;  // the VYLAN library's own version
     uint32_t boardstatus;
-    char boardid[14];   // zero-terminated board name
+    char boardid[14];  // zero-terminated board name
     uint16_t features;  // VYLAN_FEATURE_...
 };
 static_assert(sizeof(CAN_IF_STATUS) == 28);
@@ -86,9 +86,9 @@ static_assert(sizeof(BitrateValue) == 8);
 
 // Extended bit-rate record of canSetBaudrateX and canGetBaudrateX.
 struct BitrateSettingRecord {
-    int16_t mode;       // VYLAN_BITRATE_MODE_...
-    uint16_t flags;     // VYLAN_BITRATE_FLAG_...
-    uint8_t extra[4];   // with VYLAN_BITRATE_FLAG_EXTRA: selector and three 7-bit values, else 0
+    int16_t mode;  // VYLAN_BITRATE_MODE_...
+    uint16_t flags;  // VYLAN_BITRATE_FLAG_...
+    uint8_t extra[4];  // with VYLAN_BITRATE_FLAG_EXTRA: selector and three 7-bit values, else 0
     BitrateValue nominal;
     BitrateValue data;  // CAN FD data phase
 };
@@ -98,22 +98,22 @@ static_assert(offsetof(BitrateSettingRecord, flags) == 2 && offsetof(BitrateSett
 
 // Bit-rate details (VYLAN_IOCTL_GET_BITRATE_DETAILS).
 struct BitrateDetails {
-    uint32_t baud;            // bit-rate word in force (VYLAN_BAUD_FD for a CAN FD setting)
-    int32_t valid;            // 0 valid, -1 no bit rate
-    uint32_t rate;            // nominal bit/s achieved
-    uint32_t clock;           // controller clock in Hz
+    uint32_t baud;  // bit-rate word in force (VYLAN_BAUD_FD for a CAN FD setting)
+    int32_t valid;  // 0 valid, -1 no bit rate
+    uint32_t rate;  // nominal bit/s achieved
+    uint32_t clock;  // controller clock in Hz
     uint8_t ctrl_type;
-    uint8_t tq_pre_sp;        // time quanta before the sample point, sync quantum included
-    uint8_t tq_post_sp;       // time quanta after the sample point
+    uint8_t tq_pre_sp;  // time quanta before the sample point, sync quantum included
+    uint8_t tq_post_sp;  // time quanta after the sample point
     uint8_t sjw;
-    uint32_t error;           // rate deviation in hundredths of a per cent
-    uint32_t flags;           // 1: triple sampling
-    uint32_t rate_d;          // data-phase bit/s
+    uint32_t error;  // rate deviation in hundredths of a per cent
+    uint32_t flags;  // 1: triple sampling
+    uint32_t rate_d;  // data-phase bit/s
     uint8_t tq_pre_sp_d;
     uint8_t tq_post_sp_d;
     uint8_t sjw_d;
-    uint8_t mode;             // mode of the extended record (CAN FD)
-    int32_t change_pending;   // -1 when no bit-rate change is in progress
+    uint8_t mode;  // mode of the extended record (CAN FD)
+    int32_t change_pending;  // -1 when no bit-rate change is in progress
 };
 static_assert(sizeof(BitrateDetails) == 40);
 static_assert(offsetof(BitrateDetails, valid) == 4 && offsetof(BitrateDetails, rate) == 8 &&
@@ -129,10 +129,10 @@ struct CAN_IF_INFO {
     uint16_t firmware;
     uint16_t driver;
     uint16_t dll;
-    uint32_t features;          // VYLAN_INFO_FEATURE_...
+    uint32_t features;  // VYLAN_INFO_FEATURE_...
     uint32_t boardword;
-    uint64_t timestamp_freq;    // ticks per second, as the net started
-    uint32_t ctrl_clock;        // Hz
+    uint64_t timestamp_freq;  // ticks per second, as the net started
+    uint32_t ctrl_clock;  // Hz
     uint8_t ctrl_type;
     uint8_t nets;
     uint8_t first_net;
@@ -143,7 +143,7 @@ struct CAN_IF_INFO {
     char variant[16];
     char drv_build[64];
     char dll_build[64];
-    uint16_t open_handles;      // 0xFFFF for 65535 or more
+    uint16_t open_handles;  // 0xFFFF for 65535 or more
     uint16_t reserved1;
     uint64_t timestamp_freq_now;
     uint8_t reserved2[32];
@@ -170,8 +170,8 @@ struct CAN_BUS_STATISTIC {
     uint32_t tx_std_rtr;
     uint32_t tx_ext_data;
     uint32_t tx_ext_rtr;
-    uint32_t ctrl_ovr;       // controller overruns
-    uint32_t fifo_ovr;       // driver FIFO overruns
+    uint32_t ctrl_ovr;  // controller overruns
+    uint32_t fifo_ovr;  // driver FIFO overruns
     uint32_t err_frames;
     uint32_t rx_bytes;
     uint32_t tx_bytes;
@@ -192,7 +192,7 @@ static_assert(offsetof(CAN_BUS_STATISTIC, rx_std_data) == 8 && offsetof(CAN_BUS_
 struct CAN_CTRL_STATE {
     uint8_t rcv_err_counter;
     uint8_t xmit_err_counter;
-    uint8_t status;     // VYLAN_CTRL_STATE_...
+    uint8_t status;  // VYLAN_CTRL_STATE_...
     uint8_t ctrl_type;
 };
 static_assert(sizeof(CAN_CTRL_STATE) == 4);
@@ -208,12 +208,12 @@ static_assert(sizeof(CAN_HND_FILTER) == 12);
 // Bit stream of one frame as canFormatFrame lays it out. Bit n of a stream
 // is bit n % 8 of byte n / 8; positions are bit numbers.
 struct FrameLayout {
-    uint8_t bits[20];        // as sent, stuff bits included; 1 recessive
-    uint8_t stuff_flags[20]; // 1: this bit is a stuff bit
+    uint8_t bits[20];  // as sent, stuff bits included; 1 recessive
+    uint8_t stuff_flags[20];  // 1: this bit is a stuff bit
     uint16_t crc;
     uint8_t bit_count;
-    uint8_t pos_id;          // first identifier bit (after SOF)
-    uint8_t pos_id_ext;      // first bit of the 18-bit identifier extension
+    uint8_t pos_id;  // first identifier bit (after SOF)
+    uint8_t pos_id_ext;  // first bit of the 18-bit identifier extension
     uint8_t pos_rtr;
     uint8_t pos_control;
     uint8_t pos_dlc;
@@ -249,10 +249,10 @@ constexpr uint8_t VYLAN_LEN_ERROR_RECORD = 0x40;
 constexpr uint8_t VYLAN_LEN_FD = 0x80;
 
 // Event identifiers.
-constexpr int32_t VYLAN_EV_CAN_ERROR = VYLAN_EV_BASE + 0;    // controller state, data byte 1
+constexpr int32_t VYLAN_EV_CAN_ERROR = VYLAN_EV_BASE + 0;  // controller state, data byte 1
 constexpr int32_t VYLAN_EV_BAUD_CHANGE = VYLAN_EV_BASE + 1;  // bytes 0-3 bit-rate word, 4-7 bit/s
-constexpr int32_t VYLAN_EV_CAN_ERROR_EXT = VYLAN_EV_BASE + 2; // single CAN error
-constexpr int32_t VYLAN_EV_BUSLOAD = VYLAN_EV_BASE + 3;      // data: 64-bit bit counter
+constexpr int32_t VYLAN_EV_CAN_ERROR_EXT = VYLAN_EV_BASE + 2;  // single CAN error
+constexpr int32_t VYLAN_EV_BUSLOAD = VYLAN_EV_BASE + 3;  // data: 64-bit bit counter
 constexpr int32_t VYLAN_EV_CUSTOM_FIRST = VYLAN_EV_BASE + 4;
 constexpr int32_t VYLAN_EV_CUSTOM_LAST = VYLAN_EV_BASE + 0xFF;
 
@@ -292,28 +292,28 @@ constexpr VYLAN_RESULT VYLAN_SOCK_CMD_TIMEOUT = 0xE0000081;
 constexpr VYLAN_RESULT VYLAN_SOCK_HOST_NOT_FOUND = 0xE0000082;
 
 // Open modes of canOpen.
-constexpr uint32_t VYLAN_MODE_NO_RTR = 0x10;             // no remote frames received
-constexpr uint32_t VYLAN_MODE_NO_DATA = 0x20;            // no data frames received
+constexpr uint32_t VYLAN_MODE_NO_RTR = 0x10;  // no remote frames received
+constexpr uint32_t VYLAN_MODE_NO_DATA = 0x20;  // no data frames received
 constexpr uint32_t VYLAN_MODE_LISTEN_ONLY = 0x40;
-constexpr uint32_t VYLAN_MODE_NO_INTERACTION = 0x100;    // nothing sent by other handles of the net
+constexpr uint32_t VYLAN_MODE_NO_INTERACTION = 0x100;  // nothing sent by other handles of the net
 constexpr uint32_t VYLAN_MODE_MARK_INTERACTION = 0x200;  // frames of other handles carry VYLAN_LEN_INTERACTION
-constexpr uint32_t VYLAN_MODE_LOCAL_ECHO = 0x400;        // own frames and error records come back
+constexpr uint32_t VYLAN_MODE_LOCAL_ECHO = 0x400;  // own frames and error records come back
 constexpr uint32_t VYLAN_MODE_TIMESTAMPED_TX = 0x20000;  // frames with a time stamp are sent at that time
-constexpr uint32_t VYLAN_MODE_FD = 0x40000;              // CMSG_X records, CAN FD frames
+constexpr uint32_t VYLAN_MODE_FD = 0x40000;  // CMSG_X records, CAN FD frames
 constexpr uint32_t VYLAN_MODE_LIN = 0x08000000;
-constexpr uint32_t VYLAN_MODE_OBJECT = 0x10000000;       // frames taken per identifier, not queued
+constexpr uint32_t VYLAN_MODE_OBJECT = 0x10000000;  // frames taken per identifier, not queued
 constexpr uint32_t VYLAN_MODE_LIN_TX = VYLAN_MODE_LIN | VYLAN_MODE_OBJECT;
 constexpr uint32_t VYLAN_MODE_LIN_RX = VYLAN_MODE_LIN_TX | VYLAN_MODE_MARK_INTERACTION;
 static_assert(VYLAN_MODE_LIN_TX == 0x18000000 && VYLAN_MODE_LIN_RX == 0x18000200);
 
 // Bit-rate word of canSetBaudrate and canGetBaudrate.
-constexpr uint32_t VYLAN_BAUD_BTR = 0x80000000;          // plus a controller bit-timing register value
+constexpr uint32_t VYLAN_BAUD_BTR = 0x80000000;  // plus a controller bit-timing register value
 constexpr uint32_t VYLAN_BAUD_LISTEN_ONLY = 0x40000000;
-constexpr uint32_t VYLAN_BAUD_NUMERIC = 0x20000000;      // plus a rate in bit/s
+constexpr uint32_t VYLAN_BAUD_NUMERIC = 0x20000000;  // plus a rate in bit/s
 constexpr uint32_t VYLAN_BAUD_MASK = 0x0FFFFFFF;
 constexpr uint32_t VYLAN_NO_BAUDRATE = 0x7FFFFFFF;
 constexpr uint32_t VYLAN_BAUD_AUTO = 0x00FFFFFE;
-constexpr uint32_t VYLAN_BAUD_FD = 0x00FFFFFD;           // rates in the extended record
+constexpr uint32_t VYLAN_BAUD_FD = 0x00FFFFFD;  // rates in the extended record
 
 // Modes and flags of BitrateSettingRecord.
 constexpr int16_t VYLAN_BITRATE_MODE_NONE = 0;
@@ -324,8 +324,8 @@ constexpr int16_t VYLAN_BITRATE_MODE_NUMERIC = 4;
 constexpr int16_t VYLAN_BITRATE_MODE_AUTO = 5;
 constexpr uint16_t VYLAN_BITRATE_FLAG_FD = 0x0001;
 constexpr uint16_t VYLAN_BITRATE_FLAG_LISTEN_ONLY = 0x0002;
-constexpr uint16_t VYLAN_BITRATE_FLAG_BIT28 = 0x0004;   // bit 28 of the bit-rate word
-constexpr uint16_t VYLAN_BITRATE_FLAG_EXTRA = 0x0020;   // `extra` is valid
+constexpr uint16_t VYLAN_BITRATE_FLAG_BIT28 = 0x0004;  // bit 28 of the bit-rate word
+constexpr uint16_t VYLAN_BITRATE_FLAG_EXTRA = 0x0020;  // `extra` is valid
 constexpr uint16_t VYLAN_BITRATE_FLAG_NO_RETRANSMISSION = 0x0040;
 
 // Feature bits of CAN_IF_STATUS::features.
@@ -338,7 +338,7 @@ constexpr uint16_t VYLAN_FEATURE_IRIGB = 0x2000;
 constexpr uint16_t VYLAN_FEATURE_CAN_FD = 0x8000;
 
 // Further feature bits of CAN_IF_INFO::features (its low 16 bits are those above).
-constexpr uint32_t VYLAN_INFO_FEATURE_DAR = 0x00080000;        // retransmission mode word
+constexpr uint32_t VYLAN_INFO_FEATURE_DAR = 0x00080000;  // retransmission mode word
 constexpr uint32_t VYLAN_INFO_FEATURE_FRAME_DAR = 0x00100000;  // frame-based retransmission
 constexpr uint32_t VYLAN_INFO_FEATURE_LIN = 0x08000000;
 
@@ -353,30 +353,30 @@ constexpr uint32_t VYLAN_DAR_NO_RETRY_ON_ARBITRATION = 0x1;
 constexpr uint32_t VYLAN_DAR_NO_RETRY_ON_ERROR = 0x2;
 
 // canIoctl commands, with the argument each takes.
-constexpr uint32_t VYLAN_IOCTL_FLUSH_RX_FIFO = 1;           // none
-constexpr uint32_t VYLAN_IOCTL_SET_29BIT_MASK = 5;          // uint32_t
-constexpr uint32_t VYLAN_IOCTL_GET_SERIAL = 6;              // uint32_t out
-constexpr uint32_t VYLAN_IOCTL_GET_TIMESTAMP_FREQ = 7;      // uint64_t out
-constexpr uint32_t VYLAN_IOCTL_GET_TIMESTAMP = 8;           // uint64_t out
-constexpr uint32_t VYLAN_IOCTL_ABORT_RX = 9;                // none
-constexpr uint32_t VYLAN_IOCTL_ABORT_TX = 10;               // none
-constexpr uint32_t VYLAN_IOCTL_SET_RX_TIMEOUT = 11;         // int32_t ms
-constexpr uint32_t VYLAN_IOCTL_SET_TX_TIMEOUT = 12;         // int32_t ms
-constexpr uint32_t VYLAN_IOCTL_TX_OBJ_CREATE = 13;          // CMSG
-constexpr uint32_t VYLAN_IOCTL_TX_OBJ_AUTOANSWER_ON = 14;   // CMSG
-constexpr uint32_t VYLAN_IOCTL_TX_OBJ_UPDATE = 16;          // CMSG
-constexpr uint32_t VYLAN_IOCTL_TX_OBJ_DESTROY = 17;         // CMSG
-constexpr uint32_t VYLAN_IOCTL_GET_BUS_STATISTIC = 24;      // CAN_BUS_STATISTIC out, null clears
-constexpr uint32_t VYLAN_IOCTL_GET_CTRL_STATUS = 25;        // CAN_CTRL_STATE out
-constexpr uint32_t VYLAN_IOCTL_GET_BITRATE_DETAILS = 26;    // BitrateDetails out
-constexpr uint32_t VYLAN_IOCTL_SET_HND_FILTER = 28;         // CAN_HND_FILTER
-constexpr uint32_t VYLAN_IOCTL_GET_INFO = 29;               // CAN_IF_INFO in/out
-constexpr uint32_t VYLAN_IOCTL_GET_TDC = 64;                // uint32_t out: transceiver delay compensation
-constexpr uint32_t VYLAN_IOCTL_SET_LIN_PULLUP = 66;         // uint32_t: 1 commander pull-up on, 0 off
-constexpr uint32_t VYLAN_IOCTL_GET_DAR_MODE = 68;           // uint32_t out
-constexpr uint32_t VYLAN_IOCTL_SET_DAR_MODE = 69;           // uint32_t
+constexpr uint32_t VYLAN_IOCTL_FLUSH_RX_FIFO = 1;  // none
+constexpr uint32_t VYLAN_IOCTL_SET_29BIT_MASK = 5;  // uint32_t
+constexpr uint32_t VYLAN_IOCTL_GET_SERIAL = 6;  // uint32_t out
+constexpr uint32_t VYLAN_IOCTL_GET_TIMESTAMP_FREQ = 7;  // uint64_t out
+constexpr uint32_t VYLAN_IOCTL_GET_TIMESTAMP = 8;  // uint64_t out
+constexpr uint32_t VYLAN_IOCTL_ABORT_RX = 9;  // none
+constexpr uint32_t VYLAN_IOCTL_ABORT_TX = 10;  // none
+constexpr uint32_t VYLAN_IOCTL_SET_RX_TIMEOUT = 11;  // int32_t ms
+constexpr uint32_t VYLAN_IOCTL_SET_TX_TIMEOUT = 12;  // int32_t ms
+constexpr uint32_t VYLAN_IOCTL_TX_OBJ_CREATE = 13;  // CMSG
+constexpr uint32_t VYLAN_IOCTL_TX_OBJ_AUTOANSWER_ON = 14;  // CMSG
+constexpr uint32_t VYLAN_IOCTL_TX_OBJ_UPDATE = 16;  // CMSG
+constexpr uint32_t VYLAN_IOCTL_TX_OBJ_DESTROY = 17;  // CMSG
+constexpr uint32_t VYLAN_IOCTL_GET_BUS_STATISTIC = 24;  // CAN_BUS_STATISTIC out, null clears
+constexpr uint32_t VYLAN_IOCTL_GET_CTRL_STATUS = 25;  // CAN_CTRL_STATE out
+constexpr uint32_t VYLAN_IOCTL_GET_BITRATE_DETAILS = 26;  // BitrateDetails out
+constexpr uint32_t VYLAN_IOCTL_SET_HND_FILTER = 28;  // CAN_HND_FILTER
+constexpr uint32_t VYLAN_IOCTL_GET_INFO = 29;  // CAN_IF_INFO in/out
+constexpr uint32_t VYLAN_IOCTL_GET_TDC = 64;  // uint32_t out: transceiver delay compensation
+constexpr uint32_t VYLAN_IOCTL_SET_LIN_PULLUP = 66;  // uint32_t: 1 commander pull-up on, 0 off
+constexpr uint32_t VYLAN_IOCTL_GET_DAR_MODE = 68;  // uint32_t out
+constexpr uint32_t VYLAN_IOCTL_SET_DAR_MODE = 69;  // uint32_t
 constexpr uint32_t VYLAN_IOCTL_AUTOANSWER_UPDATE = 0x8001;  // CMSG: new data of the automatic answer
-constexpr uint32_t VYLAN_IOCTL_AUTOANSWER_ID = 0x8002;      // int32_t identifier of the automatic answer
+constexpr uint32_t VYLAN_IOCTL_AUTOANSWER_ID = 0x8002;  // int32_t identifier of the automatic answer
 
 // Error-injection unit commands; their records belong to the unit's tool.
 constexpr uint32_t TVX_CREATE = 32;
@@ -392,8 +392,8 @@ constexpr uint32_t TVX_TRIGGER_NOW = 38;
 
 extern "C" {
 
-VYLAN_API VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize,
-                               int32_t txtimeout, int32_t rxtimeout, VYLAN_HANDLE* handle);
+VYLAN_API VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                               int32_t rxtimeout, VYLAN_HANDLE* handle);
 VYLAN_API VYLAN_RESULT canClose(VYLAN_HANDLE handle);
 
 VYLAN_API VYLAN_RESULT canSetBaudrate(VYLAN_HANDLE handle, uint32_t baud);

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool bitAt(const uint8_t* stream, size_t position) { return (stream[position / 8] >> (position % 8)) & 1; }
+bool bitAt(const uint8_t* stream, size_t position)
+{
+    return (stream[position / 8] >> (position % 8)) & 1;
+}
 
 // The stream without its stuff bits, from SOF to the end of the CRC.
 std::vector<uint8_t> destuffed(const FrameLayout& layout)
@@ -59,9 +62,9 @@ TEST(VylanFrameLayout, StreamsAreStuffedAndCarryTheirCrc)
         EXPECT_EQ(fieldValue(layout, layout.pos_dlc, 4), frame.len & 0x0Fu);
         EXPECT_EQ(bitAt(layout.bits, layout.pos_rtr), bool(frame.len & VYLAN_LEN_RTR));
         const bool extended = frame.id & VYLAN_IDFLAG_29BIT;
-        const uint32_t id = extended ? (fieldValue(layout, layout.pos_id, 11) << 18) |
-                                           fieldValue(layout, layout.pos_id_ext, 18)
-                                     : fieldValue(layout, layout.pos_id, 11);
+        const uint32_t id =
+            extended ? (fieldValue(layout, layout.pos_id, 11) << 18) | fieldValue(layout, layout.pos_id_ext, 18)
+                     : fieldValue(layout, layout.pos_id, 11);
         EXPECT_EQ(id, uint32_t(frame.id) & 0x1FFFFFFF);
         if (!(frame.len & VYLAN_LEN_RTR)) {
             for (unsigned b = 0; b < (frame.len & 0x0Fu); ++b)

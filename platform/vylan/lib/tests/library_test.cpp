@@ -53,7 +53,10 @@ int hostsServingThisFolder()
     return count;
 }
 
-std::string clientProgram() { return orvek::test::binPath("vylan_test_client").string(); }
+std::string clientProgram()
+{
+    return orvek::test::binPath("vylan_test_client").string();
+}
 
 VYLAN_HANDLE openNet(uint32_t mode = 0, int32_t rxTimeout = 0)
 {
@@ -182,7 +185,7 @@ TEST(VylanLibrary, StatusRecordByteForByte)
 
     std::vector<uint8_t> expected(28, 0);
     put16(expected, 0, 0x1000);  // hardware 1.0.0
-    put16(expected, 2, 0);       // firmware
+    put16(expected, 2, 0);  // firmware
     put16(expected, 4, 0x4200);  // driver
     put16(expected, 6, 0x4200);  // library
     putText(expected, 12, "ROZ_IVEZERUVA");
@@ -214,8 +217,8 @@ TEST(VylanLibrary, InterfaceInformationByteForByte)
     put32(expected, 8, 0x28F7A);
     put64(expected, 16, 10'000'000);
     put32(expected, 24, 80'000'000);
-    expected[28] = 6;   // controller type
-    expected[29] = 1;   // nets
+    expected[28] = 6;  // controller type
+    expected[29] = 1;  // nets
     expected[30] = 42;  // first net
     expected[31] = 2;
     putText(expected, 36, "ROZ_IVEZERUVA");

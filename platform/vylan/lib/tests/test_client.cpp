@@ -29,7 +29,8 @@ int sendFrames(VYLAN_HANDLE handle, int count, int32_t id)
 int readFrame(VYLAN_HANDLE handle, int32_t id)
 {
     int32_t forever = 0;
-    if (canIoctl(handle, VYLAN_IOCTL_SET_RX_TIMEOUT, &forever) != VYLAN_SUCCESS || canIdAdd(handle, id) != VYLAN_SUCCESS)
+    if (canIoctl(handle, VYLAN_IOCTL_SET_RX_TIMEOUT, &forever) != VYLAN_SUCCESS ||
+        canIdAdd(handle, id) != VYLAN_SUCCESS)
         return 1;
     std::printf("reading\n");
     std::fflush(stdout);

@@ -31,7 +31,7 @@ enum class PowerState : uint32_t {
     D1 = 2,
     D2 = 3,
     D3 = 4,
-    D3Final = 5,               // off for good: first start comes from here, removal goes here
+    D3Final = 5,  // off for good: first start comes from here, removal goes here
     PrepareForHibernation = 6,
 };
 
@@ -158,7 +158,10 @@ public:
 
     // The device's context, owned by the device from now on.
     template <typename T>
-    T* context() const { return static_cast<T*>(context_.get()); }
+    T* context() const
+    {
+        return static_cast<T*>(context_.get());
+    }
     void setContext(std::shared_ptr<void> context) { context_ = std::move(context); }
 
     // The default queue: parallel dispatch, power-managed.
@@ -218,10 +221,13 @@ public:
     const std::string& fileName() const { return fileName_; }
 
     template <typename T>
-    T* context() const { return static_cast<T*>(context_.get()); }
+    T* context() const
+    {
+        return static_cast<T*>(context_.get());
+    }
     void setContext(std::shared_ptr<void> context) { context_ = std::move(context); }
 
-    FileObject(Device& device, std::string fileName) : device_(device), fileName_(std::move(fileName)) {}
+    FileObject(Device& device, std::string fileName) : device_(device), fileName_(std::move(fileName)) { }
 
 private:
     Device& device_;

@@ -11,7 +11,10 @@ namespace kernel_status {
 
 using NTSTATUS = uint32_t;
 
-constexpr bool NT_SUCCESS(NTSTATUS status) { return int32_t(status) >= 0; }
+constexpr bool NT_SUCCESS(NTSTATUS status)
+{
+    return int32_t(status) >= 0;
+}
 
 constexpr NTSTATUS STATUS_SUCCESS = 0;
 constexpr NTSTATUS STATUS_PENDING = 0x00000103;

@@ -13,27 +13,27 @@
 namespace wdf::wire {
 
 enum class Kind : uint32_t {
-    Create = 1,         // payload: the file name after the device name ("" or "\2A")
+    Create = 1,  // payload: the file name after the device name ("" or "\2A")
     DeviceControl = 2,  // payload: input bytes; outputLength: room for output
-    Close = 3,          // cleans up and closes fileId once its requests have ended
-    HostControl = 4,    // controlCode: a HostCommand, for tests and tools
+    Close = 3,  // cleans up and closes fileId once its requests have ended
+    HostControl = 4,  // controlCode: a HostCommand, for tests and tools
     Completion = 0x80,  // status; payload: the information bytes
 };
 
 enum class HostCommand : uint32_t {
-    Suspend = 1,         // the board goes to D3 and its requests stop
-    Resume = 2,          // back to D0
-    SurpriseRemoval = 3, // the board disappears; its files keep only close
+    Suspend = 1,  // the board goes to D3 and its requests stop
+    Resume = 2,  // back to D0
+    SurpriseRemoval = 3,  // the board disappears; its files keep only close
 };
 
 struct MessageHeader {
     uint32_t kind = 0;
     uint32_t requestId = 0;
-    uint32_t fileId = 0;       // assigned by the host in a Create completion
+    uint32_t fileId = 0;  // assigned by the host in a Create completion
     uint32_t controlCode = 0;
     uint32_t inputLength = 0;  // payload bytes of a request
-    uint32_t outputLength = 0; // request: room for output; completion: payload bytes
-    uint32_t status = 0;       // completion: the driver's NTSTATUS
+    uint32_t outputLength = 0;  // request: room for output; completion: payload bytes
+    uint32_t status = 0;  // completion: the driver's NTSTATUS
     uint32_t information = 0;  // completion: bytes the driver reports done (sent or returned)
 };
 
@@ -51,9 +51,8 @@ using EncodedHeader = std::array<uint8_t, kHeaderSize>;
 
 inline EncodedHeader encode(const MessageHeader& header)
 {
-    const uint32_t fields[] = {header.kind,         header.requestId, header.fileId,
-                               header.controlCode,  header.inputLength, header.outputLength,
-                               header.status,       header.information};
+    const uint32_t fields[] = {header.kind,        header.requestId,    header.fileId, header.controlCode,
+                               header.inputLength, header.outputLength, header.status, header.information};
     EncodedHeader bytes{};
     for (size_t i = 0; i < 8; ++i)
         for (size_t b = 0; b < 4; ++b)

@@ -28,14 +28,13 @@ namespace win {
 // is missing. Surrounding blanks of the value are dropped; one pair of
 // enclosing double quotes is removed. A key line without '=' reads as "".
 // The whole value is returned: callers with fixed buffers cut it.
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& fallback, const std::string& file);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,
+                                    const std::string& file);
 
 // fallback when the value is missing or empty; otherwise its leading
 // decimal integer (blanks, optional sign, digits up to the first other
 // character, wrapping at 32 bits), which is 0 for a value without digits.
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback,
-                         const std::string& file);
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback, const std::string& file);
 
 // Sets key to value, creating file and section as needed. A missing value
 // (std::nullopt) deletes the key (every occurrence). A new key goes after
@@ -66,7 +65,7 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::string& file);
 // data pointer deletes the key.
 bool GetPrivateProfileStruct(const std::string& section, const std::string& key, void* data, size_t size,
                              const std::string& file);
-bool WritePrivateProfileStruct(const std::string& section, const std::string& key, const void* data,
-                               size_t size, const std::string& file);
+bool WritePrivateProfileStruct(const std::string& section, const std::string& key, const void* data, size_t size,
+                               const std::string& file);
 
 }  // namespace win

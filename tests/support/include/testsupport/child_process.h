@@ -26,7 +26,7 @@ public:
     // or nothing when it did not end in time.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     void terminate();  // SIGTERM
-    void kill();       // SIGKILL and reap
+    void kill();  // SIGKILL and reap
 
 private:
     pid_t pid_ = -1;

@@ -143,14 +143,21 @@ NTSTATUS orvekcanEvtDeviceD0Exit(wdf::Device& device, wdf::PowerState target)
 {
     CAN_CARD& card = cardOf(device);
     switch (target) {
-    case wdf::PowerState::D1: card.power = BoardPower::D1; break;
-    case wdf::PowerState::D2: card.power = BoardPower::D2; break;
-    case wdf::PowerState::D3: card.power = BoardPower::D3; break;
+    case wdf::PowerState::D1:
+        card.power = BoardPower::D1;
+        break;
+    case wdf::PowerState::D2:
+        card.power = BoardPower::D2;
+        break;
+    case wdf::PowerState::D3:
+        card.power = BoardPower::D3;
+        break;
     case wdf::PowerState::D3Final:
         card.power = BoardPower::Off;
         card.removed = true;
         break;
-    default: break;  // preparing for hibernation keeps the state
+    default:
+        break;  // preparing for hibernation keeps the state
     }
     return wdf::STATUS_SUCCESS;
 }

@@ -20,9 +20,8 @@ std::string hex(uint32_t value)
 const std::vector<std::pair<uint32_t, std::string>>& orvekcanMessageTable()
 {
     static const std::vector<std::pair<uint32_t, std::string>> table = {
-        {MSG_BOARD_INFO,
-         "Board-Msg of Card %2: ID=%3  Drv-Version=0x%4  FW-Version=0x%5(allowed:0x%6-0x%7)  "
-         "HW-Version=0x%8(allowed:0x%9-0x%10) .\r\n"},
+        {MSG_BOARD_INFO, "Board-Msg of Card %2: ID=%3  Drv-Version=0x%4  FW-Version=0x%5(allowed:0x%6-0x%7)  "
+                         "HW-Version=0x%8(allowed:0x%9-0x%10) .\r\n"},
         {MSG_LINK_CREATED, "%2 successfully created for Card %3\r\n"},
         {MSG_CANNOT_CREATE_NET, "Cannot create Net-Device 0x%2 for Card %3.\r\n"},
         {MSG_INSUFFICIENT_RESOURCES, "Insufficient Resources for Card %2.\r\n"},
@@ -49,6 +48,9 @@ void orvekcanReportBoard(const wdf::Device& device, const CAN_CARD& card)
                            hex(kHardwareVersion), "0", "FFFF"});
 }
 
-std::string netNumberText(uint32_t net) { return hex(net); }
+std::string netNumberText(uint32_t net)
+{
+    return hex(net);
+}
 
 }  // namespace orvekcan

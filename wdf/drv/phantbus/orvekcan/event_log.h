@@ -26,7 +26,7 @@ constexpr uint32_t UNIQUE_NAME_ASSIGN = 1;
 constexpr uint32_t UNIQUE_LINK_CREATED = 5;
 constexpr uint32_t UNIQUE_QUEUE = 8;
 constexpr uint32_t UNIQUE_DEVICE_CREATE = 0x100;  // plus the net number
-constexpr uint32_t UNIQUE_LINK_CREATE = 0x200;    // plus the net number
+constexpr uint32_t UNIQUE_LINK_CREATE = 0x200;  // plus the net number
 
 // FailReasonCode values: high byte the place, low byte the detail.
 constexpr uint32_t FAIL_NET_DEVICE = 0x0600;  // plus the net number (low 8 bits)

@@ -44,8 +44,8 @@ enum class Op {
     Features,
     Status,
     Info,
-    Node,          // the node sub-code answers
-    DarMode,       // a node sub-code, traced
+    Node,  // the node sub-code answers
+    DarMode,  // a node sub-code, traced
     BoardCtlPair,  // a node sub-code with an 8-byte record each way
 };
 
@@ -287,8 +287,7 @@ NTSTATUS info(Call& call)
     return call.answer(record);
 }
 
-NTSTATUS frames(Call& call, void (*operation)(FILE_CONTEXT*, const std::shared_ptr<Request>&, size_t),
-                bool mayPend)
+NTSTATUS frames(Call& call, void (*operation)(FILE_CONTEXT*, const std::shared_ptr<Request>&, size_t), bool mayPend)
 {
     const auto core = mayPend ? bridgeCancelableRequest(call.request) : bridgeRequest(call.request);
     if (core)
@@ -306,32 +305,60 @@ NTSTATUS run(Call& call)
 {
     FILE_CONTEXT* context = call.context();
     switch (call.entry.op) {
-    case Op::IdEnable: return orvekcanIdEnable(context, call.read<uint32_t>(0), call.read<uint32_t>(4));
-    case Op::IdRegion: return idRegion(call);
-    case Op::Set29BitMask: return orvekcanSet29BitMask(context, call.read<uint32_t>());
-    case Op::HandleFilter: return handleFilter(call);
-    case Op::SetMode: return setMode(call);
-    case Op::SetQueueSizes: return setQueueSizes(call);
-    case Op::SetTimeouts: return setTimeouts(call);
-    case Op::GetRxTimeout: return call.answer(context->rxTimeout);
-    case Op::GetTxTimeout: return call.answer(context->txTimeout);
-    case Op::Send: return frames(call, orvekcanSend, false);
-    case Op::Write: return frames(call, orvekcanWrite, true);
-    case Op::Take: return frames(call, orvekcanTake, false);
-    case Op::Read: return frames(call, orvekcanRead, true);
-    case Op::FlushRx: nuc_rx_flush(context); return STATUS_SUCCESS;
-    case Op::RxCount: return call.answer(nuc_rx_queued(context));
-    case Op::AbortRx: nuc_rx_abort(context, STATUS_CANCELLED); return STATUS_SUCCESS;
-    case Op::AbortTx: return nuc_tx_abort(context, STATUS_CANCELLED);
-    case Op::TxObject: return txObject(call);
-    case Op::CheckHandle: return STATUS_SUCCESS;
-    case Op::CardWord: return call.answer(uint32_t(0));
-    case Op::Features: return call.answer(context->net->features);
-    case Op::Status: return status(call);
-    case Op::Info: return info(call);
-    case Op::Node: return node(call);
-    case Op::DarMode: return darMode(call);
-    case Op::BoardCtlPair: return boardCtlPair(call);
+    case Op::IdEnable:
+        return orvekcanIdEnable(context, call.read<uint32_t>(0), call.read<uint32_t>(4));
+    case Op::IdRegion:
+        return idRegion(call);
+    case Op::Set29BitMask:
+        return orvekcanSet29BitMask(context, call.read<uint32_t>());
+    case Op::HandleFilter:
+        return handleFilter(call);
+    case Op::SetMode:
+        return setMode(call);
+    case Op::SetQueueSizes:
+        return setQueueSizes(call);
+    case Op::SetTimeouts:
+        return setTimeouts(call);
+    case Op::GetRxTimeout:
+        return call.answer(context->rxTimeout);
+    case Op::GetTxTimeout:
+        return call.answer(context->txTimeout);
+    case Op::Send:
+        return frames(call, orvekcanSend, false);
+    case Op::Write:
+        return frames(call, orvekcanWrite, true);
+    case Op::Take:
+        return frames(call, orvekcanTake, false);
+    case Op::Read:
+        return frames(call, orvekcanRead, true);
+    case Op::FlushRx:
+        nuc_rx_flush(context);
+        return STATUS_SUCCESS;
+    case Op::RxCount:
+        return call.answer(nuc_rx_queued(context));
+    case Op::AbortRx:
+        nuc_rx_abort(context, STATUS_CANCELLED);
+        return STATUS_SUCCESS;
+    case Op::AbortTx:
+        return nuc_tx_abort(context, STATUS_CANCELLED);
+    case Op::TxObject:
+        return txObject(call);
+    case Op::CheckHandle:
+        return STATUS_SUCCESS;
+    case Op::CardWord:
+        return call.answer(uint32_t(0));
+    case Op::Features:
+        return call.answer(context->net->features);
+    case Op::Status:
+        return status(call);
+    case Op::Info:
+        return info(call);
+    case Op::Node:
+        return node(call);
+    case Op::DarMode:
+        return darMode(call);
+    case Op::BoardCtlPair:
+        return boardCtlPair(call);
     }
     return STATUS_INVALID_DEVICE_REQUEST;
 }

@@ -36,9 +36,9 @@ constexpr uint32_t DRIVER_FLAG_MODE_TIMESTAMP = 0x20000000;
 // Values read at driver entry and device add.
 struct DriverGlobals {
     uint32_t threadPriority = 16;  // of the backend threads
-    uint32_t lowLatency = 0;       // 100-ns units; 0: off
-    uint32_t driverFlags = 0;      // every board's device values ORed in
-    uint32_t boardsAdded = 0;      // the next board's card index
+    uint32_t lowLatency = 0;  // 100-ns units; 0: off
+    uint32_t driverFlags = 0;  // every board's device values ORed in
+    uint32_t boardsAdded = 0;  // the next board's card index
 };
 DriverGlobals& driverGlobals();
 
@@ -61,12 +61,15 @@ struct CAN_CARD {
     wdf::Queue* queue = nullptr;
 };
 
-inline CAN_CARD& cardOf(const wdf::Device& device) { return *device.context<CAN_CARD>(); }
+inline CAN_CARD& cardOf(const wdf::Device& device)
+{
+    return *device.context<CAN_CARD>();
+}
 
 // The context of a file object: the core's file context, and whether it
 // ever attached (a file that did gives its open count back at detach).
 struct OrvekcanFile {
-    explicit OrvekcanFile(phantbus::NetDescriptor& net) : context(net) {}
+    explicit OrvekcanFile(phantbus::NetDescriptor& net) : context(net) { }
     phantbus::FILE_CONTEXT context;
     bool attached = false;
 };
@@ -98,8 +101,8 @@ void orvekcanEvtFileClose(wdf::FileObject& file);
 
 // ---- requests
 
-void orvekcanEvtIoDeviceControl(wdf::Queue& queue, wdf::Request& request, size_t outputLength,
-                                size_t inputLength, uint32_t controlCode);
+void orvekcanEvtIoDeviceControl(wdf::Queue& queue, wdf::Request& request, size_t outputLength, size_t inputLength,
+                                uint32_t controlCode);
 void orvekcanEvtIoStop(wdf::Queue& queue, wdf::Request& request, uint32_t actionFlags);
 
 }  // namespace orvekcan

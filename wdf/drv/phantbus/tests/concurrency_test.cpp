@@ -85,7 +85,8 @@ TEST(NetConcurrency, CancelsRaceWithDeliveryWithoutLosingTheRequest)
         PendingRequest read = receiver.startRead<CMSG>(4);
         read.cancel();
         const Outcome outcome = read.wait();
-        EXPECT_TRUE(outcome.status == STATUS_SUCCESS || outcome.status == STATUS_CANCELLED) << std::hex << outcome.status;
+        EXPECT_TRUE(outcome.status == STATUS_SUCCESS || outcome.status == STATUS_CANCELLED)
+            << std::hex << outcome.status;
         if (outcome.status == STATUS_CANCELLED) {
             EXPECT_EQ(outcome.information, 0u);
         }
@@ -111,7 +112,8 @@ TEST(NetConcurrency, TimeoutsRaceWithFrames)
     int frames = 0;
     for (int i = 0; i < 300; ++i) {
         const Outcome outcome = receiver.startRead<CMSG>(16).wait();
-        ASSERT_TRUE(outcome.status == STATUS_SUCCESS || outcome.status == VYLAN_RX_TIMEOUT) << std::hex << outcome.status;
+        ASSERT_TRUE(outcome.status == STATUS_SUCCESS || outcome.status == VYLAN_RX_TIMEOUT)
+            << std::hex << outcome.status;
         frames += int(outcome.records<CMSG>().size());
     }
     stop = true;

@@ -75,7 +75,8 @@ TEST_F(FilterTableTest, RangesMustLieInOneIdentifierSpace)
     };
     for (const auto& c : cases) {
         uint32_t count = c.count;
-        EXPECT_EQ(table.applyRange(kA, FILTER_CLASSIC, c.first, count), c.status) << std::hex << c.first << " " << c.count;
+        EXPECT_EQ(table.applyRange(kA, FILTER_CLASSIC, c.first, count), c.status)
+            << std::hex << c.first << " " << c.count;
         EXPECT_EQ(count, c.handled) << std::hex << c.first << " " << c.count;
     }
 }

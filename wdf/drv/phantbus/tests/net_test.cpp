@@ -40,9 +40,9 @@ TEST_F(NetTest, EchoAndInteractionModes)
         const char* name;
         uint32_t senderMode;
         uint32_t receiverMode;
-        int echoes;            // frames the sender gets back
-        int received;          // frames the other handle gets
-        bool receivedMarked;   // with the interaction bit
+        int echoes;  // frames the sender gets back
+        int received;  // frames the other handle gets
+        bool receivedMarked;  // with the interaction bit
     } cases[] = {
         {"plain", 0, 0, 0, 1, false},
         {"local echo", VYLAN_MODE_LOCAL_ECHO, 0, 1, 1, false},
@@ -207,13 +207,10 @@ TEST_F(NetTest, RegionsOutsideOneIdentifierSpaceAreRefused)
         NTSTATUS status;
         uint32_t handled;
     } cases[] = {
-        {0x7F0, 0x20, STATUS_INVALID_PARAMETER, 0},
-        {0x7F0, 0x10, STATUS_SUCCESS, 0x10},
+        {0x7F0, 0x20, STATUS_INVALID_PARAMETER, 0},      {0x7F0, 0x10, STATUS_SUCCESS, 0x10},
         {0x800007F0, 0x10, STATUS_SUCCESS, 0x10},  // disable
-        {0x3FFFFFF0, 0x11, STATUS_INVALID_PARAMETER, 0},
-        {0x400000F0, 0x10, STATUS_SUCCESS, 0x10},
-        {0x400000F0, 0x11, STATUS_INVALID_PARAMETER, 0},
-        {0x100, 0, STATUS_INVALID_PARAMETER, 0},
+        {0x3FFFFFF0, 0x11, STATUS_INVALID_PARAMETER, 0}, {0x400000F0, 0x10, STATUS_SUCCESS, 0x10},
+        {0x400000F0, 0x11, STATUS_INVALID_PARAMETER, 0}, {0x100, 0, STATUS_INVALID_PARAMETER, 0},
     };
     for (const auto& c : cases) {
         uint32_t count = c.count;
@@ -261,7 +258,8 @@ TEST(NetEvents, GeneratedEventsReachEveryHandleThatWantsThemUnmarked)
     }
     EXPECT_EQ(idsOf(oddEvents), (std::vector<uint32_t>{0x40000001, 0x40000003}));
     EXPECT_EQ(oddEvents[0].len, 8);
-    EXPECT_EQ(idsOf(all.take<CMSG>(8).records<CMSG>()), (std::vector<uint32_t>{0x40000001, 0x40000002, 0x40000003, 0x40000004}));
+    EXPECT_EQ(idsOf(all.take<CMSG>(8).records<CMSG>()),
+              (std::vector<uint32_t>{0x40000001, 0x40000002, 0x40000003, 0x40000004}));
 }
 
 TEST_F(NetTest, AWaitingReadCompletesWithExactlyOneFrame)
@@ -320,7 +318,8 @@ TEST_F(NetTest, TimedFramesGoOutInDueOrder)
     TestHandle receiver(net, 0);
     receiver.enable(0, kAll11Bit);
     const uint64_t now = uint64_t(win::QueryPerformanceCounter());
-    const std::vector frames{timedFrame(0x1, now + 300'000), timedFrame(0x3, now + 100'000), timedFrame(0x2, now + 100'000)};
+    const std::vector frames{timedFrame(0x1, now + 300'000), timedFrame(0x3, now + 100'000),
+                             timedFrame(0x2, now + 100'000)};
     ASSERT_EQ(sender.write(frames).status, STATUS_SUCCESS);
     const auto got = receiver.take<CMSG_T>(8).records<CMSG_T>();
     ASSERT_EQ(got.size(), 3u);
@@ -362,12 +361,14 @@ TEST_F(NetTest, CloseWaitsForFramesStillOnTheirWay)
     {
         // The backend thread cannot run while we hold the mutex.
         std::lock_guard guard(net.descriptor().mutex);
-        sent = PendingRequest([] {
-            std::vector<uint8_t> bytes(2 * sizeof(CMSG));
-            const CMSG frames[] = {frame(0x21), frame(0x22)};
-            std::memcpy(bytes.data(), frames, bytes.size());
-            return bytes;
-        }(), 0);
+        sent = PendingRequest(
+            [] {
+                std::vector<uint8_t> bytes(2 * sizeof(CMSG));
+                const CMSG frames[] = {frame(0x21), frame(0x22)};
+                std::memcpy(bytes.data(), frames, bytes.size());
+                return bytes;
+            }(),
+            0);
         orvekcanSend(&sender.file(), sent.request(), sizeof(CMSG));
         EXPECT_EQ(nuc_ocb_close(&sender.file()), STATUS_DEVICE_BUSY);
         EXPECT_NE(sender.file().handle, nullptr);

@@ -41,22 +41,22 @@ TEST(BusStatistics, CountsEveryFrameWithItsStuffBits)
     TestHandle fd(net, VYLAN_MODE_FD);
 
     const std::vector run{
-        classicFrame(0x100, 0),                             // 47 + 2 stuff                 =  49
-        frame(0x101, {1, 2, 3, 4, 5, 6, 7, 8}),             // 47 + 64 + 3 (n 0 of code 8)  = 114
-        frame(0x102, {1, 2, 3, 4, 5, 6, 7, 8}),             // 47 + 64 + 3 (n 1)            = 114
-        frame(0x103, {1, 2, 3, 4, 5, 6, 7, 8}),             // 47 + 64 + 4 (n 2)            = 115
-        frame(0x20000100, {1, 2, 3, 4, 5, 6, 7, 8}),        // 67 + 64 + 3 (29-bit, n 0)    = 134
-        classicFrame(0x104, VYLAN_LEN_RTR | 8),             // 47 + 2: no data field        =  49
-        classicFrame(0x20000101, VYLAN_LEN_RTR),            // 67 + 2                       =  69
-        frame(0x105, {1, 2, 3}),                            // 47 + 24 + 2                  =  73
-        classicFrame(0x106, 12),                            // 8 bytes: 47 + 64 + 3         = 114
-    };                                                      //                       sum    = 831
+        classicFrame(0x100, 0),  // 47 + 2 stuff                 =  49
+        frame(0x101, {1, 2, 3, 4, 5, 6, 7, 8}),  // 47 + 64 + 3 (n 0 of code 8)  = 114
+        frame(0x102, {1, 2, 3, 4, 5, 6, 7, 8}),  // 47 + 64 + 3 (n 1)            = 114
+        frame(0x103, {1, 2, 3, 4, 5, 6, 7, 8}),  // 47 + 64 + 4 (n 2)            = 115
+        frame(0x20000100, {1, 2, 3, 4, 5, 6, 7, 8}),  // 67 + 64 + 3 (29-bit, n 0)    = 134
+        classicFrame(0x104, VYLAN_LEN_RTR | 8),  // 47 + 2: no data field        =  49
+        classicFrame(0x20000101, VYLAN_LEN_RTR),  // 67 + 2                       =  69
+        frame(0x105, {1, 2, 3}),  // 47 + 24 + 2                  =  73
+        classicFrame(0x106, 12),  // 8 bytes: 47 + 64 + 3         = 114
+    };  //                       sum    = 831
     ASSERT_EQ(classic.write(run).status, STATUS_SUCCESS);
     const std::vector fdRun{
-        fdFrame(0x107, 15, 0x55),        // 64 bytes: 56 + 512 + 12 stuff          = 580
-        fdFrame(0x20000102, 9, 0xAA),    // 12 bytes: 52 + 96 + 20 + 7             = 175
-        fdFrame(0x108, 15, 0),           // 56 + 512 + 13 (n 1 of code 15)          = 581
-    };                                   //                                  sum    = 1336
+        fdFrame(0x107, 15, 0x55),  // 64 bytes: 56 + 512 + 12 stuff          = 580
+        fdFrame(0x20000102, 9, 0xAA),  // 12 bytes: 52 + 96 + 20 + 7             = 175
+        fdFrame(0x108, 15, 0),  // 56 + 512 + 13 (n 1 of code 15)          = 581
+    };  //                                  sum    = 1336
     ASSERT_EQ(fd.write(fdRun).status, STATUS_SUCCESS);
     // Frames 1 to 17 of code 0 (frame 0 came first): 2 stuff bits each,
     // but 1 for frame 16: 17 x 47 + 16 x 2 + 1 = 832.
@@ -72,9 +72,9 @@ TEST(BusStatistics, CountsEveryFrameWithItsStuffBits)
     EXPECT_EQ(first.tx_ext_rtr, 1u);
     EXPECT_EQ(first.tx_bytes, 43u + 140u);
     EXPECT_EQ(first.tx_fd_frames, 3u);
-    for (const uint32_t unused : {first.rx_std_data, first.rx_std_rtr, first.rx_ext_data, first.rx_ext_rtr,
-                                  first.ctrl_ovr, first.fifo_ovr, first.err_frames, first.rx_bytes, first.aborted_frames,
-                                  first.rx_fd_frames})
+    for (const uint32_t unused :
+         {first.rx_std_data, first.rx_std_rtr, first.rx_ext_data, first.rx_ext_rtr, first.ctrl_ovr, first.fifo_ovr,
+          first.err_frames, first.rx_bytes, first.aborted_frames, first.rx_fd_frames})
         EXPECT_EQ(unused, 0u);
 
     // A second snapshot: the same counters at a later time.

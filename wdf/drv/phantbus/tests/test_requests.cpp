@@ -22,7 +22,10 @@ TestNet::TestNet(uint32_t driverFlags)
     EXPECT_EQ(nuc_node_attach(descriptor_), STATUS_SUCCESS);
 }
 
-TestNet::~TestNet() { nuc_node_detach(descriptor_); }
+TestNet::~TestNet()
+{
+    nuc_node_detach(descriptor_);
+}
 
 NTSTATUS TestNet::setBitrate(uint32_t word)
 {
@@ -109,10 +112,18 @@ PendingRequest TestHandle::submit(Op op, std::vector<uint8_t> input, size_t outp
     PendingRequest pending(std::move(input), outputLength);
     std::lock_guard guard(net_.descriptor().mutex);
     switch (op) {
-    case Op::Send: orvekcanSend(file_.get(), pending.request(), recordSize); break;
-    case Op::Write: orvekcanWrite(file_.get(), pending.request(), recordSize); break;
-    case Op::Take: orvekcanTake(file_.get(), pending.request(), recordSize); break;
-    case Op::Read: orvekcanRead(file_.get(), pending.request(), recordSize); break;
+    case Op::Send:
+        orvekcanSend(file_.get(), pending.request(), recordSize);
+        break;
+    case Op::Write:
+        orvekcanWrite(file_.get(), pending.request(), recordSize);
+        break;
+    case Op::Take:
+        orvekcanTake(file_.get(), pending.request(), recordSize);
+        break;
+    case Op::Read:
+        orvekcanRead(file_.get(), pending.request(), recordSize);
+        break;
     }
     return pending;
 }
@@ -126,7 +137,8 @@ Outcome TestHandle::node(uint32_t subCode, std::vector<uint8_t> input, size_t ou
     NTSTATUS status;
     {
         std::lock_guard guard(net_.descriptor().mutex);
-        status = orvekcanNodeIoctl(file_.get(), subCode, input.data(), inputLength, input.data(), outputLength, written);
+        status =
+            orvekcanNodeIoctl(file_.get(), subCode, input.data(), inputLength, input.data(), outputLength, written);
     }
     if (status != STATUS_SUCCESS)
         written = 0;

@@ -87,15 +87,30 @@ public:
     void setTimeouts(uint32_t txMilliseconds, uint32_t rxMilliseconds);
 
     template <typename T>
-    Outcome send(const std::vector<T>& frames) { return submitFrames(Op::Send, frames).wait(); }
+    Outcome send(const std::vector<T>& frames)
+    {
+        return submitFrames(Op::Send, frames).wait();
+    }
     template <typename T>
-    PendingRequest startWrite(const std::vector<T>& frames) { return submitFrames(Op::Write, frames); }
+    PendingRequest startWrite(const std::vector<T>& frames)
+    {
+        return submitFrames(Op::Write, frames);
+    }
     template <typename T>
-    Outcome write(const std::vector<T>& frames) { return startWrite(frames).wait(); }
+    Outcome write(const std::vector<T>& frames)
+    {
+        return startWrite(frames).wait();
+    }
     template <typename T>
-    Outcome take(size_t count) { return submit(Op::Take, {}, count * sizeof(T), sizeof(T)).wait(); }
+    Outcome take(size_t count)
+    {
+        return submit(Op::Take, {}, count * sizeof(T), sizeof(T)).wait();
+    }
     template <typename T>
-    PendingRequest startRead(size_t count) { return submit(Op::Read, {}, count * sizeof(T), sizeof(T)); }
+    PendingRequest startRead(size_t count)
+    {
+        return submit(Op::Read, {}, count * sizeof(T), sizeof(T));
+    }
     // Object mode: the records name the identifiers wanted.
     template <typename T>
     Outcome takeObjects(const std::vector<T>& wanted)

@@ -70,16 +70,18 @@ protected:
 
 TEST_F(TxObjectTest, CountersStepThroughTheirCycle)
 {
-    ASSERT_EQ(owner.txObjects(TX_OBJ_CREATE, std::vector{frame(0x10, {0xAA, 0xAA, 0xAA, 0xAA}),
-                                                         frame(0x20, {0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB})}),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        owner.txObjects(TX_OBJ_CREATE, std::vector{frame(0x10, {0xAA, 0xAA, 0xAA, 0xAA}),
+                                                   frame(0x20, {0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB, 0xBB})}),
+        STATUS_SUCCESS);
     const uint64_t period = frequency / 500;  // 2 ms
     // An 8-bit up counter in byte 2 from 0 to 3; a 16-bit down counter from
     // 10 to 0 whose position 5 rounds down to bytes 4-5.
-    ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE,
-                              std::vector{schedule(0x10, schedCounterFlags(SCHED_COUNTER_UP8, 2), 0, period, 0, 3),
-                                          schedule(0x20, schedCounterFlags(SCHED_COUNTER_DOWN16, 5), 0, period, 10, 0)}),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        owner.txObjects(TX_OBJ_SCHEDULE,
+                        std::vector{schedule(0x10, schedCounterFlags(SCHED_COUNTER_UP8, 2), 0, period, 0, 3),
+                                    schedule(0x20, schedCounterFlags(SCHED_COUNTER_DOWN16, 5), 0, period, 10, 0)}),
+        STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
     const std::vector<CMSG_T> frames = received(40);
 
@@ -200,9 +202,9 @@ TEST_F(TxObjectTest, AScheduleThatStartedLongAgoCatchesUpAtOnce)
 {
     ASSERT_EQ(owner.txObjects(TX_OBJ_CREATE, std::vector{frame(0x50, {0, 0, 0, 0, 0xEE})}), STATUS_SUCCESS);
     const uint64_t period = frequency >> 15;
-    ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x50,
-                                                                     SCHED_FLAG_ABSOLUTE | schedCounterFlags(SCHED_COUNTER_UP32, 0),
-                                                                     1, period, 0, 0xFFFFFFFF)}),
+    ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE,
+                              std::vector{schedule(0x50, SCHED_FLAG_ABSOLUTE | schedCounterFlags(SCHED_COUNTER_UP32, 0),
+                                                   1, period, 0, 0xFFFFFFFF)}),
               STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
 

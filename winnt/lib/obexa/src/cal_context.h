@@ -11,7 +11,7 @@
 struct CanCalContext : obexa::HandleRecord {
     static constexpr uint32_t kMagic = 0x43414E48;  // "CANH"
 
-    CanCalContext() : HandleRecord(kMagic) {}
+    CanCalContext() : HandleRecord(kMagic) { }
 
     VYLAN_HANDLE vylan = VYLAN_NO_HANDLE;
     uint16_t flags = 0;
@@ -36,6 +36,9 @@ struct CanCalContext : obexa::HandleRecord {
 namespace obexa {
 
 // The open CAL handle h, or null for a null, closed or foreign handle.
-inline std::shared_ptr<CanCalContext> findCal(CanCalHandle h) { return findOpen<CanCalContext>(h); }
+inline std::shared_ptr<CanCalContext> findCal(CanCalHandle h)
+{
+    return findOpen<CanCalContext>(h);
+}
 
 }  // namespace obexa

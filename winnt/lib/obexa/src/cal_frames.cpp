@@ -12,16 +12,23 @@ using obexa::vylanPort;
 namespace {
 
 // True when a data frame of length len would read bytes through a null pointer.
-bool dataMissing(const uint8_t* data, int32_t len) { return data == nullptr && len > 0; }
+bool dataMissing(const uint8_t* data, int32_t len)
+{
+    return data == nullptr && len > 0;
+}
 
 // As dataMissing, but a remote request (0x10 in len) reads no data.
-bool requestDataMissing(const uint8_t* data, int32_t len) { return !(len & VYLAN_LEN_RTR) && dataMissing(data, len); }
+bool requestDataMissing(const uint8_t* data, int32_t len)
+{
+    return !(len & VYLAN_LEN_RTR) && dataMissing(data, len);
+}
 
 }  // namespace
 
 extern "C" {
 
-OBEXA_API CanCalResult canCalSend(CanCalHandle h, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalSend(CanCalHandle h, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -32,7 +39,8 @@ OBEXA_API CanCalResult canCalSend(CanCalHandle h, const uint8_t* data, int32_t l
     return obexa::queueFrame(*ctx, data, len);
 }
 
-OBEXA_API CanCalResult canCalWrite(CanCalHandle h, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalWrite(CanCalHandle h, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -43,7 +51,8 @@ OBEXA_API CanCalResult canCalWrite(CanCalHandle h, const uint8_t* data, int32_t 
     return obexa::writeFrame(*ctx, data, len);
 }
 
-OBEXA_API CanCalResult canCalUpdate(CanCalHandle h, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalUpdate(CanCalHandle h, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -58,9 +67,13 @@ OBEXA_API CanCalResult canCalUpdate(CanCalHandle h, const uint8_t* data, int32_t
     return mapVylanResult(vylanPort().ioctl(ctx->vylan, VYLAN_IOCTL_AUTOANSWER_UPDATE, &ctx->txFrame));
 }
 
-OBEXA_API CanCalResult canCalSendRTR(CanCalHandle h) { return canCalSend(h, nullptr, VYLAN_LEN_RTR); }
+OBEXA_API CanCalResult canCalSendRTR(CanCalHandle h)
+{
+    return canCalSend(h, nullptr, VYLAN_LEN_RTR);
+}
 
-OBEXA_API CanCalResult canCalWaitRTR(CanCalHandle h) {
+OBEXA_API CanCalResult canCalWaitRTR(CanCalHandle h)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -72,7 +85,8 @@ OBEXA_API CanCalResult canCalWaitRTR(CanCalHandle h) {
     return mapVylanResult(vylanPort().read(ctx->vylan, &ctx->txFrame, &count));
 }
 
-OBEXA_API CanCalResult canCalTake(CanCalHandle h, uint8_t* data, int32_t* len) {
+OBEXA_API CanCalResult canCalTake(CanCalHandle h, uint8_t* data, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -90,7 +104,8 @@ OBEXA_API CanCalResult canCalTake(CanCalHandle h, uint8_t* data, int32_t* len) {
     return mapVylanResult(taken);
 }
 
-OBEXA_API CanCalResult canCalRead(CanCalHandle h, uint8_t* data, int32_t* len) {
+OBEXA_API CanCalResult canCalRead(CanCalHandle h, uint8_t* data, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -105,7 +120,8 @@ OBEXA_API CanCalResult canCalRead(CanCalHandle h, uint8_t* data, int32_t* len) {
     return read;
 }
 
-OBEXA_API CanCalResult canCalReadRem(CanCalHandle h, uint8_t* data, int32_t* len) {
+OBEXA_API CanCalResult canCalReadRem(CanCalHandle h, uint8_t* data, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -129,7 +145,8 @@ OBEXA_API CanCalResult canCalReadRem(CanCalHandle h, uint8_t* data, int32_t* len
 }
 
 OBEXA_API CanCalResult canCalWriteRead(CanCalHandle h, const uint8_t* data, int32_t len, uint8_t* reply,
-                                       int32_t* replyLen) {
+                                       int32_t* replyLen)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -144,7 +161,8 @@ OBEXA_API CanCalResult canCalWriteRead(CanCalHandle h, const uint8_t* data, int3
     return answered;
 }
 
-OBEXA_API CanCalResult canCalAbort(CanCalHandle h) {
+OBEXA_API CanCalResult canCalAbort(CanCalHandle h)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;

@@ -25,15 +25,17 @@ constexpr uint32_t kModeRemoteAutoAnswer = VYLAN_MODE_NO_DATA | 0x02;
 constexpr int32_t kNoQueue = -1;
 constexpr int32_t kSdoQueue = 127;
 
-bool isValidId(int32_t id) {
+bool isValidId(int32_t id)
+{
     return (id >= 0 && id <= kLargestStandardId) || (id >= VYLAN_IDFLAG_29BIT && id <= 0x3FFFFFFF);
 }
 
 // A VYLAN handle that is closed again unless the open succeeds as a whole.
 class PendingVylanHandle {
 public:
-    explicit PendingVylanHandle(VYLAN_HANDLE handle) : handle_(handle) {}
-    ~PendingVylanHandle() {
+    explicit PendingVylanHandle(VYLAN_HANDLE handle) : handle_(handle) { }
+    ~PendingVylanHandle()
+    {
         if (handle_ != VYLAN_NO_HANDLE) {
             vylanPort().close(handle_);
         }
@@ -53,7 +55,8 @@ struct QueueSetup {
     int32_t rxQueue;
 };
 
-QueueSetup queueSetupFor(const CanCalContext& ctx) {
+QueueSetup queueSetupFor(const CanCalContext& ctx)
+{
     QueueSetup setup{kModeDataFrames, ctx.hasTxId() ? 1 : kNoQueue, ctx.hasRxId() ? 1 : kNoQueue};
     if (ctx.hasAnyFlag(CANCAL_FLAG_SDO_QUEUED)) {
         setup.txQueue = setup.rxQueue = kSdoQueue;
@@ -67,7 +70,8 @@ QueueSetup queueSetupFor(const CanCalContext& ctx) {
 
 // Enables the identifiers the handle receives; false when the library refuses.
 // An absent identifier is not handed to the library.
-bool enableIds(const CanCalContext& ctx, int32_t autoAnswerId) {
+bool enableIds(const CanCalContext& ctx, int32_t autoAnswerId)
+{
     auto& port = vylanPort();
     if (ctx.hasRxId()) {
         if (port.idAdd(ctx.vylan, ctx.rxId) != VYLAN_SUCCESS) {
@@ -92,12 +96,14 @@ bool enableIds(const CanCalContext& ctx, int32_t autoAnswerId) {
     return true;
 }
 
-bool vylanVersionSuffices(VYLAN_HANDLE handle) {
+bool vylanVersionSuffices(VYLAN_HANDLE handle)
+{
     CAN_IF_STATUS status{};
     return vylanPort().status(handle, &status) == VYLAN_SUCCESS && status.dll >= kMinimumVylanVersion;
 }
 
-CanCalResult changeRxId(CanCalContext& ctx, int32_t rxId) {
+CanCalResult changeRxId(CanCalContext& ctx, int32_t rxId)
+{
     const VYLAN_RESULT added = vylanPort().idAdd(ctx.vylan, rxId);
     if (added == VYLAN_SUCCESS) {
         vylanPort().idDelete(ctx.vylan, ctx.rxId);
@@ -108,7 +114,8 @@ CanCalResult changeRxId(CanCalContext& ctx, int32_t rxId) {
     return MCAL_OK;
 }
 
-CanCalResult changeTimeout(CanCalContext& ctx, uint32_t command, int32_t value, int32_t& stored) {
+CanCalResult changeTimeout(CanCalContext& ctx, uint32_t command, int32_t value, int32_t& stored)
+{
     if (VYLAN_RESULT set = vylanPort().ioctl(ctx.vylan, command, &value); set != VYLAN_SUCCESS) {
         return mapVylanResult(set);
     }
@@ -116,14 +123,18 @@ CanCalResult changeTimeout(CanCalContext& ctx, uint32_t command, int32_t value, 
     return MCAL_OK;
 }
 
-bool isKeptOrStandardId(int32_t id) { return id == -1 || (id >= 0 && id <= kLargestStandardId); }
+bool isKeptOrStandardId(int32_t id)
+{
+    return id == -1 || (id >= 0 && id <= kLargestStandardId);
+}
 
 }  // namespace
 
 extern "C" {
 
 OBEXA_API CanCalHandle canCalOpen(int32_t net, int32_t txId, int32_t rxId, uint32_t flags, int32_t txTimeout,
-                                  int32_t rxTimeout) {
+                                  int32_t rxTimeout)
+{
     // With the driver answering remote requests itself, the rx identifier
     // is its answer's identifier, not one this handle receives.
     int32_t autoAnswerId = -1;
@@ -167,7 +178,8 @@ OBEXA_API CanCalHandle canCalOpen(int32_t net, int32_t txId, int32_t rxId, uint3
     return ctx.get();
 }
 
-OBEXA_API CanCalResult canCalClose(CanCalHandle h) {
+OBEXA_API CanCalResult canCalClose(CanCalHandle h)
+{
     auto ctx = obexa::removeOpen<CanCalContext>(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -178,7 +190,8 @@ OBEXA_API CanCalResult canCalClose(CanCalHandle h) {
 }
 
 OBEXA_API CanCalResult canCalChgHndParams(CanCalHandle h, int32_t txId, int32_t rxId, int32_t txTimeout,
-                                          int32_t rxTimeout) {
+                                          int32_t rxTimeout)
+{
     auto ctx = obexa::findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -206,7 +219,8 @@ OBEXA_API CanCalResult canCalChgHndParams(CanCalHandle h, int32_t txId, int32_t 
     return MCAL_OK;
 }
 
-OBEXA_API CanCalResult canCalSetBaudrate(int32_t net, uint32_t bitrate) {
+OBEXA_API CanCalResult canCalSetBaudrate(int32_t net, uint32_t bitrate)
+{
     auto& port = vylanPort();
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
     if (VYLAN_RESULT opened = port.open(net, 0, 2, 2, 0, 0, &handle); opened != VYLAN_SUCCESS) {

@@ -8,7 +8,8 @@
 
 namespace obexa {
 
-void loadFrame(CMSG& frame, const uint8_t* data, int32_t len) {
+void loadFrame(CMSG& frame, const uint8_t* data, int32_t len)
+{
     frame.len = static_cast<uint8_t>(len);
     const int32_t count = std::clamp(len, 0, 8);
     if (count > 0) {
@@ -16,12 +17,14 @@ void loadFrame(CMSG& frame, const uint8_t* data, int32_t len) {
     }
 }
 
-void unloadFrame(const CMSG& frame, uint8_t* data, int32_t* len) {
+void unloadFrame(const CMSG& frame, uint8_t* data, int32_t* len)
+{
     std::memcpy(data, frame.data, sizeof frame.data);
     *len = frame.len & (VYLAN_LEN_DLC_MASK | VYLAN_LEN_RTR);
 }
 
-CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len) {
+CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len)
+{
     int32_t count = 1;
     if (len & VYLAN_LEN_RTR) {
         if (!ctx.hasRxId() || !ctx.hasAnyFlag(CANCAL_FLAG_RTR_CLIENT)) {
@@ -37,7 +40,8 @@ CanCalResult queueFrame(CanCalContext& ctx, const uint8_t* data, int32_t len) {
     return mapVylanResult(vylanPort().send(ctx.vylan, &ctx.txFrame, &count));
 }
 
-CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len) {
+CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len)
+{
     if (!ctx.hasTxId()) {
         return MCAL_PARA_ERROR;
     }
@@ -46,7 +50,8 @@ CanCalResult writeFrame(CanCalContext& ctx, const uint8_t* data, int32_t len) {
     return mapVylanResult(vylanPort().write(ctx.vylan, &ctx.txFrame, &count));
 }
 
-CanCalResult readFrame(CanCalContext& ctx) {
+CanCalResult readFrame(CanCalContext& ctx)
+{
     if (!ctx.hasRxId()) {
         return MCAL_PARA_ERROR;
     }
@@ -54,11 +59,13 @@ CanCalResult readFrame(CanCalContext& ctx) {
     return mapVylanResult(vylanPort().read(ctx.vylan, &ctx.rxFrame, &count));
 }
 
-CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count) {
+CanCalResult queueFrames(CanCalContext& ctx, const CMSG* frames, int32_t count)
+{
     return mapVylanResult(vylanPort().send(ctx.vylan, frames, &count));
 }
 
-CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count) {
+CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count)
+{
     if (!ctx.hasRxId()) {
         return MCAL_PARA_ERROR;
     }
@@ -69,7 +76,8 @@ CanCalResult readFrames(CanCalContext& ctx, CMSG* frames, int32_t& count) {
     return read;
 }
 
-CanCalResult writeRead(CanCalContext& ctx, const uint8_t* data, int32_t len) {
+CanCalResult writeRead(CanCalContext& ctx, const uint8_t* data, int32_t len)
+{
     if (!ctx.hasTxId() || !ctx.hasRxId()) {
         return MCAL_PARA_ERROR;
     }

@@ -10,7 +10,8 @@ namespace {
 
 // One hook per handle: a second hook must not silently replace the first.
 template <typename Fn>
-CanCalResult installHook(Fn& slot, void*& slotUser, Fn fn, void* user) {
+CanCalResult installHook(Fn& slot, void*& slotUser, Fn fn, void* user)
+{
     if (slot != nullptr && fn != nullptr) {
         return MCAL_PARA_ERROR;
     }
@@ -25,7 +26,8 @@ constexpr char kVersionText[8] = "CAN CAL";
 
 extern "C" {
 
-OBEXA_API CanCalResult canCalGetByteCount(CanCalHandle h, int32_t* count) {
+OBEXA_API CanCalResult canCalGetByteCount(CanCalHandle h, int32_t* count)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -37,7 +39,8 @@ OBEXA_API CanCalResult canCalGetByteCount(CanCalHandle h, int32_t* count) {
     return MCAL_OK;
 }
 
-OBEXA_API CanCalResult canCalInstallProviderHandler(CanCalHandle h, CanCalProviderFn fn, void* user) {
+OBEXA_API CanCalResult canCalInstallProviderHandler(CanCalHandle h, CanCalProviderFn fn, void* user)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -45,11 +48,13 @@ OBEXA_API CanCalResult canCalInstallProviderHandler(CanCalHandle h, CanCalProvid
     return installHook(ctx->provider, ctx->providerUser, fn, user);
 }
 
-OBEXA_API CanCalResult canCalInstallDataProvider(CanCalHandle h, CanCalProviderFn fn, void* user) {
+OBEXA_API CanCalResult canCalInstallDataProvider(CanCalHandle h, CanCalProviderFn fn, void* user)
+{
     return canCalInstallProviderHandler(h, fn, user);
 }
 
-OBEXA_API CanCalResult canCalInstallConsumerHandler(CanCalHandle h, CanCalConsumerFn fn, void* user) {
+OBEXA_API CanCalResult canCalInstallConsumerHandler(CanCalHandle h, CanCalConsumerFn fn, void* user)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -57,7 +62,8 @@ OBEXA_API CanCalResult canCalInstallConsumerHandler(CanCalHandle h, CanCalConsum
     return installHook(ctx->consumer, ctx->consumerUser, fn, user);
 }
 
-OBEXA_API void canCalCopy(const void* src, void* dst, const int32_t* lengths) {
+OBEXA_API void canCalCopy(const void* src, void* dst, const int32_t* lengths)
+{
     auto from = static_cast<const uint8_t*>(src);
     auto to = static_cast<uint8_t*>(dst);
     for (; lengths != nullptr && *lengths != 0; ++lengths) {
@@ -69,7 +75,8 @@ OBEXA_API void canCalCopy(const void* src, void* dst, const int32_t* lengths) {
     }
 }
 
-OBEXA_API CanCalResult canCalGetVersion(uint16_t* version, char* text) {
+OBEXA_API CanCalResult canCalGetVersion(uint16_t* version, char* text)
+{
     if (version == nullptr) {
         return MCAL_PARA_ERROR;
     }
@@ -80,10 +87,25 @@ OBEXA_API CanCalResult canCalGetVersion(uint16_t* version, char* text) {
     return MCAL_OK;
 }
 
-OBEXA_API CanCalResult canCalFileDownload(const void*, ...) { return MCAL_NOT_SUPPORTED; }
-OBEXA_API CanCalResult canCalFileUpload(const void*, ...) { return MCAL_NOT_SUPPORTED; }
-OBEXA_API CanCalResult canCalGetError(const void*, ...) { return MCAL_NOT_SUPPORTED; }
-OBEXA_API CanCalResult canCalInstallUserHandler(const void*, ...) { return MCAL_NOT_SUPPORTED; }
-OBEXA_API CanCalResult canCalMultiWrite(const void*, ...) { return MCAL_NOT_SUPPORTED; }
+OBEXA_API CanCalResult canCalFileDownload(const void*, ...)
+{
+    return MCAL_NOT_SUPPORTED;
+}
+OBEXA_API CanCalResult canCalFileUpload(const void*, ...)
+{
+    return MCAL_NOT_SUPPORTED;
+}
+OBEXA_API CanCalResult canCalGetError(const void*, ...)
+{
+    return MCAL_NOT_SUPPORTED;
+}
+OBEXA_API CanCalResult canCalInstallUserHandler(const void*, ...)
+{
+    return MCAL_NOT_SUPPORTED;
+}
+OBEXA_API CanCalResult canCalMultiWrite(const void*, ...)
+{
+    return MCAL_NOT_SUPPORTED;
+}
 
 }  // extern "C"

@@ -19,9 +19,13 @@ constexpr int32_t kNoQueue = -1;
 constexpr uint8_t kBusOff = 0x80;
 constexpr uint8_t kWarningLevel = 0x40;
 
-std::shared_ptr<CanCalMultiContext> findMulti(CanCalMultiHandle hm) { return obexa::findOpen<CanCalMultiContext>(hm); }
+std::shared_ptr<CanCalMultiContext> findMulti(CanCalMultiHandle hm)
+{
+    return obexa::findOpen<CanCalMultiContext>(hm);
+}
 
-CanCalResult controllerState(const CMSG& event) {
+CanCalResult controllerState(const CMSG& event)
+{
     if (event.data[1] & kBusOff) {
         return MCAL_CAN_CONTR_OFF_BUS;
     }
@@ -35,7 +39,8 @@ CanCalResult controllerState(const CMSG& event) {
 
 extern "C" {
 
-OBEXA_API CanCalMultiHandle canCalMultiOpen(int32_t net, uint32_t flags, int32_t rxQueue, int32_t rxTimeout) {
+OBEXA_API CanCalMultiHandle canCalMultiOpen(int32_t net, uint32_t flags, int32_t rxQueue, int32_t rxTimeout)
+{
     std::shared_ptr<CanCalMultiContext> ctx;
     try {
         ctx = std::make_shared<CanCalMultiContext>();
@@ -58,7 +63,8 @@ OBEXA_API CanCalMultiHandle canCalMultiOpen(int32_t net, uint32_t flags, int32_t
     return ctx.get();
 }
 
-OBEXA_API CanCalResult canCalMultiAdd(CanCalMultiHandle hm, int32_t id) {
+OBEXA_API CanCalResult canCalMultiAdd(CanCalMultiHandle hm, int32_t id)
+{
     auto ctx = findMulti(hm);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -73,7 +79,8 @@ OBEXA_API CanCalResult canCalMultiAdd(CanCalMultiHandle hm, int32_t id) {
     return mapVylanResult(added);
 }
 
-OBEXA_API CanCalResult canCalMultiDelete(CanCalMultiHandle hm, int32_t id) {
+OBEXA_API CanCalResult canCalMultiDelete(CanCalMultiHandle hm, int32_t id)
+{
     auto ctx = findMulti(hm);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -88,7 +95,8 @@ OBEXA_API CanCalResult canCalMultiDelete(CanCalMultiHandle hm, int32_t id) {
     return mapVylanResult(deleted);
 }
 
-OBEXA_API CanCalResult canCalMultiClose(CanCalMultiHandle hm) {
+OBEXA_API CanCalResult canCalMultiClose(CanCalMultiHandle hm)
+{
     auto ctx = findMulti(hm);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -113,7 +121,8 @@ OBEXA_API CanCalResult canCalMultiClose(CanCalMultiHandle hm) {
     return mapVylanResult(closed);
 }
 
-OBEXA_API CanCalResult canCalMultiRead(CanCalMultiHandle hm, int32_t* id, int32_t* len, uint8_t* data) {
+OBEXA_API CanCalResult canCalMultiRead(CanCalMultiHandle hm, int32_t* id, int32_t* len, uint8_t* data)
+{
     auto ctx = findMulti(hm);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;

@@ -4,7 +4,8 @@
 
 namespace obexa {
 
-bool HandleTable::add(std::shared_ptr<HandleRecord> record) {
+bool HandleTable::add(std::shared_ptr<HandleRecord> record)
+{
     const void* key = record.get();
     std::lock_guard lock(mutex_);
     try {
@@ -14,7 +15,8 @@ bool HandleTable::add(std::shared_ptr<HandleRecord> record) {
     }
 }
 
-std::shared_ptr<HandleRecord> HandleTable::find(const void* handle, uint32_t magic) const {
+std::shared_ptr<HandleRecord> HandleTable::find(const void* handle, uint32_t magic) const
+{
     std::lock_guard lock(mutex_);
     auto it = open_.find(handle);
     if (it == open_.end() || it->second->magic != magic) {
@@ -23,7 +25,8 @@ std::shared_ptr<HandleRecord> HandleTable::find(const void* handle, uint32_t mag
     return it->second;
 }
 
-std::shared_ptr<HandleRecord> HandleTable::remove(const void* handle, uint32_t magic) {
+std::shared_ptr<HandleRecord> HandleTable::remove(const void* handle, uint32_t magic)
+{
     std::lock_guard lock(mutex_);
     auto it = open_.find(handle);
     if (it == open_.end() || it->second->magic != magic) {
@@ -34,7 +37,8 @@ std::shared_ptr<HandleRecord> HandleTable::remove(const void* handle, uint32_t m
     return record;
 }
 
-HandleTable& openHandles() {
+HandleTable& openHandles()
+{
     static HandleTable table;
     return table;
 }

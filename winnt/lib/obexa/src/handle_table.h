@@ -15,7 +15,7 @@ namespace obexa {
 
 // Common head of every handle record: the magic tells the record's kind.
 struct HandleRecord {
-    explicit HandleRecord(uint32_t kindMagic) : magic(kindMagic) {}
+    explicit HandleRecord(uint32_t kindMagic) : magic(kindMagic) { }
     uint32_t magic;
 };
 
@@ -36,12 +36,14 @@ private:
 HandleTable& openHandles();
 
 template <typename Record>
-std::shared_ptr<Record> findOpen(const void* handle) {
+std::shared_ptr<Record> findOpen(const void* handle)
+{
     return std::static_pointer_cast<Record>(openHandles().find(handle, Record::kMagic));
 }
 
 template <typename Record>
-std::shared_ptr<Record> removeOpen(const void* handle) {
+std::shared_ptr<Record> removeOpen(const void* handle)
+{
     return std::static_pointer_cast<Record>(openHandles().remove(handle, Record::kMagic));
 }
 

@@ -9,7 +9,7 @@
 struct CanCalMultiContext : obexa::HandleRecord {
     static constexpr uint32_t kMagic = 0x43414E53;  // "CANS"
 
-    CanCalMultiContext() : HandleRecord(kMagic) {}
+    CanCalMultiContext() : HandleRecord(kMagic) { }
 
     VYLAN_HANDLE vylan = VYLAN_NO_HANDLE;
     uint32_t count = 0;  // identifiers enabled, the event identifier included

@@ -2,7 +2,8 @@
 
 namespace obexa {
 
-CanCalResult mapVylanResult(VYLAN_RESULT code) {
+CanCalResult mapVylanResult(VYLAN_RESULT code)
+{
     switch (code) {
     case VYLAN_SUCCESS:
         return MCAL_OK;

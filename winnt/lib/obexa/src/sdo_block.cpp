@@ -12,14 +12,21 @@ namespace sdo = obexa::sdo;
 
 namespace {
 
-bool dataMissing(const uint8_t* data, int32_t len) { return len < 0 || (data == nullptr && len > 0); }
-bool bufferMissing(const uint8_t* buf, const int32_t* len) { return len == nullptr || (buf == nullptr && *len > 0); }
+bool dataMissing(const uint8_t* data, int32_t len)
+{
+    return len < 0 || (data == nullptr && len > 0);
+}
+bool bufferMissing(const uint8_t* buf, const int32_t* len)
+{
+    return len == nullptr || (buf == nullptr && *len > 0);
+}
 
 }  // namespace
 
 extern "C" {
 
-OBEXA_API CanCalResult canCalClientBlockDownload(CanCalHandle h, uint32_t mux, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalClientBlockDownload(CanCalHandle h, uint32_t mux, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -34,7 +41,8 @@ OBEXA_API CanCalResult canCalClientBlockDownload(CanCalHandle h, uint32_t mux, c
     return sdo::run(*ctx, mux, download, download.begin());
 }
 
-OBEXA_API CanCalResult canCalClientBlockUpload(CanCalHandle h, uint32_t mux, uint8_t* buf, int32_t* len) {
+OBEXA_API CanCalResult canCalClientBlockUpload(CanCalHandle h, uint32_t mux, uint8_t* buf, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -46,8 +54,7 @@ OBEXA_API CanCalResult canCalClientBlockUpload(CanCalHandle h, uint32_t mux, uin
         return MCAL_PARA_ERROR;
     }
     sdo::ClientBlockUpload upload(ctx->flags, mux, buf, *len);
-    const sdo::Step first =
-        (mux & CANCAL_MUX_ANSWER_HELD) ? upload.onAnswer(sdo::heldFrame(*ctx)) : upload.begin();
+    const sdo::Step first = (mux & CANCAL_MUX_ANSWER_HELD) ? upload.onAnswer(sdo::heldFrame(*ctx)) : upload.begin();
     const CanCalResult result = sdo::run(*ctx, mux, upload, first);
     if (upload.handsOver()) {
         return canCalClientUpload(h, mux | CANCAL_MUX_ANSWER_HELD, buf, len);
@@ -55,7 +62,8 @@ OBEXA_API CanCalResult canCalClientBlockUpload(CanCalHandle h, uint32_t mux, uin
     return result;
 }
 
-OBEXA_API CanCalResult canCalServerBlockUpload(CanCalHandle h, uint8_t* buf, int32_t* len) {
+OBEXA_API CanCalResult canCalServerBlockUpload(CanCalHandle h, uint8_t* buf, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -68,7 +76,8 @@ OBEXA_API CanCalResult canCalServerBlockUpload(CanCalHandle h, uint8_t* buf, int
     return sdo::run(*ctx, sdo::muxOf(request), upload, upload.begin(request));
 }
 
-OBEXA_API CanCalResult canCalServerBlockDownload(CanCalHandle h, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalServerBlockDownload(CanCalHandle h, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;

@@ -4,19 +4,20 @@
 
 namespace obexa::sdo {
 
-Step ClientBlockDownload::begin() const {
+Step ClientBlockDownload::begin() const
+{
     const bool noSize = flags_ & CANCAL_FLAG_SDO_NO_SIZE;
     const bool crcOffered = flags_ & CANCAL_FLAG_SDO_CRC;
-    Frame request = commandFrame(kBlockInitiateDownload | (crcOffered ? kBlockCrc : 0) |
-                                     (noSize ? 0 : kBlockSizeIndicated),
-                                 mux_);
+    Frame request =
+        commandFrame(kBlockInitiateDownload | (crcOffered ? kBlockCrc : 0) | (noSize ? 0 : kBlockSizeIndicated), mux_);
     if (!noSize) {
         writeLe32(&request.data[4], static_cast<uint32_t>(length_));
     }
     return Step::exchange(request);
 }
 
-Step ClientBlockDownload::onInitiateAnswer(const Frame& answer) {
+Step ClientBlockDownload::onInitiateAnswer(const Frame& answer)
+{
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockInitiateUpload)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }
@@ -25,14 +26,16 @@ Step ClientBlockDownload::onInitiateAnswer(const Frame& answer) {
     return sender_.start(answer.data[kBlockSizeByte], crc);
 }
 
-Step ClientBlockUpload::begin() const {
+Step ClientBlockUpload::begin() const
+{
     Frame request = commandFrame(kBlockInitiateUpload | ((flags_ & CANCAL_FLAG_SDO_CRC) ? kBlockCrc : 0), mux_);
     request.data[kBlockSizeByte] = kMaxBlockSize;
     request.data[kBlockSizeByte + 1] = 0;  // never switch to a normal upload for a small object
     return Step::exchange(request);
 }
 
-Step ClientBlockUpload::onInitiateAnswer(const Frame& answer) {
+Step ClientBlockUpload::onInitiateAnswer(const Frame& answer)
+{
     if (fullFrameMatches(answer, kBlockUploadAnswerMask, kBlockInitiateDownload)) {
         crc_ = (flags_ & CANCAL_FLAG_SDO_CRC) && (answer.data[0] & kBlockCrc);
         if (answer.data[0] & kBlockSizeIndicated) {
@@ -51,7 +54,8 @@ Step ClientBlockUpload::onInitiateAnswer(const Frame& answer) {
     return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
 }
 
-Step ClientBlockUpload::onWritten(CanCalResult result) {
+Step ClientBlockUpload::onWritten(CanCalResult result)
+{
     if (receiving_) {
         return receiver_.onWritten(result);
     }

@@ -11,7 +11,8 @@ namespace obexa::sdo {
 class ClientBlockDownload {
 public:
     ClientBlockDownload(uint16_t flags, uint32_t mux, const uint8_t* data, int32_t length)
-        : flags_(flags), mux_(mux), length_(length), sender_(data, length) {}
+        : flags_(flags), mux_(mux), length_(length), sender_(data, length)
+    { }
 
     Step begin() const;
     Step onAnswer(const Frame& answer) { return sending_ ? sender_.onAnswer(answer) : onInitiateAnswer(answer); }
@@ -33,7 +34,8 @@ public:
     // capacity is the caller's in/out length: the buffer size in, the bytes
     // received (or the announced size with 198) out.
     ClientBlockUpload(uint16_t flags, uint32_t mux, uint8_t* buffer, int32_t& capacity)
-        : flags_(flags), mux_(mux), capacity_(capacity), receiver_(buffer, capacity) {}
+        : flags_(flags), mux_(mux), capacity_(capacity), receiver_(buffer, capacity)
+    { }
 
     Step begin() const;
     Step onAnswer(const Frame& answer) { return receiving_ ? receiver_.onAnswer(answer) : onInitiateAnswer(answer); }

@@ -35,17 +35,23 @@ constexpr uint8_t kSequenceMask = 0x7F;
 // Byte 4 of a block upload request and of a block download response.
 constexpr int kBlockSizeByte = 4;
 
-constexpr bool commandMatches(const Frame& frame, uint8_t mask, uint8_t expected) {
+constexpr bool commandMatches(const Frame& frame, uint8_t mask, uint8_t expected)
+{
     return (frame.data[0] & mask) == expected;
 }
 // As commandMatches, for the frames that must also be of full length.
-constexpr bool fullFrameMatches(const Frame& frame, uint8_t mask, uint8_t expected) {
+constexpr bool fullFrameMatches(const Frame& frame, uint8_t mask, uint8_t expected)
+{
     return frame.length == kFrameLength && commandMatches(frame, mask, expected);
 }
 
 // Bytes of the last segment, as the end frame tells them in bits 2-4.
-constexpr int32_t endFrameDataCount(uint8_t command) { return 7 - ((command >> 2) & 7); }
-constexpr uint8_t endFrameCommand(int32_t lastSegmentBytes) {
+constexpr int32_t endFrameDataCount(uint8_t command)
+{
+    return 7 - ((command >> 2) & 7);
+}
+constexpr uint8_t endFrameCommand(int32_t lastSegmentBytes)
+{
     return static_cast<uint8_t>(kBlockEnd | (7 - lastSegmentBytes) << 2);
 }
 

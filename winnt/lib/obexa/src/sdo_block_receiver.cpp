@@ -6,12 +6,14 @@
 
 namespace obexa::sdo {
 
-Step BlockReceiver::start(bool crc) {
+Step BlockReceiver::start(bool crc)
+{
     crc_ = crc;
     return Step::readBlock(blockSize_);
 }
 
-void BlockReceiver::store(const uint8_t* bytes, int32_t count) {
+void BlockReceiver::store(const uint8_t* bytes, int32_t count)
+{
     std::copy_n(bytes, count, buffer_ + stored_);
     stored_ += count;
     if (crc_) {
@@ -19,7 +21,8 @@ void BlockReceiver::store(const uint8_t* bytes, int32_t count) {
     }
 }
 
-Step BlockReceiver::onBlock(std::span<const Frame> frames) {
+Step BlockReceiver::onBlock(std::span<const Frame> frames)
+{
     bool sequenceError = false;
     for (const Frame& segment : frames) {
         if (segment.data[0] == kAbortCommand) {
@@ -51,7 +54,8 @@ Step BlockReceiver::onBlock(std::span<const Frame> frames) {
     return Step::readBlock(blockSize_);
 }
 
-Step BlockReceiver::acknowledge() {
+Step BlockReceiver::acknowledge()
+{
     Frame ack;
     ack.data[0] = kBlockAcknowledge;
     ack.data[1] = static_cast<uint8_t>(good_);
@@ -60,7 +64,8 @@ Step BlockReceiver::acknowledge() {
     return Step::write(ack);
 }
 
-Step BlockReceiver::onWritten(CanCalResult result) {
+Step BlockReceiver::onWritten(CanCalResult result)
+{
     if (ending_) {
         return Step::finish(MCAL_OK);  // the sender is done whether it hears the end answer or not
     }
@@ -70,7 +75,8 @@ Step BlockReceiver::onWritten(CanCalResult result) {
     return lastArrived_ ? Step::read() : Step::readBlock(blockSize_);
 }
 
-Step BlockReceiver::onAnswer(const Frame& end) {
+Step BlockReceiver::onAnswer(const Frame& end)
+{
     if (!commandMatches(end, kBlockEndMask, kBlockEnd)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_BLOCK_END);
     }

@@ -14,7 +14,7 @@ class BlockReceiver {
 public:
     // capacity is the caller's in/out length: the buffer size in, the bytes
     // stored out.
-    BlockReceiver(uint8_t* buffer, int32_t& capacity) : buffer_(buffer), capacity_(capacity) {}
+    BlockReceiver(uint8_t* buffer, int32_t& capacity) : buffer_(buffer), capacity_(capacity) { }
 
     // Whether the CRC was agreed.
     Step start(bool crc);

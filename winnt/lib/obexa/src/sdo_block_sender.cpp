@@ -6,13 +6,15 @@
 
 namespace obexa::sdo {
 
-Step BlockSender::start(int32_t blockSize, bool crc) {
+Step BlockSender::start(int32_t blockSize, bool crc)
+{
     blockSize_ = blockSize;
     crc_ = crc;
     return sendBlock();
 }
 
-Step BlockSender::sendBlock() {
+Step BlockSender::sendBlock()
+{
     if (blockSize_ <= 0 || blockSize_ > kMaxBlockSize) {
         return Step::abort(kAbortBlockSize, MCAL_WRONG_SERVER_ANSWER);
     }
@@ -35,12 +37,14 @@ Step BlockSender::sendBlock() {
     return Step::send(std::span<const Frame>(segments_.data(), size_t(segmentCount_)));
 }
 
-Step BlockSender::onWritten(CanCalResult result) {
+Step BlockSender::onWritten(CanCalResult result)
+{
     // A block that could not be queued never reached the receiver: no abort.
     return result == MCAL_OK ? Step::read() : Step::finish(result);
 }
 
-Step BlockSender::onAcknowledge(const Frame& answer) {
+Step BlockSender::onAcknowledge(const Frame& answer)
+{
     if (answer.data[0] == kAbortCommand) {
         return Step::finish(ABORT);
     }
@@ -60,7 +64,8 @@ Step BlockSender::onAcknowledge(const Frame& answer) {
     return sendBlock();
 }
 
-Step BlockSender::sendEnd() {
+Step BlockSender::sendEnd()
+{
     Frame end;
     end.data[0] = endFrameCommand(lastSegmentBytes_);
     if (crc_) {
@@ -70,7 +75,8 @@ Step BlockSender::sendEnd() {
     return Step::exchange(end);
 }
 
-Step BlockSender::onEndAnswer(const Frame& answer) const {
+Step BlockSender::onEndAnswer(const Frame& answer) const
+{
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockEndAnswer)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }

@@ -13,7 +13,7 @@ namespace obexa::sdo {
 
 class BlockSender {
 public:
-    BlockSender(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
+    BlockSender(const uint8_t* data, int32_t length) : data_(data), length_(length) { }
 
     // The receiver's first block size and whether the CRC was agreed.
     Step start(int32_t blockSize, bool crc);

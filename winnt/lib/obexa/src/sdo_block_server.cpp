@@ -2,7 +2,8 @@
 
 namespace obexa::sdo {
 
-Step ServerBlockDownload::begin(const Frame& request) {
+Step ServerBlockDownload::begin(const Frame& request)
+{
     if (commandClass(request) != kBlockUploadRequest) {
         return Step::finish(MCAL_WRONG_CLIENT_REQUEST);
     }
@@ -17,7 +18,8 @@ Step ServerBlockDownload::begin(const Frame& request) {
     return Step::exchange(answer);
 }
 
-Step ServerBlockDownload::onStart(const Frame& answer) {
+Step ServerBlockDownload::onStart(const Frame& answer)
+{
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockStartUpload)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }
@@ -25,7 +27,8 @@ Step ServerBlockDownload::onStart(const Frame& answer) {
     return sender_.start(firstBlockSize_, crc_);
 }
 
-Step ServerBlockUpload::begin(const Frame& request) {
+Step ServerBlockUpload::begin(const Frame& request)
+{
     if (commandClass(request) != kBlockDownloadRequest) {
         return Step::finish(MCAL_WRONG_CLIENT_REQUEST);
     }
@@ -35,7 +38,8 @@ Step ServerBlockUpload::begin(const Frame& request) {
     return Step::write(answer);
 }
 
-Step ServerBlockUpload::onWritten(CanCalResult result) {
+Step ServerBlockUpload::onWritten(CanCalResult result)
+{
     if (receiving_) {
         return receiver_.onWritten(result);
     }

@@ -12,7 +12,8 @@ namespace obexa::sdo {
 class ServerBlockDownload {
 public:
     ServerBlockDownload(uint16_t flags, const uint8_t* data, int32_t length)
-        : flags_(flags), length_(length), sender_(data, length) {}
+        : flags_(flags), length_(length), sender_(data, length)
+    { }
 
     // request is the held initiate block upload request.
     Step begin(const Frame& request);
@@ -36,8 +37,8 @@ class ServerBlockUpload {
 public:
     // capacity is the caller's in/out length: the buffer size in, the bytes
     // received out.
-    ServerBlockUpload(uint16_t flags, uint8_t* buffer, int32_t& capacity)
-        : flags_(flags), receiver_(buffer, capacity) {}
+    ServerBlockUpload(uint16_t flags, uint8_t* buffer, int32_t& capacity) : flags_(flags), receiver_(buffer, capacity)
+    { }
 
     // request is the held initiate block download request.
     Step begin(const Frame& request);

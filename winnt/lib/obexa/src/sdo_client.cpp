@@ -9,7 +9,8 @@ namespace sdo = obexa::sdo;
 
 extern "C" {
 
-OBEXA_API CanCalResult canCalClientUpload(CanCalHandle h, uint32_t mux, uint8_t* buf, int32_t* len) {
+OBEXA_API CanCalResult canCalClientUpload(CanCalHandle h, uint32_t mux, uint8_t* buf, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -21,12 +22,12 @@ OBEXA_API CanCalResult canCalClientUpload(CanCalHandle h, uint32_t mux, uint8_t*
                              ctx->byteCount);
     // After a size report the server's initiate answer is still held:
     // going on with it continues the same transfer.
-    const sdo::Step first =
-        (mux & CANCAL_MUX_ANSWER_HELD) ? upload.onAnswer(sdo::heldFrame(*ctx)) : upload.begin();
+    const sdo::Step first = (mux & CANCAL_MUX_ANSWER_HELD) ? upload.onAnswer(sdo::heldFrame(*ctx)) : upload.begin();
     return sdo::run(*ctx, mux, upload, first);
 }
 
-OBEXA_API CanCalResult canCalClientDownload(CanCalHandle h, uint32_t mux, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalClientDownload(CanCalHandle h, uint32_t mux, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -39,7 +40,8 @@ OBEXA_API CanCalResult canCalClientDownload(CanCalHandle h, uint32_t mux, const 
     return sdo::run(*ctx, mux, download, download.begin());
 }
 
-OBEXA_API CanCalResult canCalAbortDomain(CanCalHandle h, uint32_t mux, const uint32_t* code) {
+OBEXA_API CanCalResult canCalAbortDomain(CanCalHandle h, uint32_t mux, const uint32_t* code)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -50,7 +52,8 @@ OBEXA_API CanCalResult canCalAbortDomain(CanCalHandle h, uint32_t mux, const uin
     return sdo::sendAbort(*ctx, mux, *code);
 }
 
-OBEXA_API CanCalResult canCalGetAbortCode(CanCalHandle h, uint32_t* code) {
+OBEXA_API CanCalResult canCalGetAbortCode(CanCalHandle h, uint32_t* code)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;

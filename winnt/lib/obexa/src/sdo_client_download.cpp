@@ -4,15 +4,16 @@
 
 namespace obexa::sdo {
 
-ClientDownload::ClientDownload(uint16_t flags, uint32_t mux, DownloadSource source, int32_t length,
-                               int32_t& byteCount)
-    : flags_(flags), mux_(mux), source_(source), length_(length), byteCount_(byteCount) {}
+ClientDownload::ClientDownload(uint16_t flags, uint32_t mux, DownloadSource source, int32_t length, int32_t& byteCount)
+    : flags_(flags), mux_(mux), source_(source), length_(length), byteCount_(byteCount)
+{ }
 
-Step ClientDownload::begin() {
+Step ClientDownload::begin()
+{
     const bool noSize = flags_ & CANCAL_FLAG_SDO_NO_SIZE;
     if (expedited()) {
-        Frame request = commandFrame(
-            noSize ? kExpeditedDownloadUnsized : expeditedSized(kExpeditedDownloadSized, length_), mux_);
+        Frame request =
+            commandFrame(noSize ? kExpeditedDownloadUnsized : expeditedSized(kExpeditedDownloadSized, length_), mux_);
         if (!source_.fill(&request.data[4], length_, 0)) {
             return Step::abort(kAbortProviderRefused, MCAL_HANDLER_REFUSED);
         }
@@ -26,13 +27,15 @@ Step ClientDownload::begin() {
     return Step::exchange(request);
 }
 
-Step ClientDownload::onFailure(CanCalResult result) const {
+Step ClientDownload::onFailure(CanCalResult result) const
+{
     // Inside the segments every failure is the client's own trouble.
     const bool timedOut = result == CAN_RX_TIMEOUT && !inSegments_;
     return Step::abort(timedOut ? kAbortTimeout : kAbortLocalControl, result);
 }
 
-Step ClientDownload::onInitiateAnswer(const Frame& answer) {
+Step ClientDownload::onInitiateAnswer(const Frame& answer)
+{
     const bool shortAccepted = (flags_ & CANCAL_FLAG_SDO_SHORT_ANSWERS) && answer.length >= 4;
     if (answer.length != kFrameLength && !shortAccepted) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
@@ -52,7 +55,8 @@ Step ClientDownload::onInitiateAnswer(const Frame& answer) {
     return sendSegment();
 }
 
-Step ClientDownload::sendSegment() {
+Step ClientDownload::sendSegment()
+{
     segmentCount_ = std::min(7, length_ - sent_);
     const bool last = sent_ + segmentCount_ == length_;
     Frame segment;
@@ -63,7 +67,8 @@ Step ClientDownload::sendSegment() {
     return Step::exchange(segment);
 }
 
-Step ClientDownload::onSegmentAnswer(const Frame& answer) {
+Step ClientDownload::onSegmentAnswer(const Frame& answer)
+{
     if (commandClass(answer) == kClassAbort) {
         return Step::finish(ABORT);
     }

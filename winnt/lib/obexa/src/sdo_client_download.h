@@ -35,8 +35,8 @@ private:
     int32_t& byteCount_;
     AnswerHandler answerHandler_ = &ClientDownload::onInitiateAnswer;
     bool inSegments_ = false;
-    int32_t sent_ = 0;         // bytes acknowledged by the server
-    int32_t segmentCount_ = 0; // bytes in the segment awaiting its answer
+    int32_t sent_ = 0;  // bytes acknowledged by the server
+    int32_t segmentCount_ = 0;  // bytes in the segment awaiting its answer
     uint8_t toggle_ = 0;
 };
 

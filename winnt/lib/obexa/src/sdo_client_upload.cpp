@@ -2,7 +2,8 @@
 
 namespace obexa::sdo {
 
-std::optional<Step> refuseOversizedUpload(uint32_t size, uint32_t mux, int32_t& capacity) {
+std::optional<Step> refuseOversizedUpload(uint32_t size, uint32_t mux, int32_t& capacity)
+{
     if (size <= static_cast<uint32_t>(capacity)) {
         return std::nullopt;
     }
@@ -15,15 +16,21 @@ std::optional<Step> refuseOversizedUpload(uint32_t size, uint32_t mux, int32_t& 
 }
 
 ClientUpload::ClientUpload(uint16_t flags, uint32_t mux, UploadSink sink, int32_t& capacity, int32_t& byteCount)
-    : flags_(flags), mux_(mux), sink_(sink), capacity_(capacity), byteCount_(byteCount) {}
+    : flags_(flags), mux_(mux), sink_(sink), capacity_(capacity), byteCount_(byteCount)
+{ }
 
-Step ClientUpload::begin() { return Step::exchange(commandFrame(kInitiateUploadRequest, mux_)); }
+Step ClientUpload::begin()
+{
+    return Step::exchange(commandFrame(kInitiateUploadRequest, mux_));
+}
 
-Step ClientUpload::onFailure(CanCalResult result) const {
+Step ClientUpload::onFailure(CanCalResult result) const
+{
     return abortFailedMove(result);
 }
 
-Step ClientUpload::onInitiateAnswer(const Frame& answer) {
+Step ClientUpload::onInitiateAnswer(const Frame& answer)
+{
     if (commandClass(answer) == kClassAbort) {
         return Step::finish(ABORT);
     }
@@ -33,7 +40,8 @@ Step ClientUpload::onInitiateAnswer(const Frame& answer) {
     return (answer.data[0] & kExpedited) ? takeExpedited(answer) : startSegments(answer);
 }
 
-Step ClientUpload::takeExpedited(const Frame& answer) {
+Step ClientUpload::takeExpedited(const Frame& answer)
+{
     const int32_t count = expeditedDataCount(answer.data[0]);
     const bool shortAccepted = (flags_ & CANCAL_FLAG_SDO_SHORT_ANSWERS) && answer.length >= count + 4;
     if (answer.length != kFrameLength && !shortAccepted) {
@@ -50,7 +58,8 @@ Step ClientUpload::takeExpedited(const Frame& answer) {
     return Step::finish(MCAL_OK);
 }
 
-Step ClientUpload::startSegments(const Frame& answer) {
+Step ClientUpload::startSegments(const Frame& answer)
+{
     if (answer.length != kFrameLength) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }
@@ -64,14 +73,16 @@ Step ClientUpload::startSegments(const Frame& answer) {
     return requestSegment();
 }
 
-Step ClientUpload::requestSegment() const {
+Step ClientUpload::requestSegment() const
+{
     Frame request;
     request.data[0] = kUploadSegmentRequest | toggle_;
     request.length = (flags_ & CANCAL_FLAG_SDO_SHORT_SEGMENT_REQUEST) ? 1 : kFrameLength;
     return Step::exchange(request);
 }
 
-Step ClientUpload::onSegment(const Frame& answer) {
+Step ClientUpload::onSegment(const Frame& answer)
+{
     if (commandClass(answer) == kClassAbort) {
         return Step::finish(ABORT);
     }

@@ -10,7 +10,8 @@ namespace {
 constexpr uint16_t kPolynomial = 0x1021;
 
 // Entry i is the CRC of the one byte i.
-constexpr std::array<uint16_t, 256> makeTable() {
+constexpr std::array<uint16_t, 256> makeTable()
+{
     std::array<uint16_t, 256> table{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned crc = byte << 8;
@@ -26,7 +27,8 @@ constexpr std::array<uint16_t, 256> kTable = makeTable();
 
 }  // namespace
 
-uint16_t crc16(const uint8_t* data, int32_t len, uint16_t seed) {
+uint16_t crc16(const uint8_t* data, int32_t len, uint16_t seed)
+{
     uint16_t crc = seed;
     for (int32_t i = 0; i < len; ++i) {
         crc = static_cast<uint16_t>(kTable[(crc >> 8) ^ data[i]] ^ (crc << 8));
@@ -36,7 +38,8 @@ uint16_t crc16(const uint8_t* data, int32_t len, uint16_t seed) {
 
 }  // namespace obexa::sdo
 
-extern "C" OBEXA_API uint16_t canCalCalcCRC(const uint8_t* data, int32_t len, uint16_t seed) {
+extern "C" OBEXA_API uint16_t canCalCalcCRC(const uint8_t* data, int32_t len, uint16_t seed)
+{
     if (data == nullptr) {
         return seed;
     }

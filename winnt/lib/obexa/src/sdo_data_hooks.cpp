@@ -4,7 +4,8 @@
 
 namespace obexa::sdo {
 
-bool UploadSink::put(const uint8_t* bytes, int32_t count, int32_t offset) const {
+bool UploadSink::put(const uint8_t* bytes, int32_t count, int32_t offset) const
+{
     if (count <= 0) {
         return true;
     }
@@ -15,7 +16,8 @@ bool UploadSink::put(const uint8_t* bytes, int32_t count, int32_t offset) const 
     return true;
 }
 
-bool DownloadSource::fill(uint8_t* bytes, int32_t count, int32_t offset) const {
+bool DownloadSource::fill(uint8_t* bytes, int32_t count, int32_t offset) const
+{
     if (count <= 0) {
         return true;
     }

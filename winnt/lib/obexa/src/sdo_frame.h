@@ -32,7 +32,10 @@ constexpr uint8_t kInitiateDownloadRequest = 0x20;
 constexpr uint8_t kBlockUploadRequest = 0xA0;
 constexpr uint8_t kBlockDownloadRequest = 0xC0;
 
-constexpr uint8_t commandClass(const Frame& frame) { return frame.data[0] & kClassMask; }
+constexpr uint8_t commandClass(const Frame& frame)
+{
+    return frame.data[0] & kClassMask;
+}
 
 // Bits of command bytes.
 constexpr uint8_t kToggle = 0x10;
@@ -70,38 +73,56 @@ constexpr uint32_t kAbortProviderRefused = 0x08000020;
 constexpr uint32_t kAbortConsumerRefused = 0x080000FF;
 
 // Bytes moved in a segment: 7 less the unused count in bits 1-3.
-constexpr int32_t segmentDataCount(uint8_t command) { return 7 - ((command >> 1) & 7); }
-constexpr uint8_t segmentUnusedBits(int32_t count) { return static_cast<uint8_t>((7 - count) << 1); }
+constexpr int32_t segmentDataCount(uint8_t command)
+{
+    return 7 - ((command >> 1) & 7);
+}
+constexpr uint8_t segmentUnusedBits(int32_t count)
+{
+    return static_cast<uint8_t>((7 - count) << 1);
+}
 // Bytes of an expedited frame: 4 less the unused count in bits 2-3 when
 // the size is indicated, else all 4.
-constexpr int32_t expeditedDataCount(uint8_t command) {
+constexpr int32_t expeditedDataCount(uint8_t command)
+{
     return (command & kSizeIndicated) ? 4 - ((command >> 2) & 3) : 4;
 }
 // Command byte of an expedited frame of count bytes with the size indicated;
 // computed in 8 bits as peers expect, whatever the count.
-constexpr uint8_t expeditedSized(uint8_t base, int32_t count) { return static_cast<uint8_t>(((4 - count) << 2) | base); }
+constexpr uint8_t expeditedSized(uint8_t base, int32_t count)
+{
+    return static_cast<uint8_t>(((4 - count) << 2) | base);
+}
 
 // Multiplexer of a frame's bytes 1-3: index | subindex << 16.
-constexpr uint32_t muxOf(const Frame& frame) {
+constexpr uint32_t muxOf(const Frame& frame)
+{
     return uint32_t(frame.data[1]) | uint32_t(frame.data[2]) << 8 | uint32_t(frame.data[3]) << 16;
 }
 
-constexpr uint32_t readLe32(const uint8_t* bytes) {
+constexpr uint32_t readLe32(const uint8_t* bytes)
+{
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
-constexpr void writeLe32(uint8_t* bytes, uint32_t value) {
+constexpr void writeLe32(uint8_t* bytes, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
-constexpr uint16_t readLe16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-constexpr void writeLe16(uint8_t* bytes, uint16_t value) {
+constexpr uint16_t readLe16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+constexpr void writeLe16(uint8_t* bytes, uint16_t value)
+{
     bytes[0] = static_cast<uint8_t>(value);
     bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
 // A frame of command byte and multiplexer (index low, index high, subindex).
-constexpr Frame commandFrame(uint8_t command, uint32_t mux) {
+constexpr Frame commandFrame(uint8_t command, uint32_t mux)
+{
     Frame frame;
     frame.data[0] = command;
     frame.data[1] = static_cast<uint8_t>(mux);
@@ -110,7 +131,8 @@ constexpr Frame commandFrame(uint8_t command, uint32_t mux) {
     return frame;
 }
 
-constexpr Frame abortFrame(uint32_t mux, uint32_t code) {
+constexpr Frame abortFrame(uint32_t mux, uint32_t code)
+{
     Frame frame = commandFrame(kAbortCommand, mux);
     writeLe32(&frame.data[4], code);
     return frame;

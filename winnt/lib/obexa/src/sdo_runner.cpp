@@ -6,7 +6,8 @@
 
 namespace obexa::sdo {
 
-Frame heldFrame(const CanCalContext& ctx) {
+Frame heldFrame(const CanCalContext& ctx)
+{
     Frame frame;
     int32_t length = 0;
     unloadFrame(ctx.rxFrame, frame.data.data(), &length);
@@ -14,11 +15,13 @@ Frame heldFrame(const CanCalContext& ctx) {
     return frame;
 }
 
-CanCalResult sendAbort(CanCalContext& ctx, uint32_t mux, uint32_t code) {
+CanCalResult sendAbort(CanCalContext& ctx, uint32_t mux, uint32_t code)
+{
     return write(ctx, abortFrame(mux, code));
 }
 
-CanCalResult conclude(CanCalContext& ctx, uint32_t mux, const Step& step) {
+CanCalResult conclude(CanCalContext& ctx, uint32_t mux, const Step& step)
+{
     if (step.abortCode) {
         // The engine's result stands whatever becomes of the abort frame.
         sendAbort(ctx, mux, *step.abortCode);
@@ -26,17 +29,23 @@ CanCalResult conclude(CanCalContext& ctx, uint32_t mux, const Step& step) {
     return step.result;
 }
 
-CanCalResult exchange(CanCalContext& ctx, const Frame& request) {
+CanCalResult exchange(CanCalContext& ctx, const Frame& request)
+{
     return writeRead(ctx, request.data.data(), request.length);
 }
 
-CanCalResult receive(CanCalContext& ctx) { return readFrame(ctx); }
+CanCalResult receive(CanCalContext& ctx)
+{
+    return readFrame(ctx);
+}
 
-CanCalResult write(CanCalContext& ctx, const Frame& request) {
+CanCalResult write(CanCalContext& ctx, const Frame& request)
+{
     return writeFrame(ctx, request.data.data(), request.length);
 }
 
-CanCalResult send(CanCalContext& ctx, std::span<const Frame> frames) {
+CanCalResult send(CanCalContext& ctx, std::span<const Frame> frames)
+{
     std::array<CMSG, kMaxBlockSize> records{};
     const size_t count = std::min(frames.size(), records.size());
     for (size_t i = 0; i < count; ++i) {
@@ -46,7 +55,8 @@ CanCalResult send(CanCalContext& ctx, std::span<const Frame> frames) {
     return queueFrames(ctx, records.data(), static_cast<int32_t>(count));
 }
 
-CanCalResult receiveBlock(CanCalContext& ctx, int32_t count, BlockFrames& frames, int32_t& received) {
+CanCalResult receiveBlock(CanCalContext& ctx, int32_t count, BlockFrames& frames, int32_t& received)
+{
     std::array<CMSG, kMaxBlockSize> records{};
     received = std::clamp(count, 0, kMaxBlockSize);
     const CanCalResult read = readFrames(ctx, records.data(), received);

@@ -36,7 +36,8 @@ CanCalResult receiveBlock(CanCalContext& ctx, int32_t count, BlockFrames& frames
 // One move and the engine's handling of its outcome. An engine has the
 // handlers of the steps it asks for, and only those.
 template <typename Engine>
-Step advance(CanCalContext& ctx, Engine& engine, const Step& step) {
+Step advance(CanCalContext& ctx, Engine& engine, const Step& step)
+{
     switch (step.kind) {
     case Step::Kind::Exchange:
     case Step::Kind::Read: {
@@ -68,7 +69,8 @@ Step advance(CanCalContext& ctx, Engine& engine, const Step& step) {
 // Runs engine from step until it finishes; mux names the object of the
 // abort frame that a failing engine asks for.
 template <typename Engine>
-CanCalResult run(CanCalContext& ctx, uint32_t mux, Engine& engine, Step step) {
+CanCalResult run(CanCalContext& ctx, uint32_t mux, Engine& engine, Step step)
+{
     while (step.kind != Step::Kind::Finish) {
         step = advance(ctx, engine, step);
     }

@@ -19,7 +19,8 @@ constexpr uint16_t kSdoFlags = CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_QUEUED;
 
 // Reads one request and classifies it; a failed read is returned as it is,
 // without an abort frame.
-CanCalResult waitForRequest(CanCalContext& ctx, bool extended, sdo::ServerRequest& request) {
+CanCalResult waitForRequest(CanCalContext& ctx, bool extended, sdo::ServerRequest& request)
+{
     if (CanCalResult read = obexa::readFrame(ctx); read != MCAL_OK) {
         return read;
     }
@@ -31,8 +32,8 @@ CanCalResult waitForRequest(CanCalContext& ctx, bool extended, sdo::ServerReques
 
 extern "C" {
 
-OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t* kind, int32_t* len,
-                                          uint8_t* data) {
+OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t* kind, int32_t* len, uint8_t* data)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -54,7 +55,8 @@ OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t
     return result;
 }
 
-OBEXA_API CanCalResult canCalServerWait(CanCalHandle h, uint32_t* mux, int32_t* kind) {
+OBEXA_API CanCalResult canCalServerWait(CanCalHandle h, uint32_t* mux, int32_t* kind)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -71,7 +73,8 @@ OBEXA_API CanCalResult canCalServerWait(CanCalHandle h, uint32_t* mux, int32_t* 
     return result;
 }
 
-OBEXA_API CanCalResult canCalServerUpload(CanCalHandle h, uint8_t* buf, int32_t* len) {
+OBEXA_API CanCalResult canCalServerUpload(CanCalHandle h, uint8_t* buf, int32_t* len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;
@@ -84,7 +87,8 @@ OBEXA_API CanCalResult canCalServerUpload(CanCalHandle h, uint8_t* buf, int32_t*
     return sdo::run(*ctx, sdo::muxOf(request), upload, upload.begin(request));
 }
 
-OBEXA_API CanCalResult canCalServerDownload(CanCalHandle h, const uint8_t* data, int32_t len) {
+OBEXA_API CanCalResult canCalServerDownload(CanCalHandle h, const uint8_t* data, int32_t len)
+{
     auto ctx = findCal(h);
     if (!ctx) {
         return MCAL_INVALID_HANDLE;

@@ -4,7 +4,8 @@
 
 namespace obexa::sdo {
 
-Step ServerDownload::begin(const Frame& request) {
+Step ServerDownload::begin(const Frame& request)
+{
     const uint32_t mux = muxOf(request);
     if (length_ <= 4) {
         return answerExpedited(mux);
@@ -17,7 +18,8 @@ Step ServerDownload::begin(const Frame& request) {
     return Step::write(answer);
 }
 
-Step ServerDownload::answerExpedited(uint32_t mux) {
+Step ServerDownload::answerExpedited(uint32_t mux)
+{
     const bool noSize = flags_ & CANCAL_FLAG_SDO_NO_SIZE;
     Frame answer = commandFrame(noSize ? kExpeditedUploadUnsized : expeditedSized(kExpeditedUploadSized, length_), mux);
     if (!source_.fill(&answer.data[4], length_, 0)) {
@@ -27,11 +29,13 @@ Step ServerDownload::answerExpedited(uint32_t mux) {
     return Step::write(answer);
 }
 
-Step ServerDownload::onFailure(CanCalResult result) const {
+Step ServerDownload::onFailure(CanCalResult result) const
+{
     return abortFailedMove(result);
 }
 
-Step ServerDownload::onAnswer(const Frame& request) {
+Step ServerDownload::onAnswer(const Frame& request)
+{
     if (commandClass(request) == kClassAbort) {
         return Step::finish(ABORT);
     }
@@ -53,7 +57,8 @@ Step ServerDownload::onAnswer(const Frame& request) {
     return Step::write(segment);
 }
 
-Step ServerDownload::onWritten(CanCalResult result) {
+Step ServerDownload::onWritten(CanCalResult result)
+{
     if (result != MCAL_OK || done_) {
         return Step::finish(result);
     }

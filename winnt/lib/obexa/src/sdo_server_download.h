@@ -13,7 +13,8 @@ class ServerDownload {
 public:
     // length is the number of bytes to send (0 or more).
     ServerDownload(uint16_t flags, DownloadSource source, int32_t length)
-        : flags_(flags), source_(source), length_(length) {}
+        : flags_(flags), source_(source), length_(length)
+    { }
 
     // request is the held initiate upload request.
     Step begin(const Frame& request);

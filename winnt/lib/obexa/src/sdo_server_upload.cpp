@@ -2,7 +2,8 @@
 
 namespace obexa::sdo {
 
-Step ServerUpload::begin(const Frame& request) {
+Step ServerUpload::begin(const Frame& request)
+{
     if (request.data[0] & kExpedited) {
         return takeExpedited(request);
     }
@@ -15,7 +16,8 @@ Step ServerUpload::begin(const Frame& request) {
     return Step::write(commandFrame(kInitiateDownloadAnswer, muxOf(request)));
 }
 
-Step ServerUpload::takeExpedited(const Frame& request) {
+Step ServerUpload::takeExpedited(const Frame& request)
+{
     const int32_t count = expeditedDataCount(request.data[0]);
     if (capacity_ < count) {
         capacity_ = 0;
@@ -29,11 +31,13 @@ Step ServerUpload::takeExpedited(const Frame& request) {
     return Step::write(commandFrame(kInitiateDownloadAnswer, muxOf(request)));
 }
 
-Step ServerUpload::onFailure(CanCalResult result) const {
+Step ServerUpload::onFailure(CanCalResult result) const
+{
     return abortFailedMove(result);
 }
 
-Step ServerUpload::onAnswer(const Frame& segment) {
+Step ServerUpload::onAnswer(const Frame& segment)
+{
     if (commandClass(segment) == kClassAbort) {
         return Step::finish(ABORT);
     }
@@ -58,7 +62,8 @@ Step ServerUpload::onAnswer(const Frame& segment) {
     return Step::write(answer);
 }
 
-Step ServerUpload::onWritten(CanCalResult result) {
+Step ServerUpload::onWritten(CanCalResult result)
+{
     if (result != MCAL_OK) {
         return Step::finish(result);
     }

@@ -12,7 +12,7 @@ class ServerUpload {
 public:
     // capacity is the caller's in/out length: the buffer size in, the bytes
     // received out.
-    ServerUpload(UploadSink sink, int32_t& capacity) : sink_(sink), capacity_(capacity) {}
+    ServerUpload(UploadSink sink, int32_t& capacity) : sink_(sink), capacity_(capacity) { }
 
     // request is the held initiate download request.
     Step begin(const Frame& request);

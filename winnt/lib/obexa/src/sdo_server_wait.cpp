@@ -7,7 +7,8 @@
 namespace obexa::sdo {
 namespace {
 
-Step downloadRequest(const Frame& request, bool extended, ServerRequest& out) {
+Step downloadRequest(const Frame& request, bool extended, ServerRequest& out)
+{
     const uint8_t command = request.data[0];
     if (extended && (command & kExpedited)) {
         out.kind = kRequestExpeditedDownload;
@@ -23,7 +24,8 @@ Step downloadRequest(const Frame& request, bool extended, ServerRequest& out) {
     return Step::finish(MCAL_OK);
 }
 
-Step blockRequest(const Frame& request, uint16_t flags, ServerRequest& out) {
+Step blockRequest(const Frame& request, uint16_t flags, ServerRequest& out)
+{
     const bool upload = commandClass(request) == kBlockUploadRequest;
     out.kind = upload ? kRequestBlockUpload : kRequestBlockDownload;
     // Only a handle with queues of a whole block can serve a block transfer.
@@ -41,7 +43,8 @@ Step blockRequest(const Frame& request, uint16_t flags, ServerRequest& out) {
 
 }  // namespace
 
-Step classifyRequest(const Frame& request, uint16_t flags, bool extended, ServerRequest& out) {
+Step classifyRequest(const Frame& request, uint16_t flags, bool extended, ServerRequest& out)
+{
     out = ServerRequest{};
     out.received = true;
     out.mux = muxOf(request);

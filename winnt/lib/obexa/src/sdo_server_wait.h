@@ -11,12 +11,12 @@
 namespace obexa::sdo {
 
 struct ServerRequest {
-    bool received = false;        // a request was read and classified
+    bool received = false;  // a request was read and classified
     uint32_t mux = 0;
     std::optional<int32_t> kind;
-    int32_t length = 0;           // announced size, or the bytes of an expedited download
+    int32_t length = 0;  // announced size, or the bytes of an expedited download
     std::array<uint8_t, 4> data{};
-    int32_t dataCount = 0;        // bytes of data to hand out
+    int32_t dataCount = 0;  // bytes of data to hand out
 };
 
 // Request kinds (canCalServerWaitEx; canCalServerWait knows only the first

@@ -17,53 +17,58 @@ namespace obexa::sdo {
 
 struct Step {
     enum class Kind : uint8_t {
-        Exchange,   // flush the receive queue, queue request, wait at most the rx timeout for one answer
-        Read,       // wait at most the rx timeout for one frame
-        Write,      // send request, waiting at most the tx timeout
-        Send,       // queue frames in one call and return at once
+        Exchange,  // flush the receive queue, queue request, wait at most the rx timeout for one answer
+        Read,  // wait at most the rx timeout for one frame
+        Write,  // send request, waiting at most the tx timeout
+        Send,  // queue frames in one call and return at once
         ReadBlock,  // wait at most the rx timeout for up to count frames, taken in one call
-        Finish,     // done: send the abort frame when there is one, return result
+        Finish,  // done: send the abort frame when there is one, return result
     };
 
     Kind kind = Kind::Finish;
     Frame request;
     std::span<const Frame> frames;  // Send
-    int32_t count = 0;              // ReadBlock
+    int32_t count = 0;  // ReadBlock
     CanCalResult result = MCAL_OK;
     std::optional<uint32_t> abortCode;
 
     static Step exchange(const Frame& request) { return Step(Kind::Exchange, request); }
     static Step read() { return Step(Kind::Read); }
     static Step write(const Frame& request) { return Step(Kind::Write, request); }
-    static Step send(std::span<const Frame> frames) {
+    static Step send(std::span<const Frame> frames)
+    {
         Step step(Kind::Send);
         step.frames = frames;
         return step;
     }
-    static Step readBlock(int32_t count) {
+    static Step readBlock(int32_t count)
+    {
         Step step(Kind::ReadBlock);
         step.count = count;
         return step;
     }
-    static Step finish(CanCalResult result) {
+    static Step finish(CanCalResult result)
+    {
         Step step(Kind::Finish);
         step.result = result;
         return step;
     }
-    static Step abort(uint32_t code, CanCalResult result) {
+    static Step abort(uint32_t code, CanCalResult result)
+    {
         Step step = finish(result);
         step.abortCode = code;
         return step;
     }
 
 private:
-    explicit Step(Kind stepKind, const Frame& frame = {}) : kind(stepKind), request(frame) {}
+    explicit Step(Kind stepKind, const Frame& frame = {}) : kind(stepKind), request(frame) { }
 };
 
 // A wait that ended without a frame, or a request that could not go out,
 // ends the transfer and tells the peer why: it timed out, or this side
 // could not go on.
-inline Step abortFailedMove(CanCalResult result) {
+inline Step abortFailedMove(CanCalResult result)
+{
     return Step::abort(result == CAN_RX_TIMEOUT ? kAbortTimeout : kAbortLocalControl, result);
 }
 

@@ -24,20 +24,23 @@ namespace {
 std::atomic<int> openVylanHandles{0};
 
 template <typename Fn>
-Fn nextDefinition(const char* name) {
+Fn nextDefinition(const char* name)
+{
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 }  // namespace
 
-extern "C" VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize,
-                                int32_t txtimeout, int32_t rxtimeout, VYLAN_HANDLE* handle) {
+extern "C" VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                                int32_t rxtimeout, VYLAN_HANDLE* handle)
+{
     static const auto real = nextDefinition<PFN_canOpen>("canOpen");
     const VYLAN_RESULT result = real(net, mode, txqueuesize, rxqueuesize, txtimeout, rxtimeout, handle);
     openVylanHandles += result == VYLAN_SUCCESS;
     return result;
 }
 
-extern "C" VYLAN_RESULT canClose(VYLAN_HANDLE handle) {
+extern "C" VYLAN_RESULT canClose(VYLAN_HANDLE handle)
+{
     static const auto real = nextDefinition<PFN_canClose>("canClose");
     const VYLAN_RESULT result = real(handle);
     openVylanHandles -= result == VYLAN_SUCCESS;
@@ -54,7 +57,8 @@ constexpr uint16_t kIndex = 0x2000;
 constexpr uint8_t kSub = 1;
 constexpr uint32_t kMux = kIndex | kSub << 16;
 
-std::vector<uint8_t> pattern(size_t size) {
+std::vector<uint8_t> pattern(size_t size)
+{
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<uint8_t>(i * 13 + 5);
@@ -66,34 +70,40 @@ std::vector<uint8_t> pattern(size_t size) {
 // the handle is closed.
 class BusSdoServer {
 public:
-    explicit BusSdoServer(ScriptedSdoServer& script) : script_(script) {
+    explicit BusSdoServer(ScriptedSdoServer& script) : script_(script)
+    {
         EXPECT_EQ(canOpen(kNet, 0, 16, 16, 1000, 0, &handle_), VYLAN_SUCCESS);
         EXPECT_EQ(canIdAdd(handle_, kRequestId), VYLAN_SUCCESS);
         thread_ = std::thread([this] { serve(); });
     }
-    ~BusSdoServer() {
+    ~BusSdoServer()
+    {
         // Closing the handle ends the read the thread blocks in.
         EXPECT_EQ(canClose(handle_), VYLAN_SUCCESS);
         thread_.join();
     }
 
     // Waits until the server has received count frames.
-    bool waitForRequests(size_t count) {
+    bool waitForRequests(size_t count)
+    {
         std::unique_lock lock(mutex_);
         return received_.wait_for(lock, 10s, [&] { return script_.requests().size() >= count; });
     }
-    std::optional<uint32_t> abortReceived() {
+    std::optional<uint32_t> abortReceived()
+    {
         std::unique_lock lock(mutex_);
         received_.wait_for(lock, 10s, [&] { return script_.lastAbortReceived().has_value(); });
         return script_.lastAbortReceived();
     }
-    std::vector<uint8_t> object(uint16_t index, uint8_t subindex) {
+    std::vector<uint8_t> object(uint16_t index, uint8_t subindex)
+    {
         std::lock_guard lock(mutex_);
         return script_.object(index, subindex);
     }
 
 private:
-    void serve() {
+    void serve()
+    {
         for (;;) {
             CMSG request{};
             int32_t count = 1;
@@ -123,20 +133,23 @@ private:
 class BusSdo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(canCalSetBaudrate(kNet, 2), MCAL_OK); }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h != nullptr) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
         EXPECT_EQ(openVylanHandles, 0);
     }
-    void open(int32_t rxTimeoutMs = 2000) {
+    void open(int32_t rxTimeoutMs = 2000)
+    {
         h = canCalOpen(kNet, kRequestId, kAnswerId, CANCAL_FLAG_SDO, 1000, rxTimeoutMs);
         ASSERT_NE(h, nullptr);
     }
 
     // An upload in another thread, already waiting for the answer of a
     // silent server.
-    std::future<CanCalResult> uploadWaitingForAnAnswer(BusSdoServer& server) {
+    std::future<CanCalResult> uploadWaitingForAnAnswer(BusSdoServer& server)
+    {
         auto upload = std::async(std::launch::async, [this] {
             uint8_t buf[8];
             int32_t len = 8;
@@ -153,7 +166,8 @@ protected:
     CanCalHandle h = nullptr;
 };
 
-TEST_F(BusSdo, ExpeditedAndSegmentedTransfersBothWays) {
+TEST_F(BusSdo, ExpeditedAndSegmentedTransfersBothWays)
+{
     BusSdoServer server(script);
     open();
     EXPECT_EQ(openVylanHandles, 2) << "the server's handle and the client's";
@@ -170,7 +184,8 @@ TEST_F(BusSdo, ExpeditedAndSegmentedTransfersBothWays) {
     }
 }
 
-TEST_F(BusSdo, ServerAbortReachesTheCaller) {
+TEST_F(BusSdo, ServerAbortReachesTheCaller)
+{
     script.abortEveryTransfer(0x06020000);
     BusSdoServer server(script);
     open();
@@ -182,7 +197,8 @@ TEST_F(BusSdo, ServerAbortReachesTheCaller) {
     EXPECT_EQ(code, 0x06020000u);
 }
 
-TEST_F(BusSdo, ToggleErrorIsAbortedOnTheBus) {
+TEST_F(BusSdo, ToggleErrorIsAbortedOnTheBus)
+{
     script.setObject(kIndex, kSub, pattern(30));
     script.flipToggleOfSegment(1);
     BusSdoServer server(script);
@@ -193,7 +209,8 @@ TEST_F(BusSdo, ToggleErrorIsAbortedOnTheBus) {
     EXPECT_EQ(server.abortReceived(), 0x05030000u);
 }
 
-TEST_F(BusSdo, SilentServerTimesOut) {
+TEST_F(BusSdo, SilentServerTimesOut)
+{
     script.silentFrom(0);
     BusSdoServer server(script);
     open(200);
@@ -203,7 +220,8 @@ TEST_F(BusSdo, SilentServerTimesOut) {
     EXPECT_EQ(server.abortReceived(), 0x05040000u);
 }
 
-TEST_F(BusSdo, AbortFromAnotherThreadCancelsAWaitingTransfer) {
+TEST_F(BusSdo, AbortFromAnotherThreadCancelsAWaitingTransfer)
+{
     script.silentFrom(0);
     BusSdoServer server(script);
     open(30000);
@@ -214,7 +232,8 @@ TEST_F(BusSdo, AbortFromAnotherThreadCancelsAWaitingTransfer) {
     EXPECT_EQ(server.abortReceived(), 0x08000021u);
 }
 
-TEST_F(BusSdo, CloseFromAnotherThreadEndsAWaitingTransfer) {
+TEST_F(BusSdo, CloseFromAnotherThreadEndsAWaitingTransfer)
+{
     script.silentFrom(0);
     BusSdoServer server(script);
     open(30000);
@@ -227,7 +246,8 @@ TEST_F(BusSdo, CloseFromAnotherThreadEndsAWaitingTransfer) {
     h = nullptr;
 }
 
-TEST_F(BusSdo, RefusedOpensLeaveNoVylanHandle) {
+TEST_F(BusSdo, RefusedOpensLeaveNoVylanHandle)
+{
     EXPECT_EQ(canCalOpen(kNet, -1, -1, 0, 100, 100), nullptr);
     EXPECT_EQ(canCalOpen(kNet, 0x800, kAnswerId, 0, 100, 100), nullptr);
     EXPECT_EQ(canCalOpen(kNet, kRequestId, -1, CANCAL_FLAG_SDO, 100, 100), nullptr);

@@ -28,20 +28,23 @@ constexpr uint32_t kQuitMux = 0xFF5FFF;
 constexpr uint32_t kStallMux = 0xFF5FFE;
 constexpr uint32_t kBlockFlags = CANCAL_FLAG_SDO_QUEUED | CANCAL_FLAG_SDO_CRC;
 
-std::string hex(uint32_t value) {
+std::string hex(uint32_t value)
+{
     std::ostringstream text;
     text << "0x" << std::hex << std::uppercase << value;
     return text.str();
 }
 
 // The server's line for a request it served.
-std::string served(int kind, uint32_t mux, CanCalResult result) {
+std::string served(int kind, uint32_t mux, CanCalResult result)
+{
     char line[64];
     std::snprintf(line, sizeof line, "%d 0x%06X %d", kind, mux, result);
     return line;
 }
 
-std::vector<uint8_t> valueOf(size_t size, uint8_t salt) {
+std::vector<uint8_t> valueOf(size_t size, uint8_t salt)
+{
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) {
         bytes[i] = static_cast<uint8_t>(i * 31 + salt + (i >> 8));
@@ -56,10 +59,12 @@ public:
         : output_(orvek::test::makeScratchFolder("sdo-server") / "out.txt"),
           process_(orvek::test::binPath("obexa_sdo_server").string(),
                    {std::to_string(kBusNet), hex(kRequestId), hex(kAnswerId), hex(flags), std::to_string(rxTimeoutMs)},
-                   output_.string()) {}
+                   output_.string())
+    { }
 
     // The next line the server prints, waiting for it up to 30 s.
-    std::string nextLine() {
+    std::string nextLine()
+    {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream file(output_);
@@ -76,7 +81,8 @@ public:
         return "(no line)";
     }
     // Ends the server through its quit object; its exit code.
-    std::optional<int> quit(CanCalHandle client) {
+    std::optional<int> quit(CanCalHandle client)
+    {
         const uint8_t any = 1;
         EXPECT_EQ(canCalClientDownload(client, kQuitMux, &any, 1), MCAL_OK);
         EXPECT_EQ(nextLine(), served(CANCAL_REQUEST_EXPEDITED_DOWNLOAD, kQuitMux, MCAL_OK));
@@ -84,7 +90,8 @@ public:
     }
 
 private:
-    bool endsWithNewline() const {
+    bool endsWithNewline() const
+    {
         std::ifstream file(output_, std::ios::binary | std::ios::ate);
         if (file.tellg() <= 0) {
             return false;
@@ -101,30 +108,35 @@ private:
 class BusServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(canCalSetBaudrate(kBusNet, 2), MCAL_OK); }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h != nullptr) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
     }
     // Starts the server and opens the client once the server listens.
     void start(uint32_t serverFlags, uint32_t clientFlags, int32_t serverRxTimeoutMs = 2000,
-               int32_t clientRxTimeoutMs = 5000) {
+               int32_t clientRxTimeoutMs = 5000)
+    {
         server.emplace(serverFlags, serverRxTimeoutMs);
         ASSERT_EQ(server->nextLine(), "ready");
         reopen(clientFlags, clientRxTimeoutMs);
     }
-    void reopen(uint32_t clientFlags, int32_t clientRxTimeoutMs = 5000) {
+    void reopen(uint32_t clientFlags, int32_t clientRxTimeoutMs = 5000)
+    {
         if (h != nullptr) {
             ASSERT_EQ(canCalClose(h), MCAL_OK);
         }
         h = canCalOpen(kBusNet, kRequestId, kAnswerId, clientFlags, 1000, clientRxTimeoutMs);
         ASSERT_NE(h, nullptr);
     }
-    void expectServed(int kind, uint32_t mux, CanCalResult result) {
+    void expectServed(int kind, uint32_t mux, CanCalResult result)
+    {
         EXPECT_EQ(server->nextLine(), served(kind, mux, result));
     }
     // Both sides are still fine: a block round trip after the faults.
-    void expectCleanRoundTrip() {
+    void expectCleanRoundTrip()
+    {
         const std::vector<uint8_t> value = valueOf(1000, 77);
         ASSERT_EQ(canCalClientBlockDownload(h, 0x012FFF, value.data(), 1000), MCAL_OK);
         expectServed(CANCAL_REQUEST_BLOCK_DOWNLOAD, 0x012FFF, MCAL_OK);
@@ -138,11 +150,12 @@ protected:
 
     // A client's block download of value played frame by frame, with crc
     // in the end frame; the server's answer to the end frame.
-    std::array<uint8_t, 8> playBlockDownload(uint32_t mux, const std::vector<uint8_t>& value, uint16_t crc) {
+    std::array<uint8_t, 8> playBlockDownload(uint32_t mux, const std::vector<uint8_t>& value, uint16_t crc)
+    {
         std::array<uint8_t, 8> reply{};
         int32_t len = 0;
         const auto size = uint32_t(value.size());
-        const uint8_t initiate[8] = {0xC6,          uint8_t(mux),       uint8_t(mux >> 8),  uint8_t(mux >> 16),
+        const uint8_t initiate[8] = {0xC6,          uint8_t(mux),       uint8_t(mux >> 8),   uint8_t(mux >> 16),
                                      uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), 0};
         EXPECT_EQ(canCalWriteRead(h, initiate, 8, reply.data(), &len), MCAL_OK);
         EXPECT_EQ(reply[0] & 0xE3, 0xA0);
@@ -168,11 +181,13 @@ protected:
     CanCalHandle h = nullptr;
 };
 
-uint32_t abortCodeOf(const std::array<uint8_t, 8>& frame) {
+uint32_t abortCodeOf(const std::array<uint8_t, 8>& frame)
+{
     return frame[0] == 0x80 ? frame[4] | frame[5] << 8 | frame[6] << 16 | uint32_t(frame[7]) << 24 : 0;
 }
 
-TEST_F(BusServer, ExpeditedSegmentedAndBlockTransfersBothWays) {
+TEST_F(BusServer, ExpeditedSegmentedAndBlockTransfersBothWays)
+{
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, CANCAL_FLAG_SDO_QUEUED));
     // 889 bytes fill one block of 127 segments exactly; the larger ones
     // take several blocks.
@@ -211,7 +226,8 @@ TEST_F(BusServer, ExpeditedSegmentedAndBlockTransfersBothWays) {
     quitServer();
 }
 
-TEST_F(BusServer, MissingObjectIsAbortedByTheServer) {
+TEST_F(BusServer, MissingObjectIsAbortedByTheServer)
+{
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, kBlockFlags));
     std::vector<uint8_t> buf(16);
     int32_t len = 16;
@@ -223,7 +239,8 @@ TEST_F(BusServer, MissingObjectIsAbortedByTheServer) {
     quitServer();
 }
 
-TEST_F(BusServer, CrcIsCheckedOnlyWhenBothSidesUseIt) {
+TEST_F(BusServer, CrcIsCheckedOnlyWhenBothSidesUseIt)
+{
     const std::vector<uint8_t> value = valueOf(15, 3);
     const uint16_t rightCrc = canCalCalcCRC(value.data(), 15, 0);
     struct Case {
@@ -252,7 +269,8 @@ TEST_F(BusServer, CrcIsCheckedOnlyWhenBothSidesUseIt) {
     }
 }
 
-TEST_F(BusServer, WrongSequenceNumberIsAbortedOnBothSides) {
+TEST_F(BusServer, WrongSequenceNumberIsAbortedOnBothSides)
+{
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, kBlockFlags));
     const std::vector<uint8_t> value = valueOf(15, 9);
     ASSERT_EQ(canCalClientBlockDownload(h, 0x016000, value.data(), 15), MCAL_OK);
@@ -278,7 +296,8 @@ TEST_F(BusServer, WrongSequenceNumberIsAbortedOnBothSides) {
     quitServer();
 }
 
-TEST_F(BusServer, TimeoutsAreAbortedOnBothSides) {
+TEST_F(BusServer, TimeoutsAreAbortedOnBothSides)
+{
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, kBlockFlags, 300, 2000));
 
     // A client that starts a block download and falls silent: the server

@@ -13,7 +13,8 @@ extern "C" int obexaVersionFromC(void);
 namespace obexa::test {
 namespace {
 
-CMSG frameOf(int32_t id, uint8_t len, std::vector<uint8_t> bytes) {
+CMSG frameOf(int32_t id, uint8_t len, std::vector<uint8_t> bytes)
+{
     CMSG frame{};
     frame.id = id;
     frame.len = len;
@@ -24,13 +25,15 @@ CMSG frameOf(int32_t id, uint8_t len, std::vector<uint8_t> bytes) {
 class CalFrames : public ::testing::Test {
 protected:
     void SetUp() override { fakeBus().reset(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         for (CanCalHandle h : opened_) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
         EXPECT_EQ(fakeBus().openHandleCount(), 0u);
     }
-    CanCalHandle open(int32_t tx, int32_t rx, uint32_t flags) {
+    CanCalHandle open(int32_t tx, int32_t rx, uint32_t flags)
+    {
         CanCalHandle h = canCalOpen(0, tx, rx, flags, 100, 100);
         EXPECT_NE(h, nullptr);
         opened_.push_back(h);
@@ -41,7 +44,8 @@ private:
     std::vector<CanCalHandle> opened_;
 };
 
-TEST_F(CalFrames, DataFramesGoOutOnTheTxIdentifier) {
+TEST_F(CalFrames, DataFramesGoOutOnTheTxIdentifier)
+{
     CanCalHandle h = open(0x100, 0x200, 0);
     const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_EQ(canCalSend(h, data, 3), MCAL_OK);
@@ -59,7 +63,8 @@ TEST_F(CalFrames, DataFramesGoOutOnTheTxIdentifier) {
     EXPECT_EQ(canCalWrite(rxOnly, data, 3), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, RemoteRequestsGoOutOnTheRxIdentifierWithFlag0008) {
+TEST_F(CalFrames, RemoteRequestsGoOutOnTheRxIdentifierWithFlag0008)
+{
     CanCalHandle plain = open(0x100, 0x200, 0);
     EXPECT_EQ(canCalSend(plain, nullptr, 0x13), MCAL_PARA_ERROR);
     EXPECT_EQ(canCalSendRTR(plain), MCAL_PARA_ERROR);
@@ -73,7 +78,8 @@ TEST_F(CalFrames, RemoteRequestsGoOutOnTheRxIdentifierWithFlag0008) {
     EXPECT_EQ(fakeBus().sent()[1].len, 0x10);
 }
 
-TEST_F(CalFrames, TakeOnAnEmptyQueueShowsThePreviousFrame) {
+TEST_F(CalFrames, TakeOnAnEmptyQueueShowsThePreviousFrame)
+{
     CanCalHandle h = open(-1, 0x200, 0);
     fakeBus().deliver(frameOf(0x200, 3, {9, 8, 7}));
     uint8_t data[8];
@@ -88,7 +94,8 @@ TEST_F(CalFrames, TakeOnAnEmptyQueueShowsThePreviousFrame) {
     EXPECT_EQ(data[2], 7);
 }
 
-TEST_F(CalFrames, ReadKeepsLengthCodeAndRemoteBit) {
+TEST_F(CalFrames, ReadKeepsLengthCodeAndRemoteBit)
+{
     CanCalHandle h = open(-1, 0x200, 0);
     uint8_t data[8];
     int32_t len = -1;
@@ -105,7 +112,8 @@ TEST_F(CalFrames, ReadKeepsLengthCodeAndRemoteBit) {
     EXPECT_EQ(canCalTake(txOnly, data, &len), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, ReadRemAsksAgainAndIgnoresAStaleFrame) {
+TEST_F(CalFrames, ReadRemAsksAgainAndIgnoresAStaleFrame)
+{
     // A node answering remote requests on 0x200 with its current counter.
     uint8_t counter = 0;
     fakeBus().setPeer([&counter](const CMSG& frame) -> std::vector<CMSG> {
@@ -132,7 +140,8 @@ TEST_F(CalFrames, ReadRemAsksAgainAndIgnoresAStaleFrame) {
     EXPECT_EQ(canCalReadRem(plain, data, &len), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, WriteReadReturnsTheAnswerToThisRequest) {
+TEST_F(CalFrames, WriteReadReturnsTheAnswerToThisRequest)
+{
     fakeBus().setPeer([](const CMSG& frame) -> std::vector<CMSG> {
         if (frame.id != 0x100) {
             return {};
@@ -152,7 +161,8 @@ TEST_F(CalFrames, WriteReadReturnsTheAnswerToThisRequest) {
     EXPECT_EQ(canCalWriteRead(txOnly, request, 1, reply, &replyLen), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, UpdateHandsDataToTheDriverOnlyForAutomaticAnswers) {
+TEST_F(CalFrames, UpdateHandsDataToTheDriverOnlyForAutomaticAnswers)
+{
     const uint8_t data[2] = {5, 6};
     CanCalHandle stored = open(0x181, -1, CANCAL_FLAG_RTR_SERVER);
     EXPECT_EQ(canCalUpdate(stored, data, 2), MCAL_OK);
@@ -170,7 +180,8 @@ TEST_F(CalFrames, UpdateHandsDataToTheDriverOnlyForAutomaticAnswers) {
     EXPECT_EQ(canCalUpdate(rxOnly, data, 2), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, WaitRtrNeedsTheRemoteServerFlag) {
+TEST_F(CalFrames, WaitRtrNeedsTheRemoteServerFlag)
+{
     CanCalHandle server = open(0x181, -1, CANCAL_FLAG_RTR_SERVER);
     fakeBus().deliver(frameOf(0x181, 0x10, {}));
     EXPECT_EQ(canCalWaitRTR(server), MCAL_OK);
@@ -179,7 +190,8 @@ TEST_F(CalFrames, WaitRtrNeedsTheRemoteServerFlag) {
     EXPECT_EQ(canCalWaitRTR(plain), MCAL_PARA_ERROR);
 }
 
-TEST_F(CalFrames, AbortCancelsBothDirections) {
+TEST_F(CalFrames, AbortCancelsBothDirections)
+{
     CanCalHandle h = open(0x100, 0x200, 0);
     fakeBus().ioctlResults[VYLAN_IOCTL_ABORT_RX] = VYLAN_INVALID_PARAMETER;
     EXPECT_EQ(canCalAbort(h), MCAL_OK);
@@ -188,11 +200,21 @@ TEST_F(CalFrames, AbortCancelsBothDirections) {
     EXPECT_EQ(fakeBus().ioctls()[1].command, VYLAN_IOCTL_ABORT_TX);
 }
 
-int providerA(uint8_t*, int32_t, void*) { return 0; }
-int providerB(uint8_t*, int32_t, void*) { return 0; }
-int consumerA(const uint8_t*, int32_t, void*) { return 0; }
+int providerA(uint8_t*, int32_t, void*)
+{
+    return 0;
+}
+int providerB(uint8_t*, int32_t, void*)
+{
+    return 0;
+}
+int consumerA(const uint8_t*, int32_t, void*)
+{
+    return 0;
+}
 
-TEST_F(CalFrames, OneHookOfEachKindAtATime) {
+TEST_F(CalFrames, OneHookOfEachKindAtATime)
+{
     CanCalHandle h = open(0x601, 0x581, CANCAL_FLAG_SDO);
     EXPECT_EQ(canCalInstallProviderHandler(h, providerA, nullptr), MCAL_OK);
     EXPECT_EQ(canCalInstallDataProvider(h, providerB, nullptr), MCAL_PARA_ERROR);
@@ -202,7 +224,8 @@ TEST_F(CalFrames, OneHookOfEachKindAtATime) {
     EXPECT_EQ(canCalInstallConsumerHandler(h, consumerA, nullptr), MCAL_PARA_ERROR);
 }
 
-TEST(CalHelpers, VersionAndText) {
+TEST(CalHelpers, VersionAndText)
+{
     uint16_t version = 0;
     EXPECT_EQ(canCalGetVersion(&version, nullptr), MCAL_OK);
     EXPECT_EQ(version, 0x2602);
@@ -213,9 +236,13 @@ TEST(CalHelpers, VersionAndText) {
     EXPECT_EQ(canCalGetVersion(nullptr, text), MCAL_PARA_ERROR);
 }
 
-TEST(CalHelpers, HeaderServesCPrograms) { EXPECT_EQ(obexaVersionFromC(), 0x2602); }
+TEST(CalHelpers, HeaderServesCPrograms)
+{
+    EXPECT_EQ(obexaVersionFromC(), 0x2602);
+}
 
-TEST(CalHelpers, StubsAreNotSupported) {
+TEST(CalHelpers, StubsAreNotSupported)
+{
     int anything = 0;
     EXPECT_EQ(canCalFileDownload(nullptr), MCAL_NOT_SUPPORTED);
     EXPECT_EQ(canCalFileUpload(&anything, 1, 2, "x"), MCAL_NOT_SUPPORTED);
@@ -224,7 +251,8 @@ TEST(CalHelpers, StubsAreNotSupported) {
     EXPECT_EQ(canCalMultiWrite(&anything, 0x123, 8), MCAL_NOT_SUPPORTED);
 }
 
-TEST(CalHelpers, CopyRunsAndSkips) {
+TEST(CalHelpers, CopyRunsAndSkips)
+{
     const uint8_t source[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t target[8] = {};
     const int32_t lengths[] = {4, -3, 2, 0, 2};
@@ -232,7 +260,8 @@ TEST(CalHelpers, CopyRunsAndSkips) {
     EXPECT_EQ(std::vector<uint8_t>(target, target + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
 }
 
-TEST(CalHelpers, VylanResultsMapOntoLibraryCodes) {
+TEST(CalHelpers, VylanResultsMapOntoLibraryCodes)
+{
     const std::pair<VYLAN_RESULT, CanCalResult> cases[] = {
         {VYLAN_SUCCESS, MCAL_OK},
         {VYLAN_RX_TIMEOUT, CAN_RX_TIMEOUT},

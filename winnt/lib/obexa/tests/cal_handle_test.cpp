@@ -12,7 +12,8 @@ protected:
     void TearDown() override { EXPECT_EQ(fakeBus().openHandleCount(), 0u); }
 };
 
-TEST_F(CalHandle, RefusedOpensLeaveNoVylanHandle) {
+TEST_F(CalHandle, RefusedOpensLeaveNoVylanHandle)
+{
     struct Case {
         const char* what;
         int32_t tx;
@@ -45,7 +46,8 @@ TEST_F(CalHandle, RefusedOpensLeaveNoVylanHandle) {
     }
 }
 
-TEST_F(CalHandle, OpenChoosesModeAndQueues) {
+TEST_F(CalHandle, OpenChoosesModeAndQueues)
+{
     struct Case {
         int32_t tx;
         int32_t rx;
@@ -75,7 +77,8 @@ TEST_F(CalHandle, OpenChoosesModeAndQueues) {
     }
 }
 
-TEST_F(CalHandle, OpenEnablesTheIdentifiersItReceives) {
+TEST_F(CalHandle, OpenEnablesTheIdentifiersItReceives)
+{
     CanCalHandle sdo = canCalOpen(0, 0x601, 0x20000581, CANCAL_FLAG_SDO, 100, 100);
     ASSERT_NE(sdo, nullptr);
     const VYLAN_HANDLE sdoVylan = fakeBus().handles().at(0);
@@ -98,14 +101,16 @@ TEST_F(CalHandle, OpenEnablesTheIdentifiersItReceives) {
     EXPECT_EQ(canCalClose(server), MCAL_OK);
 }
 
-TEST_F(CalHandle, CloseOfAnRxOnlyHandleClosesItsVylanHandle) {
+TEST_F(CalHandle, CloseOfAnRxOnlyHandleClosesItsVylanHandle)
+{
     CanCalHandle h = canCalOpen(0, -1, 0x123, 0, 100, 100);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(fakeBus().openHandleCount(), 1u);
     EXPECT_EQ(canCalClose(h), MCAL_OK);
 }
 
-TEST_F(CalHandle, ChangeParametersKeepsWhatIsMinusOne) {
+TEST_F(CalHandle, ChangeParametersKeepsWhatIsMinusOne)
+{
     CanCalHandle h = canCalOpen(0, 0x601, 0x581, CANCAL_FLAG_SDO, 100, 200);
     ASSERT_NE(h, nullptr);
     const VYLAN_HANDLE vylan = fakeBus().handles().at(0);
@@ -143,14 +148,16 @@ TEST_F(CalHandle, ChangeParametersKeepsWhatIsMinusOne) {
     EXPECT_EQ(canCalClose(h), MCAL_OK);
 }
 
-TEST_F(CalHandle, ChangeParametersNeedsAnSdoHandle) {
+TEST_F(CalHandle, ChangeParametersNeedsAnSdoHandle)
+{
     CanCalHandle h = canCalOpen(0, 0x601, 0x581, 0, 100, 200);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(canCalChgHndParams(h, -1, -1, -1, -1), MCAL_PARA_ERROR);
     EXPECT_EQ(canCalClose(h), MCAL_OK);
 }
 
-TEST_F(CalHandle, SetBaudrateUsesATemporaryHandle) {
+TEST_F(CalHandle, SetBaudrateUsesATemporaryHandle)
+{
     EXPECT_EQ(canCalSetBaudrate(3, 0x20000000 | 250000), MCAL_OK);
     ASSERT_EQ(fakeBus().opens().size(), 1u);
     const OpenCall& open = fakeBus().opens()[0];

@@ -17,7 +17,8 @@ protected:
     void TearDown() override { EXPECT_EQ(fakeBus().openHandleCount(), 0u); }
 };
 
-TEST_F(CalMulti, OpenTakesEveryFrameOfItsNetWithoutTransmitQueue) {
+TEST_F(CalMulti, OpenTakesEveryFrameOfItsNetWithoutTransmitQueue)
+{
     CanCalMultiHandle hm = canCalMultiOpen(3, 0, 500, 150);
     ASSERT_NE(hm, nullptr);
     ASSERT_EQ(fakeBus().opens().size(), 1u);
@@ -32,7 +33,8 @@ TEST_F(CalMulti, OpenTakesEveryFrameOfItsNetWithoutTransmitQueue) {
     EXPECT_EQ(canCalMultiClose(hm), MCAL_OK);
 }
 
-TEST_F(CalMulti, CloseWaitsForTheCallersIdentifiersAndRemovesTheEvents) {
+TEST_F(CalMulti, CloseWaitsForTheCallersIdentifiersAndRemovesTheEvents)
+{
     CanCalMultiHandle hm = canCalMultiOpen(0, CANCAL_MULTI_FLAG_ERROR_EVENTS, 10, 100);
     ASSERT_NE(hm, nullptr);
     const VYLAN_HANDLE vylan = fakeBus().handles()[0];
@@ -53,7 +55,8 @@ TEST_F(CalMulti, CloseWaitsForTheCallersIdentifiersAndRemovesTheEvents) {
     EXPECT_EQ(canCalMultiClose(hm), MCAL_INVALID_HANDLE);
 }
 
-TEST_F(CalMulti, IdentifierChecksBeforeTheLibrary) {
+TEST_F(CalMulti, IdentifierChecksBeforeTheLibrary)
+{
     CanCalMultiHandle hm = canCalMultiOpen(0, 0, 10, 100);
     ASSERT_NE(hm, nullptr);
     EXPECT_EQ(canCalMultiAdd(hm, -5), MCAL_PARA_ERROR);
@@ -66,7 +69,8 @@ TEST_F(CalMulti, IdentifierChecksBeforeTheLibrary) {
     EXPECT_EQ(canCalMultiClose(hm), MCAL_OK);
 }
 
-TEST_F(CalMulti, FramesAndControllerEvents) {
+TEST_F(CalMulti, FramesAndControllerEvents)
+{
     CanCalMultiHandle hm = canCalMultiOpen(0, CANCAL_MULTI_FLAG_ERROR_EVENTS, 10, 100);
     ASSERT_NE(hm, nullptr);
     ASSERT_EQ(canCalMultiAdd(hm, 0x20000123), MCAL_OK);
@@ -105,14 +109,16 @@ TEST_F(CalMulti, FramesAndControllerEvents) {
     EXPECT_EQ(canCalMultiClose(hm), MCAL_OK);
 }
 
-TEST_F(CalMulti, RefusedEventsLeaveNoHandleOpen) {
+TEST_F(CalMulti, RefusedEventsLeaveNoHandleOpen)
+{
     fakeBus().idAddResults[kErrorEvent] = VYLAN_INVALID_PARAMETER;
     EXPECT_EQ(canCalMultiOpen(0, CANCAL_MULTI_FLAG_ERROR_EVENTS, 10, 100), nullptr);
     fakeBus().openResult = VYLAN_NET_NOT_FOUND;
     EXPECT_EQ(canCalMultiOpen(0, 0, 10, 100), nullptr);
 }
 
-TEST_F(CalMulti, HandleKindsAreNotMixed) {
+TEST_F(CalMulti, HandleKindsAreNotMixed)
+{
     CanCalMultiHandle hm = canCalMultiOpen(0, 0, 10, 100);
     CanCalHandle h = canCalOpen(0, 0x601, 0x581, CANCAL_FLAG_SDO, 100, 100);
     ASSERT_NE(hm, nullptr);

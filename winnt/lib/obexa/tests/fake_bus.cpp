@@ -4,28 +4,38 @@
 
 namespace obexa {
 
-VylanPort& vylanPort() { return test::fakeBus(); }
+VylanPort& vylanPort()
+{
+    return test::fakeBus();
+}
 
 namespace test {
 
-FakeBus& fakeBus() {
+FakeBus& fakeBus()
+{
     static FakeBus bus;
     return bus;
 }
 
-void FakeBus::reset() { *this = FakeBus(); }
+void FakeBus::reset()
+{
+    *this = FakeBus();
+}
 
-FakeBus::Handle* FakeBus::find(VYLAN_HANDLE handle) {
+FakeBus::Handle* FakeBus::find(VYLAN_HANDLE handle)
+{
     auto it = handles_.find(handle);
     return it == handles_.end() ? nullptr : &it->second;
 }
 
-std::set<int32_t> FakeBus::enabledIds(VYLAN_HANDLE handle) const {
+std::set<int32_t> FakeBus::enabledIds(VYLAN_HANDLE handle) const
+{
     auto it = handles_.find(handle);
     return it == handles_.end() ? std::set<int32_t>{} : it->second.ids;
 }
 
-std::vector<VYLAN_HANDLE> FakeBus::handles() const {
+std::vector<VYLAN_HANDLE> FakeBus::handles() const
+{
     std::vector<VYLAN_HANDLE> open;
     for (const auto& [handle, state] : handles_) {
         open.push_back(handle);
@@ -33,12 +43,14 @@ std::vector<VYLAN_HANDLE> FakeBus::handles() const {
     return open;
 }
 
-size_t FakeBus::queued(VYLAN_HANDLE handle) const {
+size_t FakeBus::queued(VYLAN_HANDLE handle) const
+{
     auto it = handles_.find(handle);
     return it == handles_.end() ? 0 : it->second.queue.size();
 }
 
-void FakeBus::deliver(const CMSG& frame) {
+void FakeBus::deliver(const CMSG& frame)
+{
     const int32_t id = frame.id;  // CMSG is packed: no reference to its fields
     for (auto& [handle, state] : handles_) {
         if (state.ids.count(id)) {
@@ -48,7 +60,8 @@ void FakeBus::deliver(const CMSG& frame) {
 }
 
 VYLAN_RESULT FakeBus::open(int32_t net, uint32_t mode, int32_t txQueue, int32_t rxQueue, int32_t txTimeout,
-                           int32_t rxTimeout, VYLAN_HANDLE* handle) {
+                           int32_t rxTimeout, VYLAN_HANDLE* handle)
+{
     opens_.push_back({net, mode, txQueue, rxQueue, txTimeout, rxTimeout});
     if (openResult != VYLAN_SUCCESS) {
         return openResult;
@@ -58,11 +71,13 @@ VYLAN_RESULT FakeBus::open(int32_t net, uint32_t mode, int32_t txQueue, int32_t 
     return VYLAN_SUCCESS;
 }
 
-VYLAN_RESULT FakeBus::close(VYLAN_HANDLE handle) {
+VYLAN_RESULT FakeBus::close(VYLAN_HANDLE handle)
+{
     return handles_.erase(handle) ? VYLAN_SUCCESS : VYLAN_INVALID_HANDLE;
 }
 
-VYLAN_RESULT FakeBus::status(VYLAN_HANDLE handle, CAN_IF_STATUS* status) {
+VYLAN_RESULT FakeBus::status(VYLAN_HANDLE handle, CAN_IF_STATUS* status)
+{
     if (!find(handle)) {
         return VYLAN_INVALID_HANDLE;
     }
@@ -71,7 +86,8 @@ VYLAN_RESULT FakeBus::status(VYLAN_HANDLE handle, CAN_IF_STATUS* status) {
     return VYLAN_SUCCESS;
 }
 
-VYLAN_RESULT FakeBus::idAdd(VYLAN_HANDLE handle, int32_t id) {
+VYLAN_RESULT FakeBus::idAdd(VYLAN_HANDLE handle, int32_t id)
+{
     Handle* state = find(handle);
     if (!state) {
         return VYLAN_INVALID_HANDLE;
@@ -82,7 +98,8 @@ VYLAN_RESULT FakeBus::idAdd(VYLAN_HANDLE handle, int32_t id) {
     return state->ids.insert(id).second ? VYLAN_SUCCESS : VYLAN_ID_ALREADY_ENABLED;
 }
 
-VYLAN_RESULT FakeBus::idDelete(VYLAN_HANDLE handle, int32_t id) {
+VYLAN_RESULT FakeBus::idDelete(VYLAN_HANDLE handle, int32_t id)
+{
     Handle* state = find(handle);
     if (!state) {
         return VYLAN_INVALID_HANDLE;
@@ -90,7 +107,8 @@ VYLAN_RESULT FakeBus::idDelete(VYLAN_HANDLE handle, int32_t id) {
     return state->ids.erase(id) ? VYLAN_SUCCESS : VYLAN_ID_NOT_ENABLED;
 }
 
-VYLAN_RESULT FakeBus::setBaudrate(VYLAN_HANDLE handle, uint32_t bitrate) {
+VYLAN_RESULT FakeBus::setBaudrate(VYLAN_HANDLE handle, uint32_t bitrate)
+{
     if (!find(handle)) {
         return VYLAN_INVALID_HANDLE;
     }
@@ -98,7 +116,8 @@ VYLAN_RESULT FakeBus::setBaudrate(VYLAN_HANDLE handle, uint32_t bitrate) {
     return setBaudrateResult;
 }
 
-VYLAN_RESULT FakeBus::transmit(VYLAN_HANDLE from, const CMSG* frames, int32_t* count) {
+VYLAN_RESULT FakeBus::transmit(VYLAN_HANDLE from, const CMSG* frames, int32_t* count)
+{
     if (!find(from)) {
         return VYLAN_INVALID_HANDLE;
     }
@@ -119,15 +138,18 @@ VYLAN_RESULT FakeBus::transmit(VYLAN_HANDLE from, const CMSG* frames, int32_t* c
     return VYLAN_SUCCESS;
 }
 
-VYLAN_RESULT FakeBus::send(VYLAN_HANDLE handle, const CMSG* frames, int32_t* count) {
+VYLAN_RESULT FakeBus::send(VYLAN_HANDLE handle, const CMSG* frames, int32_t* count)
+{
     return transmit(handle, frames, count);
 }
 
-VYLAN_RESULT FakeBus::write(VYLAN_HANDLE handle, const CMSG* frames, int32_t* count) {
+VYLAN_RESULT FakeBus::write(VYLAN_HANDLE handle, const CMSG* frames, int32_t* count)
+{
     return transmit(handle, frames, count);
 }
 
-VYLAN_RESULT FakeBus::take(VYLAN_HANDLE handle, CMSG* frames, int32_t* count) {
+VYLAN_RESULT FakeBus::take(VYLAN_HANDLE handle, CMSG* frames, int32_t* count)
+{
     Handle* state = find(handle);
     if (!state) {
         return VYLAN_INVALID_HANDLE;
@@ -139,7 +161,8 @@ VYLAN_RESULT FakeBus::take(VYLAN_HANDLE handle, CMSG* frames, int32_t* count) {
     return VYLAN_SUCCESS;
 }
 
-VYLAN_RESULT FakeBus::read(VYLAN_HANDLE handle, CMSG* frames, int32_t* count) {
+VYLAN_RESULT FakeBus::read(VYLAN_HANDLE handle, CMSG* frames, int32_t* count)
+{
     Handle* state = find(handle);
     if (!state) {
         return VYLAN_INVALID_HANDLE;
@@ -152,7 +175,8 @@ VYLAN_RESULT FakeBus::read(VYLAN_HANDLE handle, CMSG* frames, int32_t* count) {
     return take(handle, frames, count);
 }
 
-VYLAN_RESULT FakeBus::ioctl(VYLAN_HANDLE handle, uint32_t command, void* argument) {
+VYLAN_RESULT FakeBus::ioctl(VYLAN_HANDLE handle, uint32_t command, void* argument)
+{
     Handle* state = find(handle);
     if (!state) {
         return VYLAN_INVALID_HANDLE;

@@ -14,7 +14,8 @@ namespace obexa::test {
 namespace {
 
 // Every call of the library that takes a CAL handle.
-std::vector<std::pair<const char*, std::function<CanCalResult(CanCalHandle)>>> handleCalls() {
+std::vector<std::pair<const char*, std::function<CanCalResult(CanCalHandle)>>> handleCalls()
+{
     static uint8_t data[8];
     static int32_t len;
     static uint32_t code;
@@ -56,7 +57,8 @@ class HandleCheck : public ::testing::Test {
 protected:
     void SetUp() override { fakeBus().reset(); }
 
-    static void expectRefusedEverywhere(CanCalHandle h, const char* what) {
+    static void expectRefusedEverywhere(CanCalHandle h, const char* what)
+    {
         for (const auto& [name, call] : handleCalls()) {
             EXPECT_EQ(call(h), MCAL_INVALID_HANDLE) << name << " with " << what;
         }
@@ -65,7 +67,8 @@ protected:
     }
 };
 
-TEST_F(HandleCheck, ClosedHandleIsRefusedByEveryCall) {
+TEST_F(HandleCheck, ClosedHandleIsRefusedByEveryCall)
+{
     CanCalHandle h = canCalOpen(0, 0x601, 0x581, CANCAL_FLAG_SDO, 100, 100);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(canCalClose(h), MCAL_OK);
@@ -73,7 +76,8 @@ TEST_F(HandleCheck, ClosedHandleIsRefusedByEveryCall) {
     expectRefusedEverywhere(h, "a closed handle");
 }
 
-TEST_F(HandleCheck, NullAndForeignHandlesAreRefused) {
+TEST_F(HandleCheck, NullAndForeignHandlesAreRefused)
+{
     expectRefusedEverywhere(nullptr, "null");
 
     // Memory that merely starts like a handle record is no handle.
@@ -84,7 +88,8 @@ TEST_F(HandleCheck, NullAndForeignHandlesAreRefused) {
     expectRefusedEverywhere(reinterpret_cast<CanCalHandle>(&lookAlike), "a look-alike record");
 }
 
-TEST_F(HandleCheck, ClosingOneHandleLeavesTheOthersOpen) {
+TEST_F(HandleCheck, ClosingOneHandleLeavesTheOthersOpen)
+{
     CanCalHandle first = canCalOpen(0, 0x601, 0x581, CANCAL_FLAG_SDO, 100, 100);
     CanCalHandle second = canCalOpen(0, 0x602, 0x582, CANCAL_FLAG_SDO, 100, 100);
     ASSERT_NE(first, nullptr);

@@ -31,7 +31,8 @@ struct Options {
     int32_t rxTimeoutMs = 0;
 };
 
-bool parse(int argc, char** argv, Options& options) {
+bool parse(int argc, char** argv, Options& options)
+{
     if (argc != 6) {
         return false;
     }
@@ -47,17 +48,19 @@ bool parse(int argc, char** argv, Options& options) {
     return true;
 }
 
-void report(const std::string& line) {
+void report(const std::string& line)
+{
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
 class ObjectServer {
 public:
-    explicit ObjectServer(CanCalHandle h) : h_(h), buffer_(kLargestObject) {}
+    explicit ObjectServer(CanCalHandle h) : h_(h), buffer_(kLargestObject) { }
 
     // Serves requests until the quit object is written; false on a failed wait.
-    bool serve() {
+    bool serve()
+    {
         for (;;) {
             uint32_t mux = 0;
             int32_t kind = -1, len = 0;
@@ -88,7 +91,8 @@ public:
     }
 
 private:
-    CanCalResult serveRequest(uint32_t mux, int32_t kind) {
+    CanCalResult serveRequest(uint32_t mux, int32_t kind)
+    {
         switch (kind) {
         case CANCAL_REQUEST_DOWNLOAD:
         case CANCAL_REQUEST_EXPEDITED_DOWNLOAD:
@@ -104,7 +108,8 @@ private:
         }
     }
 
-    CanCalResult take(uint32_t mux, CanCalResult (*receive)(CanCalHandle, uint8_t*, int32_t*)) {
+    CanCalResult take(uint32_t mux, CanCalResult (*receive)(CanCalHandle, uint8_t*, int32_t*))
+    {
         int32_t len = kLargestObject;
         const CanCalResult result = receive(h_, buffer_.data(), &len);
         if (result == MCAL_OK) {
@@ -114,7 +119,8 @@ private:
     }
 
     // An object never written is aborted, reported as ABORT.
-    CanCalResult give(uint32_t mux, CanCalResult (*send)(CanCalHandle, const uint8_t*, int32_t)) {
+    CanCalResult give(uint32_t mux, CanCalResult (*send)(CanCalHandle, const uint8_t*, int32_t))
+    {
         auto it = objects_.find(mux);
         if (it == objects_.end()) {
             const uint32_t code = kNoSuchObject;
@@ -131,16 +137,16 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: obexa_sdo_server NET REQUEST_ID ANSWER_ID FLAGS RX_TIMEOUT_MS\n"
-                     "example: obexa_sdo_server 42 0x601 0x581 0x210 1000\n");
+        std::fprintf(stderr, "usage: obexa_sdo_server NET REQUEST_ID ANSWER_ID FLAGS RX_TIMEOUT_MS\n"
+                             "example: obexa_sdo_server 42 0x601 0x581 0x210 1000\n");
         return 2;
     }
-    CanCalHandle h = canCalOpen(options.net, options.answerId, options.requestId, options.flags, 1000,
-                                options.rxTimeoutMs);
+    CanCalHandle h =
+        canCalOpen(options.net, options.answerId, options.requestId, options.flags, 1000, options.rxTimeoutMs);
     if (h == nullptr) {
         std::fprintf(stderr, "obexa_sdo_server: cannot open net %d\n", options.net);
         return 1;

@@ -27,7 +27,7 @@ class ScriptedPeer {
 public:
     using Match = std::function<bool(const CMSG&)>;
 
-    explicit ScriptedPeer(int32_t heardId) : heardId_(heardId) {}
+    explicit ScriptedPeer(int32_t heardId) : heardId_(heardId) { }
 
     ScriptedPeer& on(Match match, std::vector<CMSG> replies);
     // The hook of the in-process bus.

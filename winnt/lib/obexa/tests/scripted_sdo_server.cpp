@@ -5,22 +5,34 @@
 namespace obexa::test {
 namespace {
 
-uint32_t muxKey(uint16_t index, uint8_t subindex) { return index | uint32_t(subindex) << 16; }
-uint32_t muxOf(const CMSG& frame) { return frame.data[1] | frame.data[2] << 8 | frame.data[3] << 16; }
-uint32_t le32(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24; }
+uint32_t muxKey(uint16_t index, uint8_t subindex)
+{
+    return index | uint32_t(subindex) << 16;
+}
+uint32_t muxOf(const CMSG& frame)
+{
+    return frame.data[1] | frame.data[2] << 8 | frame.data[3] << 16;
+}
+uint32_t le32(const uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+}
 
 }  // namespace
 
-void ScriptedSdoServer::setObject(uint16_t index, uint8_t subindex, std::vector<uint8_t> value) {
+void ScriptedSdoServer::setObject(uint16_t index, uint8_t subindex, std::vector<uint8_t> value)
+{
     objects_[muxKey(index, subindex)] = std::move(value);
 }
 
-std::vector<uint8_t> ScriptedSdoServer::object(uint16_t index, uint8_t subindex) const {
+std::vector<uint8_t> ScriptedSdoServer::object(uint16_t index, uint8_t subindex) const
+{
     auto it = objects_.find(muxKey(index, subindex));
     return it == objects_.end() ? std::vector<uint8_t>{} : it->second;
 }
 
-std::optional<uint32_t> ScriptedSdoServer::lastAbortReceived() const {
+std::optional<uint32_t> ScriptedSdoServer::lastAbortReceived() const
+{
     for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
         if (it->data[0] == 0x80) {
             return le32(&it->data[4]);
@@ -29,7 +41,8 @@ std::optional<uint32_t> ScriptedSdoServer::lastAbortReceived() const {
     return std::nullopt;
 }
 
-CMSG ScriptedSdoServer::frame(std::initializer_list<uint8_t> bytes) const {
+CMSG ScriptedSdoServer::frame(std::initializer_list<uint8_t> bytes) const
+{
     CMSG answer{};
     answer.id = answerId_;
     answer.len = 8;
@@ -37,12 +50,14 @@ CMSG ScriptedSdoServer::frame(std::initializer_list<uint8_t> bytes) const {
     return answer;
 }
 
-CMSG ScriptedSdoServer::abortFrame(uint32_t mux, uint32_t code) const {
+CMSG ScriptedSdoServer::abortFrame(uint32_t mux, uint32_t code) const
+{
     return frame({0x80, uint8_t(mux), uint8_t(mux >> 8), uint8_t(mux >> 16), uint8_t(code), uint8_t(code >> 8),
                   uint8_t(code >> 16), uint8_t(code >> 24)});
 }
 
-std::vector<CMSG> ScriptedSdoServer::onFrame(const CMSG& request) {
+std::vector<CMSG> ScriptedSdoServer::onFrame(const CMSG& request)
+{
     if (request.id != requestId_) {
         return {};
     }
@@ -63,7 +78,8 @@ std::vector<CMSG> ScriptedSdoServer::onFrame(const CMSG& request) {
     return answer(request);
 }
 
-std::vector<CMSG> ScriptedSdoServer::answer(const CMSG& request) {
+std::vector<CMSG> ScriptedSdoServer::answer(const CMSG& request)
+{
     const uint8_t command = request.data[0];
     const uint32_t mux = muxOf(request);
     switch (command & 0xE0) {
@@ -83,15 +99,16 @@ std::vector<CMSG> ScriptedSdoServer::answer(const CMSG& request) {
     }
 }
 
-std::vector<CMSG> ScriptedSdoServer::initiateUpload(uint32_t mux) {
+std::vector<CMSG> ScriptedSdoServer::initiateUpload(uint32_t mux)
+{
     auto it = objects_.find(mux);
     if (it == objects_.end()) {
         return {abortFrame(mux, kNoSuchObject)};
     }
     const std::vector<uint8_t>& value = it->second;
     const auto size = static_cast<uint32_t>(value.size());
-    CMSG answer = frame({0x41, uint8_t(mux), uint8_t(mux >> 8), uint8_t(mux >> 16), uint8_t(size),
-                         uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+    CMSG answer = frame({0x41, uint8_t(mux), uint8_t(mux >> 8), uint8_t(mux >> 16), uint8_t(size), uint8_t(size >> 8),
+                         uint8_t(size >> 16), uint8_t(size >> 24)});
     if (size <= 4) {
         answer.data[0] = uint8_t(0x43 | (4 - size) << 2);
         std::fill_n(&answer.data[4], 4, 0);
@@ -106,13 +123,15 @@ std::vector<CMSG> ScriptedSdoServer::initiateUpload(uint32_t mux) {
     return {answer};
 }
 
-uint8_t ScriptedSdoServer::segmentToggle(uint8_t requestToggle) {
+uint8_t ScriptedSdoServer::segmentToggle(uint8_t requestToggle)
+{
     const bool flip = flippedSegment_ && *flippedSegment_ == segmentsAnswered_;
     ++segmentsAnswered_;
     return flip ? requestToggle ^ 0x10 : requestToggle;
 }
 
-std::vector<CMSG> ScriptedSdoServer::uploadSegment(uint8_t command) {
+std::vector<CMSG> ScriptedSdoServer::uploadSegment(uint8_t command)
+{
     if (!transfer_ || !transfer_->uploading) {
         return {abortFrame(0, 0x05040001)};
     }
@@ -129,7 +148,8 @@ std::vector<CMSG> ScriptedSdoServer::uploadSegment(uint8_t command) {
     return {answer};
 }
 
-std::vector<CMSG> ScriptedSdoServer::initiateDownload(const CMSG& request, uint32_t mux) {
+std::vector<CMSG> ScriptedSdoServer::initiateDownload(const CMSG& request, uint32_t mux)
+{
     const uint8_t command = request.data[0];
     if (command & 0x02) {
         const size_t count = (command & 0x01) ? 4 - ((command >> 2) & 3) : 4;
@@ -140,7 +160,8 @@ std::vector<CMSG> ScriptedSdoServer::initiateDownload(const CMSG& request, uint3
     return {frame({0x60, uint8_t(mux), uint8_t(mux >> 8), uint8_t(mux >> 16)})};
 }
 
-std::vector<CMSG> ScriptedSdoServer::downloadSegment(const CMSG& request) {
+std::vector<CMSG> ScriptedSdoServer::downloadSegment(const CMSG& request)
+{
     if (!transfer_ || transfer_->uploading) {
         return {abortFrame(0, 0x05040001)};
     }

@@ -25,7 +25,7 @@ class ScriptedSdoServer {
 public:
     static constexpr uint32_t kNoSuchObject = 0x06020000;
 
-    ScriptedSdoServer(int32_t requestId, int32_t answerId) : requestId_(requestId), answerId_(answerId) {}
+    ScriptedSdoServer(int32_t requestId, int32_t answerId) : requestId_(requestId), answerId_(answerId) { }
 
     void setObject(uint16_t index, uint8_t subindex, std::vector<uint8_t> value);
     std::vector<uint8_t> object(uint16_t index, uint8_t subindex) const;

@@ -19,31 +19,42 @@ constexpr int32_t kAnswerId = 0x581;
 constexpr uint32_t kMux = 0x812080;  // 0x2080 subindex 0x81
 constexpr uint8_t kM0 = 0x80, kM1 = 0x20, kM2 = 0x81;
 
-CMSG answer(std::initializer_list<uint8_t> bytes) { return frameOf(kAnswerId, bytes); }
+CMSG answer(std::initializer_list<uint8_t> bytes)
+{
+    return frameOf(kAnswerId, bytes);
+}
 
-uint16_t crcOf(const std::vector<uint8_t>& data) { return canCalCalcCRC(data.data(), int32_t(data.size()), 0); }
+uint16_t crcOf(const std::vector<uint8_t>& data)
+{
+    return canCalCalcCRC(data.data(), int32_t(data.size()), 0);
+}
 
-std::vector<uint8_t> abortBytes(uint32_t code) {
+std::vector<uint8_t> abortBytes(uint32_t code)
+{
     return {0x80, kM0, kM1, kM2, uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)};
 }
 
 class BlockClient : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fakeBus().reset();
         fakeBus().setPeer([this](const CMSG& frame) { return server.onFrame(frame); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h != nullptr) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
         EXPECT_EQ(fakeBus().openHandleCount(), 0u);
     }
-    void open(uint32_t flags) {
+    void open(uint32_t flags)
+    {
         h = canCalOpen(0, kRequestId, kAnswerId, flags, 100, 250);
         ASSERT_NE(h, nullptr);
     }
-    static std::vector<CMSG> requests() {
+    static std::vector<CMSG> requests()
+    {
         std::vector<CMSG> sent;
         for (const CMSG& frame : fakeBus().sent()) {
             if (frame.id == kRequestId) {
@@ -57,7 +68,8 @@ protected:
     CanCalHandle h = nullptr;
 };
 
-TEST_F(BlockClient, DownloadOffersSizeAndCrcByTheFlags) {
+TEST_F(BlockClient, DownloadOffersSizeAndCrcByTheFlags)
+{
     struct Case {
         uint32_t flags;
         std::vector<uint8_t> initiate;
@@ -93,7 +105,8 @@ TEST_F(BlockClient, DownloadOffersSizeAndCrcByTheFlags) {
     }
 }
 
-TEST_F(BlockClient, DownloadRefusesWrongAnswers) {
+TEST_F(BlockClient, DownloadRefusesWrongAnswers)
+{
     struct Case {
         const char* what;
         CMSG initiateAnswer;
@@ -104,20 +117,20 @@ TEST_F(BlockClient, DownloadRefusesWrongAnswers) {
     const Case cases[] = {
         {"abort as the initiate answer", answer({0x80, kM0, kM1, kM2, 0, 0, 2, 6}), answer({0xA1}),
          MCAL_WRONG_SERVER_ANSWER, 0x05040001},
-        {"normal download answer", answer({0x60, kM0, kM1, kM2}), answer({0xA1}), MCAL_WRONG_SERVER_ANSWER,
-         0x05040001},
+        {"normal download answer", answer({0x60, kM0, kM1, kM2}), answer({0xA1}), MCAL_WRONG_SERVER_ANSWER, 0x05040001},
         {"short initiate answer", frameOf(kAnswerId, {0xA0, kM0, kM1, kM2, 127}, 5), answer({0xA1}),
          MCAL_WRONG_SERVER_ANSWER, 0x05040001},
         {"end answered by an acknowledgement", answer({0xA0, kM0, kM1, kM2, 127}), answer({0xA2, 1, 127}),
          MCAL_WRONG_SERVER_ANSWER, 0x05040001},
-        {"end answer with a sequence number above the block", answer({0xA0, kM0, kM1, kM2, 127}),
-         answer({0xA1, 128}), MCAL_WRONG_SERVER_ANSWER, 0x05040003},
+        {"end answer with a sequence number above the block", answer({0xA0, kM0, kM1, kM2, 127}), answer({0xA1, 128}),
+         MCAL_WRONG_SERVER_ANSWER, 0x05040003},
     };
     const std::vector<uint8_t> value{0xD1, 0xD2, 0xD3};
     for (const Case& c : cases) {
         server = ScriptedPeer(kRequestId);
-        server.on(command(0xC2), {c.initiateAnswer}).on(command(0x81), {answer({0xA2, 1, 127})}).on(command(0xD1),
-                                                                                                 {c.endAnswer});
+        server.on(command(0xC2), {c.initiateAnswer})
+            .on(command(0x81), {answer({0xA2, 1, 127})})
+            .on(command(0xD1), {c.endAnswer});
         open(CANCAL_FLAG_SDO_QUEUED);
         EXPECT_EQ(canCalClientBlockDownload(h, kMux, value.data(), 3), c.result) << c.what;
         EXPECT_EQ(bytesOf(requests().back()), abortBytes(c.abortCode)) << c.what;
@@ -126,7 +139,8 @@ TEST_F(BlockClient, DownloadRefusesWrongAnswers) {
     }
 }
 
-TEST_F(BlockClient, UploadWithCrcAcknowledgesAndEnds) {
+TEST_F(BlockClient, UploadWithCrcAcknowledgesAndEnds)
+{
     open(CANCAL_FLAG_SDO_QUEUED | CANCAL_FLAG_SDO_CRC);
     const std::vector<uint8_t> value = pattern(15);
     std::vector<CMSG> segments = segmentsOf(kAnswerId, value, 0, 1, 3);
@@ -148,7 +162,8 @@ TEST_F(BlockClient, UploadWithCrcAcknowledgesAndEnds) {
     EXPECT_EQ(bytesOf(sent[3]), (std::vector<uint8_t>{0xA1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(BlockClient, UploadAnsweredAsANormalUploadTakesTheHeldAnswer) {
+TEST_F(BlockClient, UploadAnsweredAsANormalUploadTakesTheHeldAnswer)
+{
     open(CANCAL_FLAG_SDO_QUEUED);
     server.on(command(0xA0), {answer({0x43, kM0, kM1, kM2, 1, 2, 3, 4})});
     uint8_t buf[8] = {};
@@ -159,7 +174,8 @@ TEST_F(BlockClient, UploadAnsweredAsANormalUploadTakesTheHeldAnswer) {
     EXPECT_EQ(requests().size(), 1u) << "no second request";
 }
 
-TEST_F(BlockClient, UploadReportsTheSizeAndGoesOnWithTheHeldAnswer) {
+TEST_F(BlockClient, UploadReportsTheSizeAndGoesOnWithTheHeldAnswer)
+{
     open(CANCAL_FLAG_SDO_QUEUED);
     const std::vector<uint8_t> value = pattern(15);
     server.on(command(0xA0), {answer({0xC2, kM0, kM1, kM2, 15})})
@@ -176,7 +192,8 @@ TEST_F(BlockClient, UploadReportsTheSizeAndGoesOnWithTheHeldAnswer) {
     EXPECT_EQ(requests()[1].data[0], 0xA3);
 }
 
-TEST_F(BlockClient, UploadRefusals) {
+TEST_F(BlockClient, UploadRefusals)
+{
     struct Case {
         const char* what;
         CMSG initiateAnswer;
@@ -203,7 +220,8 @@ TEST_F(BlockClient, UploadRefusals) {
     }
 }
 
-TEST_F(BlockClient, BlockCallsNeedBlockQueues) {
+TEST_F(BlockClient, BlockCallsNeedBlockQueues)
+{
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_CRC);
     uint8_t buf[8] = {};
     int32_t len = 8;
@@ -212,7 +230,8 @@ TEST_F(BlockClient, BlockCallsNeedBlockQueues) {
     EXPECT_TRUE(fakeBus().sent().empty());
 }
 
-TEST(BlockCrc, CheckValueChainingAndTheBitwiseDefinition) {
+TEST(BlockCrc, CheckValueChainingAndTheBitwiseDefinition)
+{
     const char* check = "123456789";
     const auto* bytes = reinterpret_cast<const uint8_t*>(check);
     EXPECT_EQ(canCalCalcCRC(bytes, 9, 0), 0x31C3);

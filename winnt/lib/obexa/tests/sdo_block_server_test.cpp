@@ -12,31 +12,39 @@ namespace {
 constexpr uint8_t kM0 = SdoServerTest::kMux0, kM1 = SdoServerTest::kMux1, kM2 = SdoServerTest::kMux2;
 constexpr uint32_t kBlockFlags = CANCAL_FLAG_SDO_QUEUED | CANCAL_FLAG_SDO_CRC;
 
-uint16_t crcOf(const std::vector<uint8_t>& data) {
+uint16_t crcOf(const std::vector<uint8_t>& data)
+{
     return canCalCalcCRC(data.data(), int32_t(data.size()), 0);
 }
 
-CMSG acknowledge(int good, int blockSize) { return SdoServerTest::request({0xA2, uint8_t(good), uint8_t(blockSize)}); }
+CMSG acknowledge(int good, int blockSize)
+{
+    return SdoServerTest::request({0xA2, uint8_t(good), uint8_t(blockSize)});
+}
 
-CMSG endFrame(int lastBytes, uint16_t crc) {
+CMSG endFrame(int lastBytes, uint16_t crc)
+{
     return SdoServerTest::request({uint8_t(0xC1 | (7 - lastBytes) << 2), uint8_t(crc), uint8_t(crc >> 8)});
 }
 
 class BlockServerSending : public SdoServerTest {
 protected:
     // The client asks for a block upload; the server sends value.
-    CanCalResult serve(const std::vector<uint8_t>& value, uint8_t requestCommand = 0xA4) {
+    CanCalResult serve(const std::vector<uint8_t>& value, uint8_t requestCommand = 0xA4)
+    {
         deliver(request({requestCommand, kM0, kM1, kM2, 127}));
         waitFor(3);
         return canCalServerBlockDownload(h, value.data(), int32_t(value.size()));
     }
 };
 
-TEST_F(BlockServerSending, SevenHundredBytesGoAsOneBlockOfHundredSegments) {
+TEST_F(BlockServerSending, SevenHundredBytesGoAsOneBlockOfHundredSegments)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(700);
-    client.on(command(0xC6), {request({0xA3})}).on(command(0xE4), {acknowledge(100, 127)}).on(command(0xC1),
-                                                                                             {request({0xA1})});
+    client.on(command(0xC6), {request({0xA3})})
+        .on(command(0xE4), {acknowledge(100, 127)})
+        .on(command(0xC1), {request({0xA1})});
     ASSERT_EQ(serve(value), MCAL_OK);
     const std::vector<CMSG> sent = answers();
     ASSERT_EQ(sent.size(), 102u);
@@ -52,11 +60,13 @@ TEST_F(BlockServerSending, SevenHundredBytesGoAsOneBlockOfHundredSegments) {
     EXPECT_TRUE(client.finished());
 }
 
-TEST_F(BlockServerSending, FifteenBytesEndWithOneByteAndNoCrcUnlessOffered) {
+TEST_F(BlockServerSending, FifteenBytesEndWithOneByteAndNoCrcUnlessOffered)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(15);
-    client.on(command(0xC2), {request({0xA3})}).on(command(0x83), {acknowledge(3, 127)}).on(command(0xD9),
-                                                                                            {request({0xA1})});
+    client.on(command(0xC2), {request({0xA3})})
+        .on(command(0x83), {acknowledge(3, 127)})
+        .on(command(0xD9), {request({0xA1})});
     ASSERT_EQ(serve(value, 0xA0), MCAL_OK);
     const std::vector<CMSG> sent = answers();
     ASSERT_EQ(sent.size(), 5u);
@@ -67,7 +77,8 @@ TEST_F(BlockServerSending, FifteenBytesEndWithOneByteAndNoCrcUnlessOffered) {
     EXPECT_EQ(bytesOf(sent[4]), (std::vector<uint8_t>{0xD9, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(BlockServerSending, PartialAcknowledgementRepeatsTheRest) {
+TEST_F(BlockServerSending, PartialAcknowledgementRepeatsTheRest)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(700);
     // The first block of 100 is acknowledged up to 50; the second block
@@ -88,7 +99,8 @@ TEST_F(BlockServerSending, PartialAcknowledgementRepeatsTheRest) {
         << "every byte counts once in the CRC";
 }
 
-TEST_F(BlockServerSending, WrongAcknowledgementsAreAborted) {
+TEST_F(BlockServerSending, WrongAcknowledgementsAreAborted)
+{
     struct Case {
         const char* what;
         CMSG ack;
@@ -114,14 +126,16 @@ TEST_F(BlockServerSending, WrongAcknowledgementsAreAborted) {
     }
 }
 
-TEST_F(BlockServerSending, SilentClientTimesOut) {
+TEST_F(BlockServerSending, SilentClientTimesOut)
+{
     open(kBlockFlags);
     client.on(command(0xC6), {request({0xA3})});
     EXPECT_EQ(serve(pattern(100)), CAN_RX_TIMEOUT);
     EXPECT_EQ(abortSent(), 0x05040000u);
 }
 
-TEST_F(BlockServerSending, StartFrameMustFollowTheAnswer) {
+TEST_F(BlockServerSending, StartFrameMustFollowTheAnswer)
+{
     open(kBlockFlags);
     client.on(command(0xC6), {request({0xA1})});
     EXPECT_EQ(serve(pattern(100)), MCAL_WRONG_SERVER_ANSWER);
@@ -131,11 +145,13 @@ TEST_F(BlockServerSending, StartFrameMustFollowTheAnswer) {
 class BlockServerReceiving : public SdoServerTest {
 protected:
     // The client starts a block download of size bytes, offering the CRC.
-    void initiate(size_t size) {
+    void initiate(size_t size)
+    {
         deliver(request({0xC6, kM0, kM1, kM2, uint8_t(size), uint8_t(size >> 8)}));
         waitFor(2);
     }
-    CanCalResult receive(std::vector<uint8_t>& buf) {
+    CanCalResult receive(std::vector<uint8_t>& buf)
+    {
         int32_t len = int32_t(buf.size());
         const CanCalResult result = canCalServerBlockUpload(h, buf.data(), &len);
         if (result == MCAL_OK) {
@@ -143,7 +159,8 @@ protected:
         }
         return result;
     }
-    static std::vector<CMSG> acknowledgements() {
+    static std::vector<CMSG> acknowledgements()
+    {
         std::vector<CMSG> acks;
         for (const CMSG& frame : answers()) {
             if (frame.data[0] == 0xA2) {
@@ -154,7 +171,8 @@ protected:
     }
 };
 
-TEST_F(BlockServerReceiving, SequenceGapIsAcknowledgedAndRepeated) {
+TEST_F(BlockServerReceiving, SequenceGapIsAcknowledgedAndRepeated)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(28);  // four segments
     const std::vector<CMSG> all = segmentsOf(kRequestId, value, 0, 1, 4);
@@ -174,7 +192,8 @@ TEST_F(BlockServerReceiving, SequenceGapIsAcknowledgedAndRepeated) {
     EXPECT_TRUE(client.finished());
 }
 
-TEST_F(BlockServerReceiving, GapAtTheStartOfABlockKeepsTheBlockSize) {
+TEST_F(BlockServerReceiving, GapAtTheStartOfABlockKeepsTheBlockSize)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(14);
     const std::vector<CMSG> all = segmentsOf(kRequestId, value, 0, 1, 2);
@@ -186,7 +205,8 @@ TEST_F(BlockServerReceiving, GapAtTheStartOfABlockKeepsTheBlockSize) {
     EXPECT_EQ(bytesOf(acknowledgements()[0]), (std::vector<uint8_t>{0xA2, 0, 127, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(BlockServerReceiving, CrcCoversTheDataAndNotThePadding) {
+TEST_F(BlockServerReceiving, CrcCoversTheDataAndNotThePadding)
+{
     struct Case {
         const char* what;
         uint32_t flags;
@@ -220,7 +240,8 @@ TEST_F(BlockServerReceiving, CrcCoversTheDataAndNotThePadding) {
     }
 }
 
-TEST_F(BlockServerReceiving, ProtocolFaultsAreAborted) {
+TEST_F(BlockServerReceiving, ProtocolFaultsAreAborted)
+{
     const std::vector<uint8_t> value = pattern(15);
     struct Case {
         const char* what;
@@ -247,7 +268,8 @@ TEST_F(BlockServerReceiving, ProtocolFaultsAreAborted) {
     }
 }
 
-TEST_F(BlockServerReceiving, SilentClientTimesOut) {
+TEST_F(BlockServerReceiving, SilentClientTimesOut)
+{
     open(kBlockFlags);
     const std::vector<uint8_t> value = pattern(28);
     client.on(command(0xA4), segmentsOf(kRequestId, value, 0, 1, 2));
@@ -257,7 +279,8 @@ TEST_F(BlockServerReceiving, SilentClientTimesOut) {
     EXPECT_EQ(abortSent(), 0x05040000u);
 }
 
-TEST_F(BlockServerReceiving, HeldRequestMustBeOfItsKind) {
+TEST_F(BlockServerReceiving, HeldRequestMustBeOfItsKind)
+{
     open(kBlockFlags);
     std::vector<uint8_t> buf(8);
     int32_t len = 8;

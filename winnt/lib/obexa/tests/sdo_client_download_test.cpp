@@ -11,7 +11,8 @@ constexpr uint32_t kMux = kIndex | kSub << 16;
 
 using SdoClientDownload = SdoClientTest;
 
-TEST_F(SdoClientDownload, ExpeditedCommandBytes) {
+TEST_F(SdoClientDownload, ExpeditedCommandBytes)
+{
     struct Case {
         uint32_t flags;
         int32_t length;
@@ -38,7 +39,8 @@ TEST_F(SdoClientDownload, ExpeditedCommandBytes) {
     }
 }
 
-TEST_F(SdoClientDownload, TenBytesGoInTwoSegments) {
+TEST_F(SdoClientDownload, TenBytesGoInTwoSegments)
+{
     open();
     const std::vector<uint8_t> value = pattern(10);
     ASSERT_EQ(canCalClientDownload(h, kMux, value.data(), 10), MCAL_OK);
@@ -57,7 +59,8 @@ TEST_F(SdoClientDownload, TenBytesGoInTwoSegments) {
     EXPECT_EQ(count, 10);
 }
 
-TEST_F(SdoClientDownload, LargeObjectWithoutSize) {
+TEST_F(SdoClientDownload, LargeObjectWithoutSize)
+{
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_NO_SIZE);
     const std::vector<uint8_t> value = pattern(300);
     ASSERT_EQ(canCalClientDownload(h, kMux, value.data(), 300), MCAL_OK);
@@ -68,7 +71,8 @@ TEST_F(SdoClientDownload, LargeObjectWithoutSize) {
     }
 }
 
-TEST_F(SdoClientDownload, ServerAbortIsReportedWithItsCode) {
+TEST_F(SdoClientDownload, ServerAbortIsReportedWithItsCode)
+{
     open();
     server.abortEveryTransfer(0x06010002);
     const std::vector<uint8_t> value = pattern(10);
@@ -79,7 +83,8 @@ TEST_F(SdoClientDownload, ServerAbortIsReportedWithItsCode) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(SdoClientDownload, ToggleNotAlternatedInASegmentAnswer) {
+TEST_F(SdoClientDownload, ToggleNotAlternatedInASegmentAnswer)
+{
     open();
     server.flipToggleOfSegment(1);
     const std::vector<uint8_t> value = pattern(30);
@@ -90,7 +95,8 @@ TEST_F(SdoClientDownload, ToggleNotAlternatedInASegmentAnswer) {
     EXPECT_EQ(count, 7) << "only the first segment was acknowledged";
 }
 
-TEST_F(SdoClientDownload, SilenceAbortsWithTheCodeOfItsPhase) {
+TEST_F(SdoClientDownload, SilenceAbortsWithTheCodeOfItsPhase)
+{
     // The initiate phase reports the timeout to the server; inside the
     // segments every failure counts as the client's own.
     struct Case {
@@ -107,7 +113,8 @@ TEST_F(SdoClientDownload, SilenceAbortsWithTheCodeOfItsPhase) {
     }
 }
 
-TEST_F(SdoClientDownload, WrongAnswersAreRefusedWithAnAbort) {
+TEST_F(SdoClientDownload, WrongAnswersAreRefusedWithAnAbort)
+{
     struct Case {
         const char* what;
         size_t request;
@@ -119,7 +126,10 @@ TEST_F(SdoClientDownload, WrongAnswersAreRefusedWithAnAbort) {
         {"segment answered as an upload initiate", 1, {{0x40}}, CANCAL_FLAG_SDO, MCAL_WRONG_CLIENT_REQUEST},
         {"initiate answered as an upload initiate", 0, {{0x40}}, CANCAL_FLAG_SDO, MCAL_WRONG_SERVER_ANSWER},
         {"initiate answer of 7 bytes", 0, {{0x60, 0x80, 0x20, 0x81}, 7}, CANCAL_FLAG_SDO, MCAL_WRONG_SERVER_ANSWER},
-        {"initiate answer of 3 bytes", 0, {{0x60, 0x80, 0x20}, 3}, CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS,
+        {"initiate answer of 3 bytes",
+         0,
+         {{0x60, 0x80, 0x20}, 3},
+         CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS,
          MCAL_WRONG_SERVER_ANSWER},
     };
     for (const Case& c : cases) {
@@ -134,7 +144,8 @@ TEST_F(SdoClientDownload, WrongAnswersAreRefusedWithAnAbort) {
     }
 }
 
-TEST_F(SdoClientDownload, ShortInitiateAnswerAcceptedWithFlag0400) {
+TEST_F(SdoClientDownload, ShortInitiateAnswerAcceptedWithFlag0400)
+{
     server.answerRequest(0, ScriptedAnswer{{0x60, 0x80, 0x20, 0x81}, 4});
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS);
     const uint8_t value[2] = {1, 2};
@@ -148,7 +159,8 @@ struct ProviderState {
     int refuseAtPiece = -1;
 };
 
-int provide(uint8_t* bytes, int32_t count, void* user) {
+int provide(uint8_t* bytes, int32_t count, void* user)
+{
     auto* state = static_cast<ProviderState*>(user);
     if (int(state->pieces.size()) == state->refuseAtPiece) {
         return 1;
@@ -159,7 +171,8 @@ int provide(uint8_t* bytes, int32_t count, void* user) {
     return 0;
 }
 
-TEST_F(SdoClientDownload, ProviderFillsEveryFrame) {
+TEST_F(SdoClientDownload, ProviderFillsEveryFrame)
+{
     open();
     ProviderState state{pattern(17), 0, {}, -1};
     ASSERT_EQ(canCalInstallProviderHandler(h, provide, &state), MCAL_OK);
@@ -175,7 +188,8 @@ TEST_F(SdoClientDownload, ProviderFillsEveryFrame) {
     EXPECT_EQ(small.pieces, (std::vector<int32_t>{3}));
 }
 
-TEST_F(SdoClientDownload, ProviderRefusingEndsTheDownload) {
+TEST_F(SdoClientDownload, ProviderRefusingEndsTheDownload)
+{
     open();
     // The expedited frame, the first segment, a later segment.
     for (auto [length, refuseAt] : {std::pair{4, 0}, std::pair{17, 0}, std::pair{17, 1}}) {
@@ -189,7 +203,8 @@ TEST_F(SdoClientDownload, ProviderRefusingEndsTheDownload) {
     }
 }
 
-TEST_F(SdoClientDownload, NegativeLengthIsRefusedBeforeAnyFrame) {
+TEST_F(SdoClientDownload, NegativeLengthIsRefusedBeforeAnyFrame)
+{
     open();
     const uint8_t value[4] = {};
     EXPECT_EQ(canCalClientDownload(h, kMux, value, -1), MCAL_PARA_ERROR);

@@ -11,7 +11,8 @@ constexpr uint32_t kMux = kIndex | kSub << 16;
 
 using SdoClientUpload = SdoClientTest;
 
-TEST_F(SdoClientUpload, ExpeditedObjectsOfOneToFourBytes) {
+TEST_F(SdoClientUpload, ExpeditedObjectsOfOneToFourBytes)
+{
     open();
     for (size_t size = 1; size <= 4; ++size) {
         server.setObject(kIndex, kSub, pattern(size));
@@ -28,7 +29,8 @@ TEST_F(SdoClientUpload, ExpeditedObjectsOfOneToFourBytes) {
               (std::vector<uint8_t>{0x40, 0x00, 0x20, 0x01, 0, 0, 0, 0}));
 }
 
-TEST_F(SdoClientUpload, SegmentedObjectAlternatesTheToggle) {
+TEST_F(SdoClientUpload, SegmentedObjectAlternatesTheToggle)
+{
     open();
     server.setObject(kIndex, kSub, pattern(100));
     std::vector<uint8_t> buf(128);
@@ -48,7 +50,8 @@ TEST_F(SdoClientUpload, SegmentedObjectAlternatesTheToggle) {
     EXPECT_FALSE(server.lastAbortReceived());
 }
 
-TEST_F(SdoClientUpload, ShortSegmentRequestsWithFlag0800) {
+TEST_F(SdoClientUpload, ShortSegmentRequestsWithFlag0800)
+{
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_SEGMENT_REQUEST);
     server.setObject(kIndex, kSub, pattern(20));
     std::vector<uint8_t> buf(20);
@@ -61,7 +64,8 @@ TEST_F(SdoClientUpload, ShortSegmentRequestsWithFlag0800) {
     }
 }
 
-TEST_F(SdoClientUpload, BufferTooSmallForExpeditedData) {
+TEST_F(SdoClientUpload, BufferTooSmallForExpeditedData)
+{
     open();
     server.setObject(kIndex, kSub, pattern(4));
     for (uint32_t reportSize : {0u, CANCAL_MUX_REPORT_SIZE}) {
@@ -73,7 +77,8 @@ TEST_F(SdoClientUpload, BufferTooSmallForExpeditedData) {
     }
 }
 
-TEST_F(SdoClientUpload, AnnouncedSizeAboveTheBufferAborts) {
+TEST_F(SdoClientUpload, AnnouncedSizeAboveTheBufferAborts)
+{
     open();
     server.setObject(kIndex, kSub, pattern(100));
     std::vector<uint8_t> buf(50);
@@ -85,7 +90,8 @@ TEST_F(SdoClientUpload, AnnouncedSizeAboveTheBufferAborts) {
     EXPECT_EQ(std::vector<uint8_t>(abort.data, abort.data + 4), (std::vector<uint8_t>{0x80, 0x00, 0x20, 0x01}));
 }
 
-TEST_F(SdoClientUpload, SizeReportThenContinueOnTheHeldAnswer) {
+TEST_F(SdoClientUpload, SizeReportThenContinueOnTheHeldAnswer)
+{
     open();
     server.setObject(kIndex, kSub, pattern(100));
     std::vector<uint8_t> small(50);
@@ -102,7 +108,8 @@ TEST_F(SdoClientUpload, SizeReportThenContinueOnTheHeldAnswer) {
     EXPECT_EQ(requestsOfClass(0x40), 1u) << "no second initiate request";
 }
 
-TEST_F(SdoClientUpload, ServerAbortIsReportedWithItsCode) {
+TEST_F(SdoClientUpload, ServerAbortIsReportedWithItsCode)
+{
     open();
     server.abortEveryTransfer(0x06090011);
     uint8_t buf[8];
@@ -114,7 +121,8 @@ TEST_F(SdoClientUpload, ServerAbortIsReportedWithItsCode) {
     EXPECT_EQ(server.requests().size(), 1u) << "no abort frame answers an abort";
 }
 
-TEST_F(SdoClientUpload, AbortCodeAfterANormalAnswerIsAbsent) {
+TEST_F(SdoClientUpload, AbortCodeAfterANormalAnswerIsAbsent)
+{
     open();
     server.setObject(kIndex, kSub, pattern(2));
     uint8_t buf[8];
@@ -125,7 +133,8 @@ TEST_F(SdoClientUpload, AbortCodeAfterANormalAnswerIsAbsent) {
     EXPECT_EQ(code, 0x12345678u);
 }
 
-TEST_F(SdoClientUpload, ToggleNotAlternatedOnTheSecondSegment) {
+TEST_F(SdoClientUpload, ToggleNotAlternatedOnTheSecondSegment)
+{
     open();
     server.setObject(kIndex, kSub, pattern(30));
     server.flipToggleOfSegment(1);
@@ -136,7 +145,8 @@ TEST_F(SdoClientUpload, ToggleNotAlternatedOnTheSecondSegment) {
     EXPECT_EQ(server.requests()[2].data[0], 0x70) << "the second segment request carries the toggle";
 }
 
-TEST_F(SdoClientUpload, SilentServerTimesOut) {
+TEST_F(SdoClientUpload, SilentServerTimesOut)
+{
     open();
     for (size_t silentFrom : {0u, 2u}) {  // the initiate request, then a segment request
         server = ScriptedSdoServer(kRequestId, kAnswerId);
@@ -151,7 +161,8 @@ TEST_F(SdoClientUpload, SilentServerTimesOut) {
     }
 }
 
-TEST_F(SdoClientUpload, WrongAnswersAreRefusedWithAnAbort) {
+TEST_F(SdoClientUpload, WrongAnswersAreRefusedWithAnAbort)
+{
     struct Case {
         const char* what;
         size_t request;
@@ -163,10 +174,16 @@ TEST_F(SdoClientUpload, WrongAnswersAreRefusedWithAnAbort) {
         {"initiate answered as a download", 0, {{0x60, 0x00, 0x20, 0x01}}, CANCAL_FLAG_SDO, MCAL_WRONG_SERVER_ANSWER},
         {"segment answered as an initiate", 1, {{0x40}}, CANCAL_FLAG_SDO, MCAL_WRONG_CLIENT_REQUEST},
         {"short expedited answer", 0, {{0x4F, 0x00, 0x20, 0x01, 9}, 5}, CANCAL_FLAG_SDO, MCAL_WRONG_SERVER_ANSWER},
-        {"short answer, two bytes announced", 0, {{0x4B, 0x00, 0x20, 0x01, 9, 9}, 5},
-         CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS, MCAL_WRONG_SERVER_ANSWER},
-        {"short segmented answer", 0, {{0x41, 0x00, 0x20, 0x01, 30}, 7},
-         CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS, MCAL_WRONG_SERVER_ANSWER},
+        {"short answer, two bytes announced",
+         0,
+         {{0x4B, 0x00, 0x20, 0x01, 9, 9}, 5},
+         CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS,
+         MCAL_WRONG_SERVER_ANSWER},
+        {"short segmented answer",
+         0,
+         {{0x41, 0x00, 0x20, 0x01, 30}, 7},
+         CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS,
+         MCAL_WRONG_SERVER_ANSWER},
     };
     for (const Case& c : cases) {
         server = ScriptedSdoServer(kRequestId, kAnswerId);
@@ -182,7 +199,8 @@ TEST_F(SdoClientUpload, WrongAnswersAreRefusedWithAnAbort) {
     }
 }
 
-TEST_F(SdoClientUpload, ShortExpeditedAnswerAcceptedWithFlag0400) {
+TEST_F(SdoClientUpload, ShortExpeditedAnswerAcceptedWithFlag0400)
+{
     server.answerRequest(0, ScriptedAnswer{{0x4F, 0x00, 0x20, 0x01, 0x5A}, 5});
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS);
     uint8_t buf[4] = {};
@@ -192,7 +210,8 @@ TEST_F(SdoClientUpload, ShortExpeditedAnswerAcceptedWithFlag0400) {
     EXPECT_EQ(buf[0], 0x5A);
 }
 
-TEST_F(SdoClientUpload, SegmentsBeyondTheBufferAbort) {
+TEST_F(SdoClientUpload, SegmentsBeyondTheBufferAbort)
+{
     // Announced without a size, the data only show their length as they come.
     server.setObject(kIndex, kSub, pattern(30));
     server.announceNoSize();
@@ -211,7 +230,8 @@ struct ConsumerLog {
     int refuseAtPiece = -1;
 };
 
-int consume(const uint8_t* bytes, int32_t count, void* user) {
+int consume(const uint8_t* bytes, int32_t count, void* user)
+{
     auto* log = static_cast<ConsumerLog*>(user);
     if (int(log->pieces.size()) == log->refuseAtPiece) {
         return 1;
@@ -221,7 +241,8 @@ int consume(const uint8_t* bytes, int32_t count, void* user) {
     return 0;
 }
 
-TEST_F(SdoClientUpload, ConsumerTakesEveryPieceInsteadOfTheBuffer) {
+TEST_F(SdoClientUpload, ConsumerTakesEveryPieceInsteadOfTheBuffer)
+{
     open();
     server.setObject(kIndex, kSub, pattern(17));
     ConsumerLog log;
@@ -237,7 +258,8 @@ TEST_F(SdoClientUpload, ConsumerTakesEveryPieceInsteadOfTheBuffer) {
     EXPECT_EQ(canCalClientUpload(h, kMux, nullptr, &len), MCAL_BUFFER_OVERFLOW);
 }
 
-TEST_F(SdoClientUpload, ConsumerRefusingTheFirstSegmentEndsTheUpload) {
+TEST_F(SdoClientUpload, ConsumerRefusingTheFirstSegmentEndsTheUpload)
+{
     open();
     server.setObject(kIndex, kSub, pattern(17));
     ConsumerLog log{{}, {}, 0};

@@ -18,22 +18,26 @@ constexpr int32_t kRxTimeoutMs = 250;
 
 class SdoClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fakeBus().reset();
         fakeBus().setPeer([this](const CMSG& frame) { return server.onFrame(frame); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h != nullptr) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
         EXPECT_EQ(fakeBus().openHandleCount(), 0u);
     }
-    void open(uint32_t flags = CANCAL_FLAG_SDO) {
+    void open(uint32_t flags = CANCAL_FLAG_SDO)
+    {
         h = canCalOpen(0, kRequestId, kAnswerId, flags, 100, kRxTimeoutMs);
         ASSERT_NE(h, nullptr);
     }
     // Requests whose command byte has the given class (top three bits).
-    size_t requestsOfClass(uint8_t commandClass) const {
+    size_t requestsOfClass(uint8_t commandClass) const
+    {
         size_t count = 0;
         for (const CMSG& request : server.requests()) {
             count += (request.data[0] & 0xE0) == commandClass;

@@ -23,34 +23,40 @@ public:
     static constexpr uint32_t kMux = 0x812080;
 
     // A frame of the client.
-    static CMSG request(std::initializer_list<uint8_t> bytes, uint8_t len = 8) {
+    static CMSG request(std::initializer_list<uint8_t> bytes, uint8_t len = 8)
+    {
         return frameOf(kRequestId, bytes, len);
     }
 
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fakeBus().reset();
         fakeBus().setPeer([this](const CMSG& frame) { return client.onFrame(frame); });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (h != nullptr) {
             EXPECT_EQ(canCalClose(h), MCAL_OK);
         }
         EXPECT_EQ(fakeBus().openHandleCount(), 0u);
     }
-    void open(uint32_t flags = CANCAL_FLAG_SDO) {
+    void open(uint32_t flags = CANCAL_FLAG_SDO)
+    {
         h = canCalOpen(0, kAnswerId, kRequestId, flags, 100, kRxTimeoutMs);
         ASSERT_NE(h, nullptr);
     }
     // The client's frame reaches the server's queue.
     static void deliver(const CMSG& frame) { fakeBus().deliver(frame); }
-    static void deliver(const std::vector<CMSG>& frames) {
+    static void deliver(const std::vector<CMSG>& frames)
+    {
         for (const CMSG& frame : frames) {
             fakeBus().deliver(frame);
         }
     }
     // Waits for the request; ASSERTs that it came as the expected kind.
-    void waitFor(int32_t expectedKind) {
+    void waitFor(int32_t expectedKind)
+    {
         uint32_t mux = 0;
         int32_t kind = -1, len = 0;
         uint8_t data[4];
@@ -59,7 +65,8 @@ protected:
         ASSERT_EQ(mux, kMux);
     }
     // The frames the server sent.
-    static std::vector<CMSG> answers() {
+    static std::vector<CMSG> answers()
+    {
         std::vector<CMSG> sent;
         for (const CMSG& frame : fakeBus().sent()) {
             if (frame.id == kAnswerId) {
@@ -69,7 +76,8 @@ protected:
         return sent;
     }
     // The abort frame the server sent last; it must name the object.
-    static std::optional<uint32_t> abortSent() {
+    static std::optional<uint32_t> abortSent()
+    {
         const std::vector<CMSG> sent = answers();
         if (sent.empty() || sent.back().data[0] != 0x80) {
             return std::nullopt;

@@ -11,7 +11,8 @@ using SdoServerDownload = SdoServerTest;
 
 constexpr uint8_t kM0 = SdoServerTest::kMux0, kM1 = SdoServerTest::kMux1, kM2 = SdoServerTest::kMux2;
 
-TEST_F(SdoServerWait, RequestKindsWithTheirSizesAndData) {
+TEST_F(SdoServerWait, RequestKindsWithTheirSizesAndData)
+{
     struct Case {
         const char* what;
         CMSG request;
@@ -20,7 +21,10 @@ TEST_F(SdoServerWait, RequestKindsWithTheirSizesAndData) {
         std::vector<uint8_t> data;
     };
     const Case cases[] = {
-        {"expedited download of 2 bytes", request({0x2B, kM0, kM1, kM2, 0xA1, 0xA2, 0xEE, 0xEE}), 0x100, 2,
+        {"expedited download of 2 bytes",
+         request({0x2B, kM0, kM1, kM2, 0xA1, 0xA2, 0xEE, 0xEE}),
+         0x100,
+         2,
          {0xA1, 0xA2}},
         {"expedited download without size", request({0x22, kM0, kM1, kM2, 1, 2, 3, 4}), 0x100, 0, {1, 2, 3, 4}},
         {"segmented download of 11 bytes", request({0x21, kM0, kM1, kM2, 11}), 0, 11, {}},
@@ -47,7 +51,8 @@ TEST_F(SdoServerWait, RequestKindsWithTheirSizesAndData) {
     EXPECT_TRUE(answers().empty()) << "a wait answers nothing";
 }
 
-TEST_F(SdoServerWait, RefusedRequestsAreAborted) {
+TEST_F(SdoServerWait, RefusedRequestsAreAborted)
+{
     struct Case {
         const char* what;
         uint32_t flags;
@@ -76,7 +81,8 @@ TEST_F(SdoServerWait, RefusedRequestsAreAborted) {
     }
 }
 
-TEST_F(SdoServerWait, ShortRequestsPassWithFlag0400) {
+TEST_F(SdoServerWait, ShortRequestsPassWithFlag0400)
+{
     open(CANCAL_FLAG_SDO | CANCAL_FLAG_SDO_SHORT_ANSWERS);
     deliver(request({0x40, kM0, kM1, kM2}, 4));
     uint32_t mux = 0;
@@ -87,7 +93,8 @@ TEST_F(SdoServerWait, ShortRequestsPassWithFlag0400) {
     EXPECT_EQ(canCalServerWait(h, &mux, &kind), MCAL_WRONG_CLIENT_REQUEST);
 }
 
-TEST_F(SdoServerWait, PlainWaitKnowsOnlyUploadAndDownload) {
+TEST_F(SdoServerWait, PlainWaitKnowsOnlyUploadAndDownload)
+{
     open(CANCAL_FLAG_SDO_QUEUED);
     uint32_t mux = 0;
     int32_t kind = -1;
@@ -99,7 +106,8 @@ TEST_F(SdoServerWait, PlainWaitKnowsOnlyUploadAndDownload) {
     EXPECT_EQ(abortSent(), 0x05040001u);
 }
 
-TEST_F(SdoServerWait, ClientAbortAndSilenceEndTheWaitWithoutAnAbort) {
+TEST_F(SdoServerWait, ClientAbortAndSilenceEndTheWaitWithoutAnAbort)
+{
     open();
     uint32_t mux = 0;
     int32_t kind = -1, len = 0;
@@ -113,7 +121,8 @@ TEST_F(SdoServerWait, ClientAbortAndSilenceEndTheWaitWithoutAnAbort) {
     EXPECT_TRUE(answers().empty());
 }
 
-TEST_F(SdoServerWait, WaitExNeedsAnSdoHandleAndWaitAnRxIdentifier) {
+TEST_F(SdoServerWait, WaitExNeedsAnSdoHandleAndWaitAnRxIdentifier)
+{
     open(0);
     uint32_t mux = 0;
     int32_t kind = -1, len = 0;
@@ -125,7 +134,8 @@ TEST_F(SdoServerWait, WaitExNeedsAnSdoHandleAndWaitAnRxIdentifier) {
     EXPECT_EQ(canCalClose(answerOnly), MCAL_OK);
 }
 
-TEST_F(SdoServerUpload, ExpeditedDownloadIsTakenAndAnswered) {
+TEST_F(SdoServerUpload, ExpeditedDownloadIsTakenAndAnswered)
+{
     open();
     deliver(request({0x2B, kM0, kM1, kM2, 0xA1, 0xA2}));
     ASSERT_NO_FATAL_FAILURE(waitFor(0x100));
@@ -139,7 +149,8 @@ TEST_F(SdoServerUpload, ExpeditedDownloadIsTakenAndAnswered) {
     EXPECT_EQ(bytesOf(answers()[0]), (std::vector<uint8_t>{0x60, kM0, kM1, kM2, 0, 0, 0, 0}));
 }
 
-TEST_F(SdoServerUpload, SegmentsAreTakenWithAlternatingToggles) {
+TEST_F(SdoServerUpload, SegmentsAreTakenWithAlternatingToggles)
+{
     open();
     const std::vector<uint8_t> value = pattern(10);
     CMSG first = request({0x00});
@@ -161,7 +172,8 @@ TEST_F(SdoServerUpload, SegmentsAreTakenWithAlternatingToggles) {
     EXPECT_EQ(bytesOf(sent[2]), (std::vector<uint8_t>{0x30, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(SdoServerUpload, FailuresAreAbortedWithTheHeldObject) {
+TEST_F(SdoServerUpload, FailuresAreAbortedWithTheHeldObject)
+{
     const std::vector<uint8_t> seven = pattern(7);
     const CMSG segment = request({0x00, 1, 2, 3, 4, 5, 6, 7});
     struct Case {
@@ -174,19 +186,49 @@ TEST_F(SdoServerUpload, FailuresAreAbortedWithTheHeldObject) {
         int32_t lengthAfter;
     };
     const Case cases[] = {
-        {"11 bytes announced for a buffer of 10", request({0x21, kM0, kM1, kM2, 11}), {}, 10, MCAL_BUFFER_OVERFLOW,
-         0x05040005, 0},
-        {"expedited 4 bytes for a buffer of 3", request({0x23, kM0, kM1, kM2, 1, 2, 3, 4}), {}, 3,
-         MCAL_BUFFER_OVERFLOW, 0x05040005, 0},
-        {"more segments than announced room", request({0x20, kM0, kM1, kM2}), {segment, request({0x10, 1})}, 10,
-         MCAL_BUFFER_OVERFLOW, 0x05040005, 10},
-        {"toggle not alternated", request({0x21, kM0, kM1, kM2, 20}), {segment, segment}, 20, MCAL_TOGGLE_ERROR,
-         0x05030000, 20},
-        {"upload segment request inside a download", request({0x21, kM0, kM1, kM2, 20}), {request({0x60})}, 20,
-         MCAL_WRONG_CLIENT_REQUEST, 0x05040001, 20},
+        {"11 bytes announced for a buffer of 10",
+         request({0x21, kM0, kM1, kM2, 11}),
+         {},
+         10,
+         MCAL_BUFFER_OVERFLOW,
+         0x05040005,
+         0},
+        {"expedited 4 bytes for a buffer of 3",
+         request({0x23, kM0, kM1, kM2, 1, 2, 3, 4}),
+         {},
+         3,
+         MCAL_BUFFER_OVERFLOW,
+         0x05040005,
+         0},
+        {"more segments than announced room",
+         request({0x20, kM0, kM1, kM2}),
+         {segment, request({0x10, 1})},
+         10,
+         MCAL_BUFFER_OVERFLOW,
+         0x05040005,
+         10},
+        {"toggle not alternated",
+         request({0x21, kM0, kM1, kM2, 20}),
+         {segment, segment},
+         20,
+         MCAL_TOGGLE_ERROR,
+         0x05030000,
+         20},
+        {"upload segment request inside a download",
+         request({0x21, kM0, kM1, kM2, 20}),
+         {request({0x60})},
+         20,
+         MCAL_WRONG_CLIENT_REQUEST,
+         0x05040001,
+         20},
         {"client falls silent", request({0x21, kM0, kM1, kM2, 20}), {segment}, 20, CAN_RX_TIMEOUT, 0x05040000, 20},
-        {"client aborts", request({0x21, kM0, kM1, kM2, 20}), {request({0x80, kM0, kM1, kM2, 0x21, 0, 0, 8})}, 20,
-         ABORT, std::nullopt, 20},
+        {"client aborts",
+         request({0x21, kM0, kM1, kM2, 20}),
+         {request({0x80, kM0, kM1, kM2, 0x21, 0, 0, 8})},
+         20,
+         ABORT,
+         std::nullopt,
+         20},
     };
     for (const Case& c : cases) {
         client = ScriptedPeer(kAnswerId);
@@ -209,9 +251,13 @@ TEST_F(SdoServerUpload, FailuresAreAbortedWithTheHeldObject) {
     }
 }
 
-int refuseSecondPiece(const uint8_t*, int32_t, void* user) { return ++*static_cast<int*>(user) == 2; }
+int refuseSecondPiece(const uint8_t*, int32_t, void* user)
+{
+    return ++*static_cast<int*>(user) == 2;
+}
 
-TEST_F(SdoServerUpload, ConsumerTakesThePiecesAndMayRefuse) {
+TEST_F(SdoServerUpload, ConsumerTakesThePiecesAndMayRefuse)
+{
     open();
     int pieces = 0;
     ASSERT_EQ(canCalInstallConsumerHandler(h, refuseSecondPiece, &pieces), MCAL_OK);
@@ -224,7 +270,8 @@ TEST_F(SdoServerUpload, ConsumerTakesThePiecesAndMayRefuse) {
     EXPECT_EQ(abortSent(), 0x080000FFu);
 }
 
-TEST_F(SdoServerDownload, ThreeBytesGoExpedited) {
+TEST_F(SdoServerDownload, ThreeBytesGoExpedited)
+{
     const std::vector<uint8_t> value{0xB1, 0xB2, 0xB3};
     for (uint32_t flags : {0x0001u, 0x0101u}) {
         open(flags);
@@ -240,7 +287,8 @@ TEST_F(SdoServerDownload, ThreeBytesGoExpedited) {
     }
 }
 
-TEST_F(SdoServerDownload, SegmentsAnswerShortAndLongRequests) {
+TEST_F(SdoServerDownload, SegmentsAnswerShortAndLongRequests)
+{
     open();
     const std::vector<uint8_t> value = pattern(10);
     // Segment requests of length 1, as clients with short requests send them.
@@ -257,7 +305,8 @@ TEST_F(SdoServerDownload, SegmentsAnswerShortAndLongRequests) {
     EXPECT_EQ(bytesOf(sent[2]), (std::vector<uint8_t>{0x19, value[7], value[8], value[9], 0, 0, 0, 0}));
 }
 
-TEST_F(SdoServerDownload, WrongSegmentRequestsAreAborted) {
+TEST_F(SdoServerDownload, WrongSegmentRequestsAreAborted)
+{
     struct Case {
         const char* what;
         CMSG reply;
@@ -282,7 +331,8 @@ TEST_F(SdoServerDownload, WrongSegmentRequestsAreAborted) {
     }
 }
 
-int provideCounting(uint8_t* bytes, int32_t count, void* user) {
+int provideCounting(uint8_t* bytes, int32_t count, void* user)
+{
     auto& next = *static_cast<uint8_t*>(user);
     for (int32_t i = 0; i < count; ++i) {
         bytes[i] = next++;
@@ -290,7 +340,8 @@ int provideCounting(uint8_t* bytes, int32_t count, void* user) {
     return 0;
 }
 
-TEST_F(SdoServerDownload, ProviderFillsEverySegment) {
+TEST_F(SdoServerDownload, ProviderFillsEverySegment)
+{
     open();
     uint8_t next = 1;
     ASSERT_EQ(canCalInstallProviderHandler(h, provideCounting, &next), MCAL_OK);

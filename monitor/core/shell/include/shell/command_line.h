@@ -32,7 +32,7 @@ public:
     bool trigger = false;
     bool geometryComplete = false;
     std::array<std::int32_t, 4> geometry{};  // top, left, height, width
-    std::int32_t sortColumn = -1;            // consumed once by the log-file viewer, then -1
+    std::int32_t sortColumn = -1;  // consumed once by the log-file viewer, then -1
     bool timePeriodRun = false;
     std::int32_t priority = -1;
     bool convertHasFiles = false;

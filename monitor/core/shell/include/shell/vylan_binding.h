@@ -36,7 +36,7 @@ struct VylanExtensions {
     PFN_chronaOpen chronaOpen = nullptr;
     PFN_chronaClose chronaClose = nullptr;
     PFN_chronaConfigGet chronaConfigGet = nullptr;
-    void* chronaInfo = nullptr;           // bound only, never called
+    void* chronaInfo = nullptr;  // bound only, never called
     void* chronaConfigTimeSet = nullptr;  // bound only, never called
     PFN_chronaTimeGet chronaTimeGet = nullptr;
 };

@@ -51,7 +51,7 @@ struct StartPlacementInput {
     bool geometryComplete = false;
     std::array<std::int32_t, 4> geometry{};  // --geometry: top, left, height, width
     StoredPlacement stored;
-    QRect window;         // the window as built
+    QRect window;  // the window as built
     QRect primaryScreen;  // the primary screen
     QRect virtualScreen;  // all screens together
     int screenCount = 1;

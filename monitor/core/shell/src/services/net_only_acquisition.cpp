@@ -12,9 +12,13 @@ constexpr std::int32_t kTransmitQueue = 1;
 constexpr std::int32_t kReceiveQueue = 10000;
 }  // namespace
 
-NetOnlyAcquisition::NetOnlyAcquisition(const LinkedVylan& linked) : linked_(linked) {}
+NetOnlyAcquisition::NetOnlyAcquisition(const LinkedVylan& linked) : linked_(linked)
+{ }
 
-NetOnlyAcquisition::~NetOnlyAcquisition() { closeNet(); }
+NetOnlyAcquisition::~NetOnlyAcquisition()
+{
+    closeNet();
+}
 
 void NetOnlyAcquisition::StartAcquisition()
 {
@@ -36,7 +40,8 @@ void NetOnlyAcquisition::StartAcquisition()
 
 void NetOnlyAcquisition::StartLoggingFromCommandLine(bool withTrigger)
 {
-    const char* text = withTrigger ? "Trigger start from command line failed:\n" : "Logging start from command line failed:\n";
+    const char* text =
+        withTrigger ? "Trigger start from command line failed:\n" : "Logging start from command line failed:\n";
     win::MessageBox(nullptr, QString::fromLatin1(text) + QStringLiteral("logging is not built yet"),
                     QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONSTOP);
 }

@@ -18,7 +18,7 @@ public:
     void StopReception(std::chrono::milliseconds) override { closeNet(); }
     void StartLoggingFromCommandLine(bool withTrigger) override;
     bool StopPreTriggerWriter(std::chrono::milliseconds) override { return true; }
-    void SetCaptureCapacity(std::uint32_t) override {}
+    void SetCaptureCapacity(std::uint32_t) override { }
     void SetNet(std::int32_t net) override { net_ = net; }
 
 private:

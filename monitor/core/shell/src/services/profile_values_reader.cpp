@@ -13,19 +13,24 @@ constexpr std::int64_t kBackBufferMaximum = 5000000;
 constexpr size_t kPathLimit = 259;
 }  // namespace
 
-std::string ProfileValuesReader::MonitorIniPath() const { return GetMonitorIniPath(); }
+std::string ProfileValuesReader::MonitorIniPath() const
+{
+    return GetMonitorIniPath();
+}
 
 ProfileValues ProfileValuesReader::ReadProfile(const std::string& path)
 {
     ProfileValues values;
     // Only the leading number of the Net field's text counts ("42 - CAN2A").
-    values.net = std::int32_t(std::strtol(win::GetPrivateProfileString("device", "net", "0", path).c_str(), nullptr, 10));
+    values.net =
+        std::int32_t(std::strtol(win::GetPrivateProfileString("device", "net", "0", path).c_str(), nullptr, 10));
     values.sendListFile = win::GetPrivateProfileString("Hexmir Profile", "SendList", "", path);
     values.pluginName = win::GetPrivateProfileString("Hexmir Profile", "Plugin", "", path);
     ShellSettings& settings = values.settings;
     const std::int64_t frames = win::GetPrivateProfileInt("settings", "backbuffer", int(kBackBufferDefault), path);
     settings.backBufferFrames = std::uint32_t(std::clamp(frames, kBackBufferMinimum, kBackBufferMaximum));
-    settings.idDescriptionFile = win::GetPrivateProfileString("settings", "id2description", "", path).substr(0, kPathLimit);
+    settings.idDescriptionFile =
+        win::GetPrivateProfileString("settings", "id2description", "", path).substr(0, kPathLimit);
     settings.toolTips = win::GetPrivateProfileInt("settings", "tooltips", 0, path) != 0;
     settings.gridLines = win::GetPrivateProfileInt("settings", "gridlines", 1, path) != 0;
     return values;

@@ -6,11 +6,11 @@
 class SendListStandIn final : public SendListService {
 public:
     QWidget* CreateToolbar(QWidget* parent) override;
-    void SetGridLines(bool) override {}
-    void OnSysColorChange() override {}
-    void SetOnline(bool) override {}
-    void SetToolTips(bool) override {}
-    void SetHexDisplay(bool) override {}
+    void SetGridLines(bool) override { }
+    void OnSysColorChange() override { }
+    void SetOnline(bool) override { }
+    void SetToolTips(bool) override { }
+    void SetHexDisplay(bool) override { }
     void SetFile(const std::string& name, const std::string& folder) override;
     std::string FileName() const override { return name_; }
     std::string Folder() const override { return folder_; }

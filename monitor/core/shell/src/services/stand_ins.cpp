@@ -28,36 +28,36 @@ public:
             std::fprintf(stderr, "Lumora: opening log files is not built yet, %s not opened\n", file.c_str());
         queuedFiles.clear();
     }
-    void Close() override {}
+    void Close() override { }
 };
 
 class NoConversionQueues final : public ConversionQueues {
 public:
     bool IsBusy() const override { return false; }
     bool HasExactlyOnePending() const override { return false; }
-    void Stop(std::chrono::milliseconds) override {}
+    void Stop(std::chrono::milliseconds) override { }
 };
 
 // Without a server every start fails, so the user is told.
 class NoRemoteServer final : public RemoteServer {
 public:
-    void SetPort(std::int32_t) override {}
-    void SetInterface(const std::string&) override {}
+    void SetPort(std::int32_t) override { }
+    void SetInterface(const std::string&) override { }
     bool Start(QWidget*) override { return false; }
     bool IsRunning() const override { return false; }
     bool IsCommandRunning() const override { return false; }
-    void StopAccept() override {}
+    void StopAccept() override { }
     bool Stop(std::chrono::milliseconds) override { return true; }
 };
 
 class NoPlugins final : public PluginHost {
 public:
-    void ActivatePluginByName(const std::string&) override {}
+    void ActivatePluginByName(const std::string&) override { }
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string&, const std::string&) override
     {
         return nullptr;
     }
-    void NotifyExit() override {}
+    void NotifyExit() override { }
 };
 
 class NoNetEnumeration final : public NetEnumeration {

@@ -6,6 +6,6 @@
 class StatisticsStandIn final : public StatisticsService {
 public:
     QWidget* CreateView(QWidget* parent) override;
-    void SetOffline() override {}
+    void SetOffline() override { }
     bool Stop(std::chrono::milliseconds) override { return true; }
 };

@@ -10,13 +10,25 @@
 namespace dbc_detail {
 namespace {
 
-uint32_t lengthMask(uint32_t length) { return length >= 32 ? 0xFFFFFFFFu : (1u << length) - 1; }
+uint32_t lengthMask(uint32_t length)
+{
+    return length >= 32 ? 0xFFFFFFFFu : (1u << length) - 1;
+}
 
 }  // namespace
 
-bool IsCommentLine(const char* line) { return StartsWith(line, "CM_ "); }
-bool IsValueDescriptionLine(const char* line) { return StartsWith(line, "VAL_ "); }
-bool IsValueTypeLine(const char* line) { return StartsWith(line, "SIG_VALTYPE_ "); }
+bool IsCommentLine(const char* line)
+{
+    return StartsWith(line, "CM_ ");
+}
+bool IsValueDescriptionLine(const char* line)
+{
+    return StartsWith(line, "VAL_ ");
+}
+bool IsValueTypeLine(const char* line)
+{
+    return StartsWith(line, "SIG_VALTYPE_ ");
+}
 
 // CM_ BO_ id "text"; and CM_ SG_ id signal "text"; other comments are
 // skipped. A text that does not end on its own line is skipped up to the
@@ -27,8 +39,7 @@ void ParseComment(ParseContext& context)
     char* open = std::strchr(line, '"');
     char* close = open ? std::strchr(open + 1, '"') : nullptr;
     if (!close) {
-        while (context.reader.next() && !std::strchr(context.reader.line(), '"')) {
-        }
+        while (context.reader.next() && !std::strchr(context.reader.line(), '"')) { }
         return;
     }
     *open = '\0';

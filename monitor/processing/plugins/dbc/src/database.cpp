@@ -66,9 +66,15 @@ void freeMessage(DbcMessage* message, const UserDataRelease& release)
 
 namespace dbc_detail {
 
-void FreeSignalTree(DbcSignal* signal) { freeSignal(signal, UserDataRelease{nullptr}); }
+void FreeSignalTree(DbcSignal* signal)
+{
+    freeSignal(signal, UserDataRelease{nullptr});
+}
 
-void FreeMessageTree(DbcMessage* message) { freeMessage(message, UserDataRelease{nullptr}); }
+void FreeMessageTree(DbcMessage* message)
+{
+    freeMessage(message, UserDataRelease{nullptr});
+}
 
 }  // namespace dbc_detail
 
@@ -101,20 +107,35 @@ void DbcFreeStringPool(DbcPointerArray* pool)
     PointerArrayRelease(pool);
 }
 
-const char* DbcGetErrorText(const DbcDatabase* database) { return database ? database->errorText : ""; }
+const char* DbcGetErrorText(const DbcDatabase* database)
+{
+    return database ? database->errorText : "";
+}
 
-DbcPointerArray DbcGetStringPool(const DbcDatabase* database) { return database ? database->stringPool : nullptr; }
+DbcPointerArray DbcGetStringPool(const DbcDatabase* database)
+{
+    return database ? database->stringPool : nullptr;
+}
 
-DbcMessage* DbcNextMessage(DbcIterator* iterator) { return static_cast<DbcMessage*>(DbcNext(iterator)); }
+DbcMessage* DbcNextMessage(DbcIterator* iterator)
+{
+    return static_cast<DbcMessage*>(DbcNext(iterator));
+}
 
 DbcSignalGroup* DbcNextSignalGroup(DbcIterator* iterator)
 {
     return static_cast<DbcSignalGroup*>(DbcNext(iterator));
 }
 
-DbcSignal* DbcNextSignal(DbcIterator* iterator) { return static_cast<DbcSignal*>(DbcNext(iterator)); }
+DbcSignal* DbcNextSignal(DbcIterator* iterator)
+{
+    return static_cast<DbcSignal*>(DbcNext(iterator));
+}
 
-DbcValueDesc* DbcNextValueDesc(DbcIterator* iterator) { return static_cast<DbcValueDesc*>(DbcNext(iterator)); }
+DbcValueDesc* DbcNextValueDesc(DbcIterator* iterator)
+{
+    return static_cast<DbcValueDesc*>(DbcNext(iterator));
+}
 
 const char* DbcFindValueText(DbcPointerArray valueDescs, uint32_t value, uint32_t mask)
 {

@@ -203,9 +203,15 @@ DbcMessage* parseMessageLine(ParseContext& context, char* line)
 
 }  // namespace
 
-bool IsMessageLine(const char* line) { return StartsWith(line, "BO_ "); }
+bool IsMessageLine(const char* line)
+{
+    return StartsWith(line, "BO_ ");
+}
 
-bool IsSignalLine(const char* line) { return StartsWith(line, "SG_ ") || (line[0] == ' ' && StartsWith(line + 1, "SG_ ")); }
+bool IsSignalLine(const char* line)
+{
+    return StartsWith(line, "SG_ ") || (line[0] == ' ' && StartsWith(line + 1, "SG_ "));
+}
 
 bool ParseMessageBlock(ParseContext& context)
 {

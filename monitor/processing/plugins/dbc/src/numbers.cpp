@@ -20,7 +20,10 @@ Number parseWhole(const char* text, int* valid, Convert convert)
 
 }  // namespace
 
-long DbcParseLong(const char* text, int* valid) { return parseWhole<long>(text, valid, std::strtol); }
+long DbcParseLong(const char* text, int* valid)
+{
+    return parseWhole<long>(text, valid, std::strtol);
+}
 
 unsigned long DbcParseULong(const char* text, int* valid)
 {

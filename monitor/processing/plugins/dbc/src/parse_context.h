@@ -15,7 +15,7 @@ namespace dbc_detail {
 // buffer continues as the next line.
 class LineReader {
 public:
-    LineReader(FILE* file, char* buffer, size_t size) : file_(file), buffer_(buffer), size_(size) {}
+    LineReader(FILE* file, char* buffer, size_t size) : file_(file), buffer_(buffer), size_(size) { }
 
     // False at the end of the file.
     bool next();
@@ -34,8 +34,7 @@ class ParseContext {
 public:
     ParseContext(DbcDatabase* database, uint32_t parseFlags, LineReader& reader)
         : database(database), parseFlags(parseFlags), reader(reader)
-    {
-    }
+    { }
 
     DbcDatabase* const database;
     const uint32_t parseFlags;

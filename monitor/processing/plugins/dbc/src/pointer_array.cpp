@@ -16,17 +16,32 @@ static_assert(sizeof(size_t) == sizeof(void*));
 
 constexpr size_t kGrowthStep = 10;
 
-ArrayHeader* headerOf(DbcPointerArray handle) { return reinterpret_cast<ArrayHeader*>(handle) - 1; }
+ArrayHeader* headerOf(DbcPointerArray handle)
+{
+    return reinterpret_cast<ArrayHeader*>(handle) - 1;
+}
 
-DbcPointerArray handleOf(ArrayHeader* header) { return reinterpret_cast<DbcPointerArray>(header + 1); }
+DbcPointerArray handleOf(ArrayHeader* header)
+{
+    return reinterpret_cast<DbcPointerArray>(header + 1);
+}
 
-size_t blockSize(size_t capacity) { return sizeof(ArrayHeader) + (capacity + 1) * sizeof(void*); }
+size_t blockSize(size_t capacity)
+{
+    return sizeof(ArrayHeader) + (capacity + 1) * sizeof(void*);
+}
 
 }  // namespace
 
-uint32_t DbcCount(const DbcPointerArray handle) { return handle ? uint32_t(headerOf(handle)->count) : 0; }
+uint32_t DbcCount(const DbcPointerArray handle)
+{
+    return handle ? uint32_t(headerOf(handle)->count) : 0;
+}
 
-DbcIterator DbcIterBegin(DbcPointerArray handle) { return handle; }
+DbcIterator DbcIterBegin(DbcPointerArray handle)
+{
+    return handle;
+}
 
 void* DbcNext(DbcIterator* iterator)
 {
@@ -64,6 +79,9 @@ void PointerArrayRelease(DbcPointerArray* handle)
     *handle = nullptr;
 }
 
-void** PointerArrayEnd(DbcPointerArray handle) { return handle ? handle + headerOf(handle)->count : nullptr; }
+void** PointerArrayEnd(DbcPointerArray handle)
+{
+    return handle ? handle + headerOf(handle)->count : nullptr;
+}
 
 }  // namespace dbc_detail

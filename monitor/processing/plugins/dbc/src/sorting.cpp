@@ -27,8 +27,7 @@ void sortGroups(DbcMessage* message)
         sortList<DbcSignal>(group->signals, [](auto& a, auto& b) { return a.startBit < b.startBit; });
     }
     // Signed, so the group of always-present signals comes first.
-    sortList<DbcSignalGroup>(message->groups,
-                             [](auto& a, auto& b) { return a.multiplexerValue < b.multiplexerValue; });
+    sortList<DbcSignalGroup>(message->groups, [](auto& a, auto& b) { return a.multiplexerValue < b.multiplexerValue; });
 }
 
 }  // namespace

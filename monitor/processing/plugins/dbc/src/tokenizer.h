@@ -14,7 +14,7 @@ inline bool StartsWith(const char* line, const char* prefix)
 // change from one token to the next.
 class Tokenizer {
 public:
-    explicit Tokenizer(char* text) : next_(text) {}
+    explicit Tokenizer(char* text) : next_(text) { }
 
     // The next token, or null when only delimiters are left.
     char* next(const char* delimiters)

@@ -37,8 +37,7 @@ TEST(DbcDatabaseApi, FindValueTextComparesUnderMask)
     EXPECT_EQ(DbcFindValueText(values, 2, 0x3), nullptr) << "an empty description";
     EXPECT_EQ(DbcFindValueText(values, 3, 0), nullptr);
     EXPECT_EQ(DbcFindValueText(nullptr, 3, 0x3), nullptr);
-    EXPECT_STREQ(DbcFindValueText(signal(*message(*db, 100), "Raw32")->valueDescs, 0xFFFFFFFF, 0xFFFFFFFF),
-                 "All ones");
+    EXPECT_STREQ(DbcFindValueText(signal(*message(*db, 100), "Raw32")->valueDescs, 0xFFFFFFFF, 0xFFFFFFFF), "All ones");
 }
 
 TEST(DbcDatabaseApi, ListsGrowPastTheirStepAndEndInNull)
@@ -63,7 +62,10 @@ TEST(DbcDatabaseApi, ListsGrowPastTheirStepAndEndInNull)
 }
 
 int releasedCount = 0;
-void countRelease(void*) { ++releasedCount; }
+void countRelease(void*)
+{
+    ++releasedCount;
+}
 
 TEST(DbcDatabaseApi, FreeReleasesUserDataAndCanKeepThePool)
 {

@@ -15,7 +15,10 @@ struct DatabaseDeleter {
 };
 using Database = std::unique_ptr<DbcDatabase, DatabaseDeleter>;
 
-inline std::filesystem::path corpusPath(const std::string& name) { return std::filesystem::path(DBC_CORPUS_DIR) / name; }
+inline std::filesystem::path corpusPath(const std::string& name)
+{
+    return std::filesystem::path(DBC_CORPUS_DIR) / name;
+}
 
 inline Database parseFile(const std::filesystem::path& path, uint32_t flags = 0, size_t lineBuffer = 10000)
 {
@@ -47,7 +50,10 @@ std::vector<Record*> items(DbcPointerArray list)
     return result;
 }
 
-inline std::string text(const char* pooled) { return pooled ? pooled : "<null>"; }
+inline std::string text(const char* pooled)
+{
+    return pooled ? pooled : "<null>";
+}
 
 inline DbcMessage* message(const DbcDatabase& database, uint32_t id)
 {

@@ -102,9 +102,9 @@ TEST(DbcParserRecords, MultiplexorJoinsEveryGroup)
     EXPECT_EQ(layout(*message(*plain, 514)), (std::vector<std::string>{"Sel@always"}));
 
     const Database sorted = parseFile(corpusPath("multiplexed.dbc"), kDbcParseSortDeep);
-    EXPECT_EQ(layout(*message(*sorted, 512)), (std::vector<std::string>{"Page@always", "Alive@always", "Page@1",
-                                                                        "Voltage@1", "Level@1", "Page@2",
-                                                                        "Current@2"}));
+    EXPECT_EQ(layout(*message(*sorted, 512)),
+              (std::vector<std::string>{"Page@always", "Alive@always", "Page@1", "Voltage@1", "Level@1", "Page@2",
+                                        "Current@2"}));
 }
 
 TEST(DbcParserRecords, EarlierMultiplexorOfAMessageStaysAsPlainSignal)
@@ -138,8 +138,10 @@ TEST(DbcParserRecords, CommentsValueDescriptionsAndWindows1252Texts)
     EXPECT_EQ(text(cabin->name), "K\xFChlung");
     EXPECT_EQ(text(cabin->comment), "Kosten \x80 f\xFCr K\xFChlung");
     const DbcSignal* temp = signal(*cabin, "Temp");
-    EXPECT_EQ(text(temp->unit), "\xB0" "C");
-    EXPECT_EQ(text(temp->comment), "Innentemperatur in \xB0" "C");
+    EXPECT_EQ(text(temp->unit), "\xB0"
+                                "C");
+    EXPECT_EQ(text(temp->comment), "Innentemperatur in \xB0"
+                                   "C");
 
     auto values = [](const DbcSignal* sig) {
         std::vector<std::pair<uint32_t, std::string>> result;

@@ -12,7 +12,10 @@
 // sub-code they pass on (IOCTL_ORVEKCAN_BOARD_CTL_<sub-code>).
 namespace orvekcan {
 
-constexpr uint32_t ctlCode(uint32_t function) { return (0x8000u << 16) | (function << 2); }
+constexpr uint32_t ctlCode(uint32_t function)
+{
+    return (0x8000u << 16) | (function << 2);
+}
 
 constexpr uint32_t IOCTL_ORVEKCAN_ID_ENABLE = ctlCode(0x802);
 constexpr uint32_t IOCTL_ORVEKCAN_SET_BAUDRATE = ctlCode(0x803);
@@ -101,13 +104,13 @@ constexpr uint32_t kStatusSelectorTraceMask = 9;
 // The caller's bytes at 0-3 and 38-39 come back as they were.
 struct StatusRecord {
     uint8_t callerBytes[4];
-    uint32_t selector;       // kStatusSelector...
-    uint16_t driver;         // selector 9: the low half of the new 32-bit trace mask
-    uint16_t firmware;       // major << 12 | minor << 8 | patch
+    uint32_t selector;  // kStatusSelector...
+    uint16_t driver;  // selector 9: the low half of the new 32-bit trace mask
+    uint16_t firmware;  // major << 12 | minor << 8 | patch
     uint16_t hardware;
     uint16_t boardStatus;
-    char boardName[14];      // zero-terminated
-    uint16_t features;       // low 16 bits of the net's feature word
+    char boardName[14];  // zero-terminated
+    uint16_t features;  // low 16 bits of the net's feature word
     uint8_t controllerType;
     uint8_t zero[5];
     uint8_t callerTail[2];

@@ -17,8 +17,8 @@ struct ocb;
 
 // Transmit state of a file.
 constexpr uint32_t TX_STATE_IDLE = 0;
-constexpr uint32_t TX_STATE_WRITE = 1;   // a blocking write is pending
-constexpr uint32_t TX_STATE_SEND = 2;    // frames of a non-blocking send are outstanding
+constexpr uint32_t TX_STATE_WRITE = 1;  // a blocking write is pending
+constexpr uint32_t TX_STATE_SEND = 2;  // frames of a non-blocking send are outstanding
 constexpr uint32_t TX_STATE_OBJECT = 4;  // a transmit-object request runs
 // Receive state of a file.
 constexpr uint32_t RX_STATE_IDLE = 0;
@@ -31,7 +31,7 @@ constexpr uint32_t STATE_MASK = 0x0F;
 constexpr uint32_t MODE_UNSET = 0xFFFFFFFF;
 
 struct FILE_CONTEXT {
-    explicit FILE_CONTEXT(NetDescriptor& descriptor) : net(&descriptor) {}
+    explicit FILE_CONTEXT(NetDescriptor& descriptor) : net(&descriptor) { }
     FILE_CONTEXT(const FILE_CONTEXT&) = delete;
     FILE_CONTEXT& operator=(const FILE_CONTEXT&) = delete;
 

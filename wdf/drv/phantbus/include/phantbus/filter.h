@@ -85,9 +85,12 @@ private:
     struct Array;
     enum class Level { Page, Block };
 
-    NTSTATUS applyWhole(uintptr_t& entry, uint32_t& parentCount, Level level, FilterKey key, uint32_t mode, uint32_t firstId);
-    NTSTATUS applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t to, FilterKey key, uint32_t mode, uint32_t& handled);
-    NTSTATUS applyPartialBlock(uintptr_t& entry, uint32_t& parentCount, uint32_t from, uint32_t to, FilterKey key, uint32_t mode, uint32_t& handled);
+    NTSTATUS applyWhole(uintptr_t& entry, uint32_t& parentCount, Level level, FilterKey key, uint32_t mode,
+                        uint32_t firstId);
+    NTSTATUS applyPartialPage(uintptr_t& entry, uint32_t from, uint32_t to, FilterKey key, uint32_t mode,
+                              uint32_t& handled);
+    NTSTATUS applyPartialBlock(uintptr_t& entry, uint32_t& parentCount, uint32_t from, uint32_t to, FilterKey key,
+                               uint32_t mode, uint32_t& handled);
     NTSTATUS expand(uintptr_t& entry, uint32_t& parentCount);
     void updateChain(uintptr_t& entry, uint32_t& parentCount, FilterKey key, uint32_t mode, uint32_t id);
     void releaseIfEmpty(uintptr_t& entry, uint32_t& parentCount);

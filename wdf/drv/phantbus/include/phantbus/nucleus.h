@@ -42,10 +42,10 @@ constexpr uint32_t BUSLOAD_INTERVAL_DEFAULT = 1000;  // ms
 // One per board: the net's identity, its locks and the net itself.
 struct NetDescriptor {
     uint32_t netNumber = 0;
-    uint32_t features = 0;     // the net's feature word
+    uint32_t features = 0;  // the net's feature word
     uint32_t driverFlags = 0;  // copy of the driver flags
-    OsifFastMutex mutex;       // serialises every request and all timer work of the net
-    OsifSpinLock spinLock;     // guards the net's record lists
+    OsifFastMutex mutex;  // serialises every request and all timer work of the net
+    OsifSpinLock spinLock;  // guards the net's record lists
     uint8_t controllerType = 0;
     uint32_t controllerClock = 0;
     uint8_t nodeInfo = 0;
@@ -58,8 +58,8 @@ struct NetDescriptor {
 // The bit rate in force on the net.
 struct BitrateState {
     uint32_t word = VYLAN_NO_BAUDRATE;  // VYLAN_BAUD_FD after a CAN FD setting
-    BitrateSetting setting;             // what the board was given
-    BitrateSettingRecord extended{};    // mode 0: none
+    BitrateSetting setting;  // what the board was given
+    BitrateSettingRecord extended{};  // mode 0: none
     BitrateDetails details = baud_no_details();
     uint32_t change = BITRATE_CHANGE_IDLE;  // the word being set while a change runs
 };
@@ -258,8 +258,8 @@ void nuc_busload_resume(CAN_NODE& node);
 // ---------------------------------------------------------------- handles
 
 // Creates the handle of an open file and attaches it to the net.
-NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uint32_t txQueueSize,
-                      uint32_t rxQueueSize, const OcbOperations& ops);
+NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uint32_t txQueueSize, uint32_t rxQueueSize,
+                      const OcbOperations& ops);
 // STATUS_SUCCESS: detached; STATUS_DEVICE_BUSY: the handle detaches when its
 // outstanding work ends. Either way ocb_op_detached tells when it is gone.
 NTSTATUS nuc_ocb_close(FILE_CONTEXT* file);

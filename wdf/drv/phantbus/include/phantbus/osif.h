@@ -27,7 +27,7 @@ namespace phantbus {
 // itself; a notification event stays set until reset.
 class OsifEvent {
 public:
-    explicit OsifEvent(bool notification = false) : notification_(notification) {}
+    explicit OsifEvent(bool notification = false) : notification_(notification) { }
     OsifEvent(const OsifEvent&) = delete;
     OsifEvent& operator=(const OsifEvent&) = delete;
 
@@ -136,8 +136,14 @@ private:
     std::atomic<bool> locked_{false};
 };
 
-inline void osif_spin_lock(OsifSpinLock& lock) { lock.lock(); }
-inline void osif_spin_unlock(OsifSpinLock& lock) { lock.unlock(); }
+inline void osif_spin_lock(OsifSpinLock& lock)
+{
+    lock.lock();
+}
+inline void osif_spin_unlock(OsifSpinLock& lock)
+{
+    lock.unlock();
+}
 
 // Serialises all requests and timer work of one net.
 using OsifFastMutex = std::mutex;

@@ -28,8 +28,7 @@ public:
     // Frees every block; records still taken become invalid.
     void release()
     {
-        while (free_.popFront()) {
-        }
+        while (free_.popFront()) { }
         while (blocks_) {
             Block* next = blocks_->next;
             osif_free(blocks_);

@@ -40,9 +40,9 @@ constexpr uint32_t OBJ_MAX_IN_FLIGHT = 64;
 // Schedule record of IOCTL_ORVEKCAN_TX_OBJ_SCHEDULE, little-endian.
 struct TxScheduleRecord {
     uint32_t id;
-    uint32_t flags;         // SCHED_FLAG_..., counter mode and byte position
-    uint64_t start;         // ticks: a time stamp, or an offset from the scheduler start
-    uint64_t period;        // ticks; 0: once
+    uint32_t flags;  // SCHED_FLAG_..., counter mode and byte position
+    uint64_t start;  // ticks: a time stamp, or an offset from the scheduler start
+    uint64_t period;  // ticks; 0: once
     uint32_t counterStart;
     uint32_t counterEnd;
 };

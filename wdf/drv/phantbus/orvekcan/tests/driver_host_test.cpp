@@ -30,7 +30,10 @@ namespace {
 
 constexpr const char* kBoards = "System\\CurrentControlSet\\Enum\\ROOT\\PHANTBUS";
 
-std::filesystem::path socketOf(const std::string& name) { return orvek::test::runtimeFolder() / name; }
+std::filesystem::path socketOf(const std::string& name)
+{
+    return orvek::test::runtimeFolder() / name;
+}
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -80,7 +83,7 @@ CMSG frame(int32_t id, uint8_t len = 0)
 // in it fails its exit.
 class HostProcess {
 public:
-    HostProcess() : process_(orvek::test::binPath("phantbusd").string(), {}, {}, log_.string()) {}
+    HostProcess() : process_(orvek::test::binPath("phantbusd").string(), {}, {}, log_.string()) { }
     ~HostProcess()
     {
         process_.terminate();
@@ -96,7 +99,7 @@ private:
 // data that came back.
 class Client {
 public:
-    explicit Client(const std::string& socket = "CAN2A") : wire_(socketOf(socket)) {}
+    explicit Client(const std::string& socket = "CAN2A") : wire_(socketOf(socket)) { }
 
     struct Answer {
         uint32_t status = 0xFFFFFFFF;
@@ -170,13 +173,15 @@ TEST(VirtualCanDriver, BoardsStartFromTheRegistryAndLogTheirStart)
                            "HW-Version=0x1000(allowed:0x0-0xFFFF) ."),
                   std::string::npos)
             << log;
-        EXPECT_NE(log.find("Information 0x40070013 unique 0x5: \\DosDevices\\CAN2A successfully created for Card Unknown"),
-                  std::string::npos);
+        EXPECT_NE(
+            log.find("Information 0x40070013 unique 0x5: \\DosDevices\\CAN2A successfully created for Card Unknown"),
+            std::string::npos);
         EXPECT_NE(log.find("Board-Msg of Card 1: ID=ROZ_IVEZERUVA"), std::string::npos);
         EXPECT_NE(log.find("\\DosDevices\\CANFF successfully created for Card Bench rig"), std::string::npos);
     }
     for (const auto& [board, net] : {std::pair{"0000", 42u}, std::pair{"0001", 255u}}) {
-        const auto key = reg::Key::open(reg::Root::Machine, std::string(kBoards) + "\\" + board + "\\Device Parameters");
+        const auto key =
+            reg::Key::open(reg::Root::Machine, std::string(kBoards) + "\\" + board + "\\Device Parameters");
         ASSERT_TRUE(key.ok());
         EXPECT_EQ(key.value.queryDword("BaseNet").value, net);
         EXPECT_EQ(key.value.queryDword("DevCapabilities").value, 0x58000000u);
@@ -214,8 +219,7 @@ TEST(VirtualCanDriver, HandlesAttachOnceModeAndQueueSizesAreKnown)
     const uint32_t file = client.create("");
     EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_SET_MODE, words(0)).status, 0u);
     EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_CHECK_HANDLE).status, wdf::STATUS_INVALID_HANDLE);
-    EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_SET_QUEUE_SIZES, words(0, 10)).status,
-              wdf::STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_SET_QUEUE_SIZES, words(0, 10)).status, wdf::STATUS_INVALID_PARAMETER);
     EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_SET_QUEUE_SIZES, words(-1, 10)).status, 0u);
     EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_CHECK_HANDLE).status, 0u);
     EXPECT_EQ(client.control(file, IOCTL_ORVEKCAN_SET_MODE, words(0)).status, wdf::STATUS_INVALID_HANDLE);
@@ -423,8 +427,7 @@ TEST(VirtualCanDriver, SurpriseRemovalEndsWaitingReadsAndRefusesNewFiles)
     const uint32_t file = client.openNet();
     const uint32_t read = client.start(file, IOCTL_ORVEKCAN_READ, {}, 16);
     EXPECT_FALSE(client.receive(100));
-    ASSERT_EQ(wdf::sendHostCommand(socketOf("CAN2A"), wdf::wire::HostCommand::SurpriseRemoval),
-              wdf::STATUS_SUCCESS);
+    ASSERT_EQ(wdf::sendHostCommand(socketOf("CAN2A"), wdf::wire::HostCommand::SurpriseRemoval), wdf::STATUS_SUCCESS);
     const auto cancelled = client.receive();
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->requestId, read);

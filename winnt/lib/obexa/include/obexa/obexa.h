@@ -60,28 +60,28 @@ enum CanCalResultCode {
 
 /* Open flags of canCalOpen. */
 enum CanCalOpenFlag {
-    CANCAL_FLAG_SDO = 0x0001,                /* both identifiers required */
-    CANCAL_FLAG_RTR_AUTO_ANSWER = 0x0002,    /* with CANCAL_FLAG_RTR_SERVER */
-    CANCAL_FLAG_RTR_SERVER = 0x0004,         /* answers remote requests on the tx identifier */
-    CANCAL_FLAG_RTR_CLIENT = 0x0008,         /* sends remote requests on the rx identifier */
-    CANCAL_FLAG_SDO_QUEUED = 0x0010,         /* SDO handle with queues of 127 frames */
-    CANCAL_FLAG_RTR_ID_TO_DRIVER = 0x0020,   /* with 0x0006: the rx identifier answers automatically */
-    CANCAL_FLAG_RTR_CALLER_LENGTH = 0x0080,  /* canCalReadRem requests the caller's length */
-    CANCAL_FLAG_SDO_NO_SIZE = 0x0100,        /* no size indication in initiate frames */
-    CANCAL_FLAG_SDO_CRC = 0x0200,            /* block transfers: offer and use the CRC */
-    CANCAL_FLAG_SDO_SHORT_ANSWERS = 0x0400,  /* accept answers shorter than 8 bytes */
+    CANCAL_FLAG_SDO = 0x0001, /* both identifiers required */
+    CANCAL_FLAG_RTR_AUTO_ANSWER = 0x0002, /* with CANCAL_FLAG_RTR_SERVER */
+    CANCAL_FLAG_RTR_SERVER = 0x0004, /* answers remote requests on the tx identifier */
+    CANCAL_FLAG_RTR_CLIENT = 0x0008, /* sends remote requests on the rx identifier */
+    CANCAL_FLAG_SDO_QUEUED = 0x0010, /* SDO handle with queues of 127 frames */
+    CANCAL_FLAG_RTR_ID_TO_DRIVER = 0x0020, /* with 0x0006: the rx identifier answers automatically */
+    CANCAL_FLAG_RTR_CALLER_LENGTH = 0x0080, /* canCalReadRem requests the caller's length */
+    CANCAL_FLAG_SDO_NO_SIZE = 0x0100, /* no size indication in initiate frames */
+    CANCAL_FLAG_SDO_CRC = 0x0200, /* block transfers: offer and use the CRC */
+    CANCAL_FLAG_SDO_SHORT_ANSWERS = 0x0400, /* accept answers shorter than 8 bytes */
     CANCAL_FLAG_SDO_SHORT_SEGMENT_REQUEST = 0x0800 /* upload segment requests of length 1 */
 };
 
 /* Bits of the SDO multiplexer word beside index (0-15) and subindex (16-23). */
-#define CANCAL_MUX_ANSWER_HELD 0x40000000u  /* work on the initiate answer held by the handle */
-#define CANCAL_MUX_REPORT_SIZE 0x80000000u  /* return 198 with the size when the buffer is short */
+#define CANCAL_MUX_ANSWER_HELD 0x40000000u /* work on the initiate answer held by the handle */
+#define CANCAL_MUX_REPORT_SIZE 0x80000000u /* return 198 with the size when the buffer is short */
 
 /* Request kinds of canCalServerWaitEx (canCalServerWait: the first two). */
 enum CanCalRequestKind {
-    CANCAL_REQUEST_DOWNLOAD = 0,              /* segmented download; length: announced size or 0 */
+    CANCAL_REQUEST_DOWNLOAD = 0, /* segmented download; length: announced size or 0 */
     CANCAL_REQUEST_UPLOAD = 1,
-    CANCAL_REQUEST_BLOCK_DOWNLOAD = 2,        /* length: announced size or 0 */
+    CANCAL_REQUEST_BLOCK_DOWNLOAD = 2, /* length: announced size or 0 */
     CANCAL_REQUEST_BLOCK_UPLOAD = 3,
     CANCAL_REQUEST_EXPEDITED_DOWNLOAD = 0x100 /* data: the bytes; length: their number, or 0 unsized */
 };
@@ -98,8 +98,8 @@ typedef int (*CanCalConsumerFn)(const uint8_t* bytes, int32_t count, void* user)
 
 /* Handles. Identifiers are 0-0x7FF or 0x20000000-0x3FFFFFFF, -1 for none;
  * timeouts in ms. */
-OBEXA_API CanCalHandle canCalOpen(int32_t net, int32_t txId, int32_t rxId, uint32_t flags,
-                                  int32_t txTimeout, int32_t rxTimeout);
+OBEXA_API CanCalHandle canCalOpen(int32_t net, int32_t txId, int32_t rxId, uint32_t flags, int32_t txTimeout,
+                                  int32_t rxTimeout);
 OBEXA_API CanCalResult canCalClose(CanCalHandle h);
 /* -1 keeps a value. */
 OBEXA_API CanCalResult canCalChgHndParams(CanCalHandle h, int32_t txId, int32_t rxId, int32_t txTimeout,
@@ -153,8 +153,7 @@ OBEXA_API CanCalResult canCalGetAbortCode(CanCalHandle h, uint32_t* code);
  * whose rx identifier carries the client's requests. A wait call leaves the
  * request in the handle; the call that serves it must follow with no other
  * receive in between. data of canCalServerWaitEx takes 4 bytes. */
-OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t* kind, int32_t* len,
-                                          uint8_t* data);
+OBEXA_API CanCalResult canCalServerWaitEx(CanCalHandle h, uint32_t* mux, int32_t* kind, int32_t* len, uint8_t* data);
 OBEXA_API CanCalResult canCalServerWait(CanCalHandle h, uint32_t* mux, int32_t* kind);
 /* Takes in the client's download; len in/out as in canCalClientUpload. */
 OBEXA_API CanCalResult canCalServerUpload(CanCalHandle h, uint8_t* buf, int32_t* len);

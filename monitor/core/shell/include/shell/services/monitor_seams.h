@@ -105,7 +105,7 @@ public:
     // A plug-in for the --convert batch run, loaded with the profile's
     // settings; null when it cannot be used (conversions run without it).
     virtual const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
-                                                                    const std::string& profile) = 0;
+                                                                     const std::string& profile) = 0;
     // Notify (0x80000000, 0) to the active plug-in.
     virtual void NotifyExit() = 0;
 };

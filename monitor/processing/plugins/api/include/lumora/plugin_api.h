@@ -32,9 +32,9 @@ typedef void* LumoraWindow;
 typedef struct PluginVersionInfo {
     uint32_t size; /* 160 */
     uint32_t padding0;
-    const char* name;        /* required */
-    const char* publisher;   /* required */
-    const char* version;     /* required */
+    const char* name; /* required */
+    const char* publisher; /* required */
+    const char* version; /* required */
     const char* description; /* optional */
     uint32_t reserved0;
     uint32_t featureFlags; /* LUMORA_PLUGIN_FEATURE_... */
@@ -61,11 +61,11 @@ typedef struct PluginVersionInfo {
 typedef struct PluginColumnInfo {
     uint32_t size; /* 56 */
     uint32_t padding0;
-    const char* title;     /* null or empty: "?" */
+    const char* title; /* null or empty: "?" */
     const char* longTitle; /* text conversion headers and send list; null or empty: the title */
-    uint32_t widthPixels;  /* cut to 1000 */
-    int32_t widthChars;    /* text conversion; cut to 60; negative: left-aligned */
-    uint32_t flags;        /* LUMORA_COLUMN_... */
+    uint32_t widthPixels; /* cut to 1000 */
+    int32_t widthChars; /* text conversion; cut to 60; negative: left-aligned */
+    uint32_t flags; /* LUMORA_COLUMN_... */
     uint8_t reserved[20];
 } PluginColumnInfo;
 
@@ -76,14 +76,14 @@ typedef struct PluginColumnInfo {
 /* Init: the host zeroes the record and sets the size; the plug-in fills the rest. */
 typedef struct PluginInitInfo {
     uint32_t size; /* 120 */
-    uint32_t initFlags;         /* LUMORA_INIT_... */
+    uint32_t initFlags; /* LUMORA_INIT_... */
     uint32_t privateMemorySize; /* per frame, at most 128 */
-    uint32_t columnCount;       /* display columns, cut to 40 */
+    uint32_t columnCount; /* display columns, cut to 40 */
     const PluginColumnInfo* columns;
     uint32_t reserved0;
     uint32_t iconCount; /* cut to 1000 */
     const char* const* icons; /* image file paths, appended to the frame list's images */
-    uint32_t retitleCount;    /* cut to 2 */
+    uint32_t retitleCount; /* cut to 2 */
     uint32_t padding0;
     const PluginColumnInfo* retitleColumns; /* 0: the "Description" column, 1: the "Text" column */
     const char* message; /* shown on success, appended to the error text on failure */
@@ -102,11 +102,11 @@ typedef struct PluginInitInfo {
 typedef struct CPluginContext {
     uint32_t size; /* 120 */
     uint32_t contextValue; /* the plug-in's GetContext answer for the caller's use */
-    uint32_t flags;        /* LUMORA_CONTEXT_... */
+    uint32_t flags; /* LUMORA_CONTEXT_... */
     uint32_t padding0;
-    void* frame;             /* 72-byte frame record (a CMSG_X without its time stamp) */
-    void* timeRecord;        /* 20-byte frame time record */
-    void* privateMemory;     /* or null */
+    void* frame; /* 72-byte frame record (a CMSG_X without its time stamp) */
+    void* timeRecord; /* 20-byte frame time record */
+    void* privateMemory; /* or null */
     uint32_t privateMemorySize;
     uint32_t result1; /* set by Analyze: static view row time-out in ms */
     uint32_t result2; /* set by Analyze: static view row key (LUMORA_INIT_KEYS_STATIC_ROWS) */
@@ -156,7 +156,7 @@ typedef struct PluginDetailColumn {
 typedef struct PluginDetailInfo {
     uint32_t size; /* 112 */
     uint32_t columnCount; /* 1..4; 0: no detail */
-    uint32_t lineCount;   /* text lines the frame's row needs, 0: no wish */
+    uint32_t lineCount; /* text lines the frame's row needs, 0: no wish */
     uint32_t padding0;
     const PluginDetailColumn* columns[4];
     uint8_t reserved[64];
@@ -181,15 +181,15 @@ typedef struct PluginSendlistEntry {
     int32_t listLeft, listTop, listWidth, listHeight;
     int32_t cellLeft, cellTop, cellWidth, cellHeight;
     uint8_t reserved1[20];
-    uint16_t one;            /* 1 */
+    uint16_t one; /* 1 */
     uint16_t attributeFlags; /* in/out; 0x0400: no bit-rate switch */
     uint32_t row;
     uint32_t column; /* among the plug-in's columns, 0 = first */
     uint32_t padding1;
     const char* cellText;
-    void* frame;       /* in/out: copy of the entry's 72-byte frame */
+    void* frame; /* in/out: copy of the entry's 72-byte frame */
     char* description; /* in/out: a non-empty text returned here becomes the description */
-    uint32_t value;    /* in/out */
+    uint32_t value; /* in/out */
     uint8_t reserved2[12];
 } PluginSendlistEntry;
 
@@ -202,7 +202,7 @@ typedef struct PluginSendlistEntry {
 #define LUMORA_NOTIFY_PAUSED 0x00000002u
 #define LUMORA_NOTIFY_STOPPED 0x00000000u
 #define LUMORA_NOTIFY_CLEARED 0x00000004u
-#define LUMORA_NOTIFY_OUT_ANALYZE 0x1u       /* out bit 0 of start: analyse frames */
+#define LUMORA_NOTIFY_OUT_ANALYZE 0x1u /* out bit 0 of start: analyse frames */
 #define LUMORA_NOTIFY_OUT_END_EVERY_FRAME 0x4u /* out bit 2: evaluate the trigger end for every frame */
 
 /* Entry points. */
@@ -210,8 +210,7 @@ typedef uint32_t (*LumoraPluginFnkVersion_t)(PluginVersionInfo* info);
 typedef uint32_t (*LumoraPluginFnkInit_t)(PluginInitInfo* info);
 typedef void (*LumoraPluginFnkNotify_t)(uint32_t code, uint32_t parameter, uint32_t* inOut);
 typedef void (*LumoraPluginFnkAnalyze_t)(CPluginContext* context);
-typedef uint32_t (*LumoraPluginFnkGetDisplay_t)(CPluginContext* context, uint32_t* count,
-                                                PluginColumnValue** values);
+typedef uint32_t (*LumoraPluginFnkGetDisplay_t)(CPluginContext* context, uint32_t* count, PluginColumnValue** values);
 typedef uint32_t (*LumoraPluginFnkGetDetailText_t)(CPluginContext* context, PluginDetailInfo** detail);
 typedef void (*LumoraPluginFnkLoadSettings_t)(const char* profilePath, const char* section);
 typedef void (*LumoraPluginFnkSaveSettings_t)(const char* profilePath, const char* section);
@@ -222,7 +221,7 @@ typedef int32_t (*LumoraPluginFnkDoSetupDlg_t)(LumoraWindow parent, PluginSetupI
 typedef int32_t (*LumoraPluginFnkEditSendlistDlg_t)(PluginSendlistEntry* entry);
 
 #ifdef __cplusplus
-}  /* extern "C" */
+} /* extern "C" */
 
 static_assert(sizeof(PluginVersionInfo) == 160 && offsetof(PluginVersionInfo, name) == 8 &&
               offsetof(PluginVersionInfo, description) == 32 && offsetof(PluginVersionInfo, featureFlags) == 44 &&

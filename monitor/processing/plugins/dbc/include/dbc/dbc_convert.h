@@ -8,7 +8,7 @@
 constexpr const char* kDbcConvertCaption = "Lumora CAN-DBC Convert";
 
 struct DbcConvertResult {
-    int exitCode;         // 0 converted, 1 failed
+    int exitCode;  // 0 converted, 1 failed
     std::string message;  // the report: the error texts, or the success text
 };
 

@@ -9,8 +9,8 @@
 // descriptions. Every text points into the database's string pool.
 
 // DbcSignal::flags
-constexpr uint32_t kDbcSignalIntel = 1u << 0;         // "@1"; else Motorola
-constexpr uint32_t kDbcSignalUnsigned = 1u << 1;      // "+"
+constexpr uint32_t kDbcSignalIntel = 1u << 0;  // "@1"; else Motorola
+constexpr uint32_t kDbcSignalUnsigned = 1u << 1;  // "+"
 constexpr uint32_t kDbcSignalMultiplexor = 1u << 31;  // "M"
 
 // Multiplexer value of signals that are always present (and of the
@@ -26,7 +26,7 @@ constexpr uint32_t kDbcValueTypeDouble = 2;
 constexpr uint32_t kDbcExtendedIdFlag = 0x80000000u;
 
 struct DbcValueDesc {
-    uint32_t value;    // masked to the signal's length
+    uint32_t value;  // masked to the signal's length
     const char* text;  // null when the quotes were empty
     void* userData;
 };
@@ -42,7 +42,7 @@ struct DbcSignal {
     double minimum;
     double maximum;
     const char* name;
-    const char* unit;           // null when the quotes are empty
+    const char* unit;  // null when the quotes are empty
     DbcPointerArray receivers;  // texts; only with kDbcParseKeepNodes
     const char* comment;
     DbcPointerArray valueDescs;  // DbcValueDesc
@@ -78,12 +78,12 @@ struct DbcDatabase {
     DbcReleaseUserData releaseSignalData;
     DbcReleaseUserData releaseValueDescData;
     DbcPointerArray stringPool;  // char*
-    char* errorText;             // null when parsing found no error
+    char* errorText;  // null when parsing found no error
 };
 
 // Free flags
 constexpr uint32_t kDbcFreeKeepStringPool = 1u << 0;  // the caller then owns it (DbcFreeStringPool)
-constexpr uint32_t kDbcFreeUserData = 1u << 1;        // user data is malloc'ed memory
+constexpr uint32_t kDbcFreeUserData = 1u << 1;  // user data is malloc'ed memory
 
 // Releases the tree and sets *database to null.
 void DbcFree(DbcDatabase** database, uint32_t freeFlags);

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 // Parse flags
-constexpr uint32_t kDbcParseKeepNodes = 1u << 0;     // senders and receivers
+constexpr uint32_t kDbcParseKeepNodes = 1u << 0;  // senders and receivers
 constexpr uint32_t kDbcParseSortMessages = 1u << 1;  // by identifier
 // Value descriptions by value, signals by start bit, groups by multiplexer
 // value (signed, so the always-present group comes first).
