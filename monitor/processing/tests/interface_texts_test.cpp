@@ -51,13 +51,22 @@ TEST(BitrateTextsTest, WordsInTheirShortAndLongForms)
     EXPECT_DOUBLE_EQ(kbit, 125.0);
     EXPECT_FALSE(GetIndexBitrateKbit(15, &kbit));
     EXPECT_EQ(kbit, 0);
-    EXPECT_EQ(FormatHandleBitrate(VYLAN_NO_HANDLE, false), "");
 
-    // A handle the VYLAN library does not know gives no details.
+    // Details a net did not give, or gave as not valid, give no rate; LIN
+    // takes the status as valid.
+    BitrateDetails read{};
+    read.rate = 500000;
+    read.rate_d = 2000000;
     BitrateDetails details{};
-    EXPECT_EQ(GetBitrateDetails(4711, &details), kNoBitrateDetails);
+    EXPECT_EQ(GetBitrateDetails(VYLAN_INVALID_HANDLE, read, &details), kNoBitrateDetails);
     EXPECT_EQ(details.valid, -1);
-    EXPECT_EQ(FormatHandleBitrate(4711, true), "");
+    EXPECT_EQ(FormatNetBitrate(VYLAN_INVALID_HANDLE, read, true), "");
+    EXPECT_EQ(GetBitrateDetails(VYLAN_SUCCESS, read, &details), 500000u);
+    EXPECT_EQ(FormatNetBitrate(VYLAN_SUCCESS, read, false), "500.0");
+    EXPECT_EQ(FormatNetBitrate(VYLAN_SUCCESS, read, true), "500.0-2000.0");
+    read.valid = 1;
+    EXPECT_EQ(FormatNetBitrate(VYLAN_SUCCESS, read, false), "");
+    EXPECT_EQ(FormatNetBitrate(VYLAN_SUCCESS, read, false, true), "500.0");
 }
 
 TEST(InterfaceTextsTest, NamesOfStatesTypesFeaturesAndResults)

@@ -1,0 +1,358 @@
+// Conversion of a binary log file into a text log.
+#include "processing/log_to_text.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "processing/text_format.h"
+#include "processing/log_reader.h"
+#include "processing/plugin_binding.h"
+#include "processing/text_helpers.h"
+#include "tag_line.h"
+
+namespace processing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kStreamBufferSize = 2 * 1024 * 1024;
+constexpr std::size_t kFlushThreshold = 1024 * 1024;
+constexpr int kNameTries = 10000;
+constexpr std::uint32_t kAbortCheckInterval = 4096;
+constexpr std::uint32_t kClearedBeforeAnalyze =
+    LUMORA_CONTEXT_TRIGGER_START | LUMORA_CONTEXT_TRIGGER_END | LUMORA_CONTEXT_CLEARED_BEFORE_ANALYZE;
+
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The destination itself, or the first of "base (2).ext", "base (3).ext" ... that is free.
+std::optional<std::string> freeDestinationName(const std::string& destination, std::string& message)
+{
+    if (!fileExists(destination))
+        return destination;
+    if (destination.size() < 4) {
+        message = "Error formatting destination text file name";
+        return std::nullopt;
+    }
+    const std::string extension = destination.substr(destination.size() - 4);
+    if (extension.find('/') != std::string::npos) {
+        message = "Error formatting destination text file name (2)";
+        return std::nullopt;
+    }
+    const std::string base = destination.substr(0, destination.size() - 4);
+    std::string candidate;
+    for (int n = 2; n < 2 + kNameTries; ++n) {
+        candidate = base + formatText(" (%d)", n) + extension;
+        if (!fileExists(candidate))
+            break;
+    }
+    return candidate;
+}
+
+// The text file, written in large blocks.
+class TextSink {
+public:
+    ~TextSink() { Close(); }
+    bool Open(const std::string& path, bool append)
+    {
+        file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+        if (!file_)
+            return false;
+        streamBuffer_.resize(kStreamBufferSize);
+        std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
+        text.reserve(kFlushThreshold + 64 * 1024);
+        return true;
+    }
+    void FlushIfLarge()
+    {
+        if (text.size() >= kFlushThreshold)
+            Flush();
+    }
+    bool Flush()
+    {
+        if (file_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+            failed_ = true;
+        text.clear();
+        if (file_ && std::fflush(file_) != 0)
+            failed_ = true;
+        return !failed_;
+    }
+    bool Close()
+    {
+        if (!file_)
+            return !failed_;
+        Flush();
+        if (std::fclose(file_) != 0)
+            failed_ = true;
+        file_ = nullptr;
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+
+    std::string text;
+
+private:
+    std::FILE* file_ = nullptr;
+    std::vector<char> streamBuffer_;
+    bool failed_ = false;
+};
+
+// The plug-in calls of one conversion: one context record, reused frame by frame.
+class PluginCalls {
+public:
+    PluginCalls(const ConversionPlugin& plugin, std::uint32_t contextIndex) : plugin_(plugin)
+    {
+        context_.size = sizeof(CPluginContext);
+        context_.contextValue = plugin.contextValues[contextIndex & 3];
+        context_.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
+        privateMemory_.resize(std::min(plugin.privateMemorySize, kPluginPrivateMemoryLimit));
+    }
+
+    void NewRecording() { context_.flags |= LUMORA_CONTEXT_FIRST_FRAME; }
+
+    // Lets the plug-in analyse the frame and returns its display texts.
+    std::uint32_t Frame(const CapturedFrame& frame, const FrameTimeRecord& time, PluginColumnValue** values)
+    {
+        frame_ = frame;
+        time_ = time;
+        std::fill(privateMemory_.begin(), privateMemory_.end(), std::uint8_t{0});
+        context_.frame = &frame_;
+        context_.timeRecord = &time_;
+        context_.privateMemory = privateMemory_.empty() ? nullptr : privateMemory_.data();
+        context_.privateMemorySize = static_cast<std::uint32_t>(privateMemory_.size());
+        context_.result1 = 0;
+        context_.result2 = 0;
+        context_.flags &= ~kClearedBeforeAnalyze;
+        plugin_.entries.analyze(&context_);
+        context_.flags &= ~LUMORA_CONTEXT_FIRST_FRAME;
+
+        *values = nullptr;
+        const bool handlesFd = plugin_.initFlags & LUMORA_INIT_CAN_FD;
+        if ((time.flags & kTimeFd) && !handlesFd)
+            return 0;
+        std::uint32_t count = 0;
+        if (plugin_.entries.getDisplay(&context_, &count, values) == 0 || !*values)
+            return 0;
+        return count;
+    }
+
+private:
+    const ConversionPlugin& plugin_;
+    CPluginContext context_{};
+    CapturedFrame frame_{};
+    FrameTimeRecord time_{};
+    std::vector<std::uint8_t> privateMemory_;
+};
+
+class Conversion {
+public:
+    Conversion(const std::string& source, const LogToTextOptions& options)
+        : source_(source), options_(options), reader_(options.runningVersion), formatter_(context_)
+    {
+        context_.idMap = options.idMap;
+        context_.plugin = options.plugin;
+        context_.time = options.time;
+        context_.linMode = options.linMode;
+        context_.statistics = options.statistics;
+        if (options.plugin)
+            plugin_ = std::make_unique<PluginCalls>(*options.plugin, options.pluginContextIndex);
+        lastGuid_ = options.lastGuid ? options.lastGuid : &localGuid_;
+    }
+
+    bool OpenSource(std::string& message)
+    {
+        if (reader_.Open(source_))
+            return true;
+        message = "Error open binary source file";
+        return false;
+    }
+
+    TextSink& Sink() { return sink_; }
+
+    // Walks the log to its end; false with the reason when the log is faulty.
+    bool Walk(std::string& message)
+    {
+        int endsAfterFinish = 0;
+        std::uint32_t records = 0;
+        for (;;) {
+            const LogReadResult result = reader_.Next();
+            if (result == LogReadResult::Record) {
+                handle(reader_.Record());
+                sink_.FlushIfLarge();
+                if (++records % kAbortCheckInterval == 0 && aborted())
+                    return fail(message, "Conversion aborted");
+                continue;
+            }
+            if (result == LogReadResult::Error)
+                return fail(message, reader_.Message());
+            if (!options_.follow)
+                return result == LogReadResult::End || fail(message, reader_.Message());
+            if (aborted())
+                return fail(message, "Conversion aborted");
+            if (finished() && ++endsAfterFinish >= 2)
+                return result == LogReadResult::End || fail(message, reader_.Message());
+            sink_.Flush();
+            pause();
+        }
+    }
+
+private:
+    bool aborted() const { return options_.abortCurrent && options_.abortCurrent->load(); }
+    bool finished() const { return options_.currentFinished && options_.currentFinished->load(); }
+
+    static bool fail(std::string& message, const std::string& reason)
+    {
+        message = reason;
+        return false;
+    }
+
+    void pause() const
+    {
+        const auto step = std::chrono::milliseconds(20);
+        for (auto waited = std::chrono::milliseconds(0); waited < options_.followPause && !aborted(); waited += step)
+            std::this_thread::sleep_for(std::min(step, options_.followPause - waited));
+    }
+
+    void handle(const LogRecordView& r)
+    {
+        std::string& out = sink_.text;
+        switch (r.type) {
+        case kLogRecordHeader:
+        case kLogRecordLongHeader:
+            handleHeader(decodeLogFileHeader(r.bytes, r.size));
+            break;
+        case kLogRecordFrame:
+        case kLogRecordFdFrame:
+            handleFrame(r);
+            break;
+        case kLogRecordIdFilter:
+            FormatIdFilterText(out, decodeLogIdFilterRecord(r.bytes));
+            break;
+        case kLogRecordBitrateDetails:
+            FormatBitrateDetailsLine(out, decodeLogBitrateDetailsRecord(r.bytes).details, context_.linMode);
+            break;
+        case kLogRecordStatistics:
+            if (context_.statistics)
+                FormatStatisticsText(out, decodeLogStatisticsRecord(r.bytes), context_.time);
+            break;
+        case kLogRecordPause:
+            FormatPauseText(out, decodeLogPauseRecord(r.bytes));
+            break;
+        case kLogRecordBitrateSettings:
+            FormatBitrateSettingsText(out, decodeLogBitrateSettingsRecord(r.bytes));
+            break;
+        case kLogRecordBoardInfo:
+            FormatBoardInfoText(out, decodeLogBoardInfoRecord(r.bytes), r.size);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void handleHeader(const LogFileHeader& header)
+    {
+        WriteLogTextHeader(sink_.text, header, source_, context_);
+        sink_.text += kRuleLine;
+        if (header.interfaceBlockSize >= 22 && header.controllerType != 255)
+            formatter_.SetControllerType(header.controllerType);
+        if (plugin_ && header.guid != *lastGuid_) {
+            plugin_->NewRecording();
+            *lastGuid_ = header.guid;
+        }
+    }
+
+    void handleFrame(const LogRecordView& r)
+    {
+        if (!titlesWritten_) {
+            FormatFrameHeaderLine(sink_.text, context_);
+            FormatFrameShortHeaderLine(sink_.text, context_);
+            titlesWritten_ = true;
+        }
+        FrameOfLogRecord(r, frame_, time_);
+        PluginColumnValue* values = nullptr;
+        const std::uint32_t count = plugin_ ? plugin_->Frame(frame_, time_, &values) : 0;
+        formatter_.Format(sink_.text, time_, frame_, values, count);
+        sink_.text += "\r\n";
+    }
+
+    const std::string& source_;
+    const LogToTextOptions& options_;
+    TextLogContext context_;
+    LogRecordReader reader_;
+    FrameLineFormatter formatter_;
+    TextSink sink_;
+    std::unique_ptr<PluginCalls> plugin_;
+    std::array<std::uint8_t, 16> localGuid_{};
+    std::array<std::uint8_t, 16>* lastGuid_ = nullptr;
+    bool titlesWritten_ = false;
+    CapturedFrame frame_{};
+    FrameTimeRecord time_{};
+};
+
+}  // namespace
+
+void ConfirmKeepTextFile(bool silent, const std::string& fileName, const std::string& message, int* answer,
+                         const KeepTextFilePrompt& prompt)
+{
+    if (silent || !prompt)
+        return;
+    const int chosen = prompt("ASCII convert logfile",
+                              "Invalid source file:\n" + fileName + "\n\n" + message + "\n\nKeep output file (.txt)?",
+                              answer != nullptr);
+    if (answer)
+        *answer = chosen;
+}
+
+std::string TextPathOfLog(const std::string& logPath)
+{
+    std::string folder;
+    std::string name;
+    SplitPath(logPath, &folder, &name, nullptr);
+    return folder + name + ".txt";
+}
+
+LogToTextResult ConvertLogToText(const std::string& source, const std::string& destination,
+                                 const LogToTextOptions& options)
+{
+    LogToTextResult result;
+    Conversion conversion(source, options);
+    if (!conversion.OpenSource(result.message))
+        return result;
+    std::optional<std::string> name =
+        options.append ? std::optional<std::string>(destination) : freeDestinationName(destination, result.message);
+    if (!name)
+        return result;
+    result.destination = *name;
+    TextSink& sink = conversion.Sink();
+    if (!sink.Open(result.destination, options.append)) {
+        result.message = "Error open destination text file";
+        return result;
+    }
+
+    result.converted = conversion.Walk(result.message);
+    if (!result.converted)
+        sink.text += result.message + "\r\n";
+    if (!sink.Close() && result.converted) {
+        result.converted = false;
+        result.message = "Error writing destination text file";
+    }
+    if (result.converted)
+        return result;
+
+    ConfirmKeepTextFile(options.silent, source, result.message, options.answer, options.prompt);
+    if (!options.append && (!options.answer || *options.answer == kKeepAnswerNo)) {
+        std::error_code error;
+        fs::remove(result.destination, error);
+    }
+    return result;
+}
+
+}  // namespace processing
