@@ -57,7 +57,7 @@ BitrateSetting BitrateSetting::fromIndex(const QString& name, std::uint32_t nomi
     return s;
 }
 
-BitrateSetting BitrateSetting::fromNum(const QString& name, std::uint32_t nominal, std::uint32_t data)
+BitrateSetting BitrateSetting::fromNumeric(const QString& name, std::uint32_t nominal, std::uint32_t data)
 {
     BitrateSetting s = fromIndex(name, nominal, data);
     s.record_.mode = Num;

@@ -96,7 +96,8 @@ QString BitrateSetting::toText() const
     case Index:
         return QStringLiteral("Idx:FD:%1:%2:*,0,0").arg(nominalValue()).arg(dataValue());
     default:
-        return {};  // a CAN FD register setting has no stored form
+        // A CAN FD register setting in the monitor's register form, so that it reads back.
+        return QString::asprintf("Btr:FD:0x%04X:0x%04X:*,0,0", nominalValue(), dataValue());
     }
 }
 

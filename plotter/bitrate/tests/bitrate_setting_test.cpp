@@ -28,11 +28,11 @@ TEST(BitrateSetting, StoredTextReadsBackEqualWithName)
     const BitrateSetting cases[] = {
         BitrateSetting::fromIndex("idx", 6, 0),
         BitrateSetting::fromBaud("btr", 0x80000000u | 0x001C),
-        BitrateSetting::fromNum("num", 250000, 0),
+        BitrateSetting::fromNumeric("num", 250000, 0),
         timing(false, {2, 31, 8, 8}),
         timing(true, {2, 31, 8, 8}, {1, 7, 2, 2}),
         BitrateSetting::fromIndex("fdidx", 2, 17),
-        BitrateSetting::fromNum("fdnum", 500000, 2000000),
+        BitrateSetting::fromNumeric("fdnum", 500000, 2000000),
     };
     for (const BitrateSetting& s : cases) {
         SCOPED_TRACE(s.toText().toStdString());
@@ -43,12 +43,52 @@ TEST(BitrateSetting, StoredTextReadsBackEqualWithName)
     }
 }
 
+std::string recordHex(const BitrateSetting& s)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.extendedRecord());
+    std::string out;
+    for (std::size_t i = 0; i < sizeof(BitrateSettingRecord); ++i)
+        out += QString::asprintf("%02X", bytes[i]).toStdString();
+    return out;
+}
+
+TEST(BitrateSetting, StoredTextsGiveExactRecords)
+{
+    struct Case {
+        const char* text;
+        const char* record;  // the 24 bytes of canSetBaudrateX, hexadecimal
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"2", "010000000000000002000000000000000000000000000000", 2},
+        {"-2147483620", "02000000000000001C000000000000000000000000000000", 0x8000001C},
+        {"537120912", "040000000000000090D00300000000000000000000000000", 0x2003D090},
+        {"Btv:FD:2,31,8,8:1,7,2,2:*,0,0", "030001000000000002001F00080008000100070002000200", VYLAN_BAUD_FD},
+        {"Btv:CC:2,31,8,8:0,0,0,0:*,0,0", "030000000000000002001F00080008000000000000000000", 0xFFFFFFFF},
+        {"Btr:CC:0x001C:0x0000:*,0,0", "02000000000000001C000000000000000000000000000000", 0x8000001C},
+        {"Btr:FD:0x001C:0x0100:*,0,0", "02000100000000001C000000000000000001000000000000", VYLAN_BAUD_FD},
+        {"Num:FD:500000:2000000:*,0,0", "040001000000000020A107000000000080841E0000000000", VYLAN_BAUD_FD},
+        {"Idx:FD:2:17:*,0,0", "010001000000000002000000000000001100000000000000", VYLAN_BAUD_FD},
+        {"Zzz:CC:1:2:*,0,0", "000000000000000000000000000000000000000000000000", 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const BitrateSetting s = BitrateSetting::fromText("n", c.text);
+        EXPECT_EQ(recordHex(s), c.record);
+        EXPECT_EQ(s.vylanBaud(), c.word);
+        if (s.isValid()) {
+            EXPECT_TRUE(BitrateSetting::fromText("n", s.toText()) == s);
+        }
+    }
+    EXPECT_EQ(BitrateSetting::fromText("n", "Btr:FD:0x001C:0x0100:*,0,0").toText(), "Btr:FD:0x001C:0x0100:*,0,0");
+}
+
 TEST(BitrateSetting, TextForms)
 {
     const BitrateSetting btr = BitrateSetting::fromBaud("b", 0x80000000u | 0x001C);
     EXPECT_EQ(btr.toText(), QString::number(static_cast<int>(0x8000001Cu)));
     EXPECT_EQ(btr.description(), "Btr $001C");
-    const BitrateSetting num = BitrateSetting::fromNum("n", 250000, 0);
+    const BitrateSetting num = BitrateSetting::fromNumeric("n", 250000, 0);
     EXPECT_EQ(num.toText(), QString::number(0x20000000 | 250000));
     EXPECT_EQ(num.description(), "kbit/s NOM: 250000");
 
@@ -82,7 +122,7 @@ TEST(BitrateSetting, TextForms)
     }
     EXPECT_EQ(BitrateSetting::fromText("x", "-").vylanBaud(), 0u);  // not a number: index 0
     EXPECT_TRUE(BitrateSetting::fromIndex("fd", 2, 17).toText() == "Idx:FD:2:17:*,0,0");
-    EXPECT_TRUE(BitrateSetting::fromText("x", "Btr:FD:1:2:*,0,0").toText().isEmpty());
+    EXPECT_EQ(BitrateSetting::fromText("x", "Btr:FD:1:2:*,0,0").toText(), "Btr:FD:0x0001:0x0002:*,0,0");
 }
 
 TEST(BitrateSetting, WordsAndModes)
@@ -117,9 +157,9 @@ TEST(BitrateSetting, DriverComparison)
     EXPECT_FALSE(BitrateSetting::fromIndex("x", 2, 18).matchesDriverBitrate(d));
     EXPECT_FALSE(BitrateSetting::fromIndex("x", 22, 17).matchesDriverBitrate(d));
     d.mode = VYLAN_BITRATE_MODE_NUMERIC;
-    EXPECT_TRUE(BitrateSetting::fromNum("x", 500000, 2000000).matchesDriverBitrate(d));
+    EXPECT_TRUE(BitrateSetting::fromNumeric("x", 500000, 2000000).matchesDriverBitrate(d));
     d.valid = -1;
-    EXPECT_FALSE(BitrateSetting::fromNum("x", 500000, 2000000).matchesDriverBitrate(d));
+    EXPECT_FALSE(BitrateSetting::fromNumeric("x", 500000, 2000000).matchesDriverBitrate(d));
 
     // 80 MHz, 500 kbit/s with 1 + 31 + 8 quanta: prescaler 4.
     BitrateDetails t{};
@@ -136,6 +176,13 @@ TEST(BitrateSetting, DriverComparison)
     EXPECT_TRUE(timing(true, {4, 31, 8, 8}, {1, 7, 2, 2}).matchesDriverBitrate(t));
     EXPECT_FALSE(timing(true, {3, 31, 8, 8}, {1, 7, 2, 2}).matchesDriverBitrate(t));
     EXPECT_TRUE(timing(false, {9, 31, 8, 8}).matchesDriverBitrate(t));  // classic: segments only
+    EXPECT_FALSE(timing(false, {9, 8, 31, 8}).matchesDriverBitrate(t));
+
+    // A zeroed record: no prescaler to compare, and no division by zero.
+    BitrateDetails zeroed{};
+    zeroed.baud = VYLAN_BAUD_FD;
+    zeroed.mode = VYLAN_BITRATE_MODE_TIMING;
+    EXPECT_FALSE(timing(true, {4, 31, 8, 8}, {1, 7, 2, 2}).matchesDriverBitrate(zeroed));
 
     BitrateDetails classic{};
     classic.baud = 2;

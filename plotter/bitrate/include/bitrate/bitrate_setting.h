@@ -27,7 +27,7 @@ public:
     // table index taken as it stands.
     static BitrateSetting fromBaud(const QString& name, std::uint32_t word);
     static BitrateSetting fromIndex(const QString& name, std::uint32_t nominal, std::uint32_t data);
-    static BitrateSetting fromNum(const QString& name, std::uint32_t nominal, std::uint32_t data);
+    static BitrateSetting fromNumeric(const QString& name, std::uint32_t nominal, std::uint32_t data);
     // The stored text form of toText, or a decimal bit-rate word; a text
     // that cannot be read gives the unset setting.
     static BitrateSetting fromText(const QString& name, const QString& text);
