@@ -53,3 +53,12 @@ function(orvek_register_tsan name labels)
     add_dependencies(tsan_tests ${name})
   endif()
 endfunction()
+
+# orvek_add_export_test(name TARGET lib PATTERN regex): the shared library's
+# dynamic symbol table defines nothing but names that match the pattern.
+function(orvek_add_export_test name)
+  cmake_parse_arguments(ARG "" "TARGET;PATTERN" "" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${ARG_TARGET}> "-DPATTERN=${ARG_PATTERN}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckExports.cmake)
+endfunction()

@@ -9,6 +9,38 @@
 
 namespace {
 
+// The entry-point types are written out for C; each must be the type of its
+// entry point.
+#define SAME_TYPE(name) static_assert(std::is_same_v<PFN_##name, decltype(&name)>, #name);
+SAME_TYPE(canOpen)
+SAME_TYPE(canClose)
+SAME_TYPE(canSetBaudrate)
+SAME_TYPE(canGetBaudrate)
+SAME_TYPE(canSetBaudrateX)
+SAME_TYPE(canGetBaudrateX)
+SAME_TYPE(canIdAdd)
+SAME_TYPE(canIdDelete)
+SAME_TYPE(canIdRegionAdd)
+SAME_TYPE(canIdRegionDelete)
+SAME_TYPE(canRead)
+SAME_TYPE(canReadT)
+SAME_TYPE(canReadX)
+SAME_TYPE(canTake)
+SAME_TYPE(canTakeT)
+SAME_TYPE(canTakeX)
+SAME_TYPE(canWrite)
+SAME_TYPE(canWriteT)
+SAME_TYPE(canWriteX)
+SAME_TYPE(canSend)
+SAME_TYPE(canSendT)
+SAME_TYPE(canSendX)
+SAME_TYPE(canStatus)
+SAME_TYPE(canIoctl)
+SAME_TYPE(canFormatError)
+SAME_TYPE(canFormatEvent)
+SAME_TYPE(canFormatFrame)
+#undef SAME_TYPE
+
 // Programs bind entry points by name and call them through these types; a
 // wrong argument list would compile on their side and break at run time.
 static_assert(std::is_same_v<PFN_canOpen,

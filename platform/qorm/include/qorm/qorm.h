@@ -1,4 +1,5 @@
-#pragma once
+#ifndef QORM_QORM_H
+#define QORM_QORM_H
 
 // libqorm: the portability library of the suite's add-on libraries and the
 // gateway plug-in. Threads, recursive mutexes, condition variables, timers,
@@ -6,62 +7,69 @@
 //
 // Mutexes, conditions and threads live in the caller's own records and are
 // passed by pointer; timers are small integer identifiers. Calls that fail
-// return -1 and leave the reason in errno.
+// return -1 and leave the reason in errno. A C interface: it compiles as
+// C11 and as C++.
 
-#include <cstdint>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <assert.h>  // static_assert
+#include <stdalign.h>  // alignas
+#endif
 
 #define QORM_API __attribute__((visibility("default")))
 
 // Version reported in the first 16-bit field of the information record.
-constexpr uint16_t QORM_VERSION = 0x1601;
-constexpr int32_t QORM_INFO_SIZE = 80;
+#define QORM_VERSION ((uint16_t)0x1601)
+#define QORM_INFO_SIZE 80
 
 // Stack size that asks for the library's default stack.
-constexpr uint32_t QORM_STACK_DEFAULT = 0x80000000u;
+#define QORM_STACK_DEFAULT ((uint32_t)0x80000000u)
 
 // Priority that a thread gets when the caller has no preference; higher
 // values ask for more, lower ones change nothing.
-constexpr int32_t QORM_PRIORITY_NORMAL = 15;
+#define QORM_PRIORITY_NORMAL ((int32_t)15)
 
-struct QormInfo {
+typedef struct QormInfo {
     uint16_t version;
     uint8_t reserved[78];
-};
-static_assert(sizeof(QormInfo) == QORM_INFO_SIZE);
+} QormInfo;
+static_assert(sizeof(QormInfo) == QORM_INFO_SIZE, "record layout");
 
 // Opaque storage; the library keeps its state inside.
-struct alignas(16) QormMutex {
-    unsigned char storage[64];
-};
-struct alignas(16) QormCond {
-    unsigned char storage[64];
-};
-struct alignas(16) QormThread {
-    unsigned char storage[16];
-};
+typedef struct QormMutex {
+    alignas(16) unsigned char storage[64];
+} QormMutex;
+typedef struct QormCond {
+    alignas(16) unsigned char storage[64];
+} QormCond;
+typedef struct QormThread {
+    alignas(16) unsigned char storage[16];
+} QormThread;
 
 // Read during qormThreadCreate only.
-struct QormThreadAttr {
+typedef struct QormThreadAttr {
     int32_t priority;
     int32_t reserved;  // 0
     uint32_t stackSize;  // bytes, or QORM_STACK_DEFAULT
     const char* name;  // may be null; the system keeps 15 characters
-};
+} QormThreadAttr;
 
 // Both times are relative to the qormTimerSet call, in nanoseconds.
-struct QormTimerSpec {
+typedef struct QormTimerSpec {
     uint64_t firstExpiry;  // 0 together with reloadInterval 0 disarms
     uint64_t reloadInterval;  // 0: the timer fires once
-};
-static_assert(sizeof(QormTimerSpec) == 16);
+} QormTimerSpec;
+static_assert(sizeof(QormTimerSpec) == 16, "record layout");
 
-using QormTimer = int32_t;
-constexpr QormTimer QORM_NO_TIMER = -1;
+typedef int32_t QormTimer;
+#define QORM_NO_TIMER ((QormTimer)-1)
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-using QormThreadFunction = void (*)(void* argument);
-using QormTimerCallback = void (*)(QormTimer timer, void* argument);
+typedef void (*QormThreadFunction)(void* argument);
+typedef void (*QormTimerCallback)(QormTimer timer, void* argument);
 
 // Fills up to `size` bytes of the information record; returns the bytes
 // filled (80 for a large enough buffer), or -1.
@@ -108,4 +116,8 @@ QORM_API int32_t qormSleep(const uint64_t* nanoseconds);
 // Monotonic clock (CLOCK_MONOTONIC) in nanoseconds.
 QORM_API int32_t qormTimeGet(uint64_t* nanoseconds);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
+
+#endif  // QORM_QORM_H

@@ -1,0 +1,27 @@
+# Run by orvek_add_export_test: fails when LIBRARY defines a dynamic symbol
+# whose name does not match PATTERN.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm could not read ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported 0)
+foreach(line IN LISTS lines)
+  # "address type name"; version nodes (type A) name no code or data.
+  if(line MATCHES "^[0-9a-fA-F]* ([A-Za-z]) (.+)$")
+    set(type ${CMAKE_MATCH_1})
+    set(symbol ${CMAKE_MATCH_2})
+    if(type STREQUAL "A")
+      continue()
+    endif()
+    if(NOT symbol MATCHES "${PATTERN}")
+      message(SEND_ERROR "${LIBRARY} exports ${symbol}")
+    endif()
+    math(EXPR exported "${exported} + 1")
+  endif()
+endforeach()
+if(exported EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+message(STATUS "${exported} symbols checked")
