@@ -1,10 +1,12 @@
-// The VYLAN entry points on nets served by the driver host: each call is one
-// I/O-control request on the handle's file.
+// The VYLAN entry points. On nets served by the driver host each call is one
+// I/O-control request on the handle's file; a net that a plug-in serves goes
+// to its handle's operation table instead.
 
 #include "error_names.h"
 #include "frame_layout.h"
 #include "handles.h"
 #include "ioctl_map.h"
+#include "plugin_routing.h"
 #include "result_map.h"
 #include "status_record.h"
 
@@ -12,6 +14,7 @@
 #include "vylan/vylan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +34,18 @@ struct Outcome {
     VYLAN_RESULT result;
     size_t information;
 };
+
+std::atomic<bool> pluginHandleOpened{false};
+
+// The plug-in handle behind a handle number; until a plug-in handle was
+// opened, host handles are not looked up a second time.
+std::shared_ptr<PluginHandle> pluginOf(VYLAN_HANDLE number)
+{
+    if (!pluginHandleOpened.load(std::memory_order_acquire))
+        return nullptr;
+    const auto handle = handles().find(number);
+    return handle ? handle->plugin : nullptr;
+}
 
 Outcome control(const OpenHandle& handle, uint32_t code, const void* input, size_t inputLength, void* output,
                 size_t outputLength)
@@ -132,12 +147,21 @@ VYLAN_RESULT routedIoctl(VYLAN_HANDLE handle, const IoctlRoute& route, void* arg
     return VYLAN_INVALID_PARAMETER;
 }
 
-}  // namespace
+VYLAN_RESULT openOnPlugin(const PluginRoute& route, int32_t net, uint32_t mode, int32_t txqueuesize,
+                          int32_t rxqueuesize, int32_t txtimeout, int32_t rxtimeout, VYLAN_HANDLE* handle)
+{
+    auto open = std::make_shared<OpenHandle>();
+    const VYLAN_RESULT result =
+        PluginHandle::open(route, net, mode, txqueuesize, rxqueuesize, txtimeout, rxtimeout, open->plugin);
+    if (result != VYLAN_SUCCESS)
+        return result;
+    pluginHandleOpened = true;
+    *handle = handles().add(std::move(open));
+    return VYLAN_SUCCESS;
+}
 
-extern "C" {
-
-VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
-                     int32_t rxtimeout, VYLAN_HANDLE* handle)
+VYLAN_RESULT openOnHost(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                        int32_t rxtimeout, VYLAN_HANDLE* handle)
 {
     if (!handle)
         return VYLAN_INVALID_PARAMETER;
@@ -168,12 +192,35 @@ VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rx
     return VYLAN_SUCCESS;
 }
 
+}  // namespace
+
+extern "C" {
+
+VYLAN_RESULT canOpen(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                     int32_t rxtimeout, VYLAN_HANDLE* handle)
+{
+    if (handle && net >= 0 && net <= 255)
+        if (const auto route = findPluginRoute(net)) {
+            *handle = VYLAN_NO_HANDLE;
+            return openOnPlugin(*route, net, mode, txqueuesize, rxqueuesize, txtimeout, rxtimeout, handle);
+        }
+    return openOnHost(net, mode, txqueuesize, rxqueuesize, txtimeout, rxtimeout, handle);
+}
+
+VYLAN_RESULT canOpenDriverHost(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+                               int32_t rxtimeout, VYLAN_HANDLE* handle)
+{
+    return openOnHost(net, mode, txqueuesize, rxqueuesize, txtimeout, rxtimeout, handle);
+}
+
 // Another thread's call blocked on the handle ends as its file is cleaned up.
 VYLAN_RESULT canClose(VYLAN_HANDLE handle)
 {
     const auto open = handles().remove(handle);
     if (!open)
         return VYLAN_INVALID_HANDLE;
+    if (open->plugin)
+        return open->plugin->close();
     open->closing = true;
     closeFile(*open);
     return VYLAN_SUCCESS;
@@ -181,11 +228,15 @@ VYLAN_RESULT canClose(VYLAN_HANDLE handle)
 
 VYLAN_RESULT canSetBaudrate(VYLAN_HANDLE handle, uint32_t baud)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->setBaudrate(baud);
     return controlOn(handle, IOCTL_ORVEKCAN_SET_BAUDRATE, &baud, sizeof baud, nullptr, 0);
 }
 
 VYLAN_RESULT canGetBaudrate(VYLAN_HANDLE handle, uint32_t* baud)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->getBaudrate(baud);
     if (!baud)
         return VYLAN_INVALID_PARAMETER;
     return controlOn(handle, IOCTL_ORVEKCAN_GET_BAUDRATE, nullptr, 0, baud, sizeof *baud);
@@ -193,6 +244,8 @@ VYLAN_RESULT canGetBaudrate(VYLAN_HANDLE handle, uint32_t* baud)
 
 VYLAN_RESULT canSetBaudrateX(VYLAN_HANDLE handle, const BitrateSettingRecord* baud)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->setBaudrateX(baud);
     if (!baud)
         return VYLAN_INVALID_PARAMETER;
     return controlOn(handle, IOCTL_ORVEKCAN_SET_BAUDRATE_X, baud, sizeof *baud, nullptr, 0);
@@ -200,6 +253,8 @@ VYLAN_RESULT canSetBaudrateX(VYLAN_HANDLE handle, const BitrateSettingRecord* ba
 
 VYLAN_RESULT canGetBaudrateX(VYLAN_HANDLE handle, BitrateSettingRecord* baud)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->getBaudrateX(baud);
     if (!baud)
         return VYLAN_INVALID_PARAMETER;
     return controlOn(handle, IOCTL_ORVEKCAN_GET_BAUDRATE_X, nullptr, 0, baud, sizeof *baud);
@@ -207,85 +262,119 @@ VYLAN_RESULT canGetBaudrateX(VYLAN_HANDLE handle, BitrateSettingRecord* baud)
 
 VYLAN_RESULT canIdAdd(VYLAN_HANDLE handle, int32_t id)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->idEnable(id, 0);
     return idEnable(handle, id, 0);
 }
 VYLAN_RESULT canIdDelete(VYLAN_HANDLE handle, int32_t id)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->idEnable(id, VYLAN_PLUGIN_ID_DISABLE);
     return idEnable(handle, id, 0x80000000u);
 }
 
 VYLAN_RESULT canIdRegionAdd(VYLAN_HANDLE handle, int32_t idStart, int32_t* idCount)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->idRegion(idStart, idCount, 0);
     return idRegion(handle, idStart, idCount, 0);
 }
 
 VYLAN_RESULT canIdRegionDelete(VYLAN_HANDLE handle, int32_t idStart, int32_t* idCount)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->idRegion(idStart, idCount, VYLAN_PLUGIN_ID_DISABLE);
     return idRegion(handle, idStart, idCount, 0x80000000u);
 }
 
 VYLAN_RESULT canRead(VYLAN_HANDLE handle, CMSG* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->read(msg, len);
     return transfer<CMSG>(handle, IOCTL_ORVEKCAN_READ, nullptr, msg, len);
 }
 
 VYLAN_RESULT canReadT(VYLAN_HANDLE handle, CMSG_T* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->readT(msg, len);
     return transfer<CMSG_T>(handle, IOCTL_ORVEKCAN_READ_T, nullptr, msg, len);
 }
 
 VYLAN_RESULT canReadX(VYLAN_HANDLE handle, CMSG_X* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->readX(msg, len);
     return transfer<CMSG_X>(handle, IOCTL_ORVEKCAN_READ_X, nullptr, msg, len);
 }
 
 VYLAN_RESULT canTake(VYLAN_HANDLE handle, CMSG* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->take(msg, len);
     return transfer<CMSG>(handle, IOCTL_ORVEKCAN_TAKE, nullptr, msg, len);
 }
 
 VYLAN_RESULT canTakeT(VYLAN_HANDLE handle, CMSG_T* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->takeT(msg, len);
     return transfer<CMSG_T>(handle, IOCTL_ORVEKCAN_TAKE_T, nullptr, msg, len);
 }
 
 VYLAN_RESULT canTakeX(VYLAN_HANDLE handle, CMSG_X* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->takeX(msg, len);
     return transfer<CMSG_X>(handle, IOCTL_ORVEKCAN_TAKE_X, nullptr, msg, len);
 }
 
 VYLAN_RESULT canWrite(VYLAN_HANDLE handle, const CMSG* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->write(msg, len);
     return transfer<CMSG>(handle, IOCTL_ORVEKCAN_WRITE, msg, nullptr, len);
 }
 
 VYLAN_RESULT canWriteT(VYLAN_HANDLE handle, const CMSG_T* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->writeT(msg, len);
     return transfer<CMSG_T>(handle, IOCTL_ORVEKCAN_WRITE_T, msg, nullptr, len);
 }
 
 VYLAN_RESULT canWriteX(VYLAN_HANDLE handle, const CMSG_X* msg, int32_t* len, void*)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->writeX(msg, len);
     return transfer<CMSG_X>(handle, IOCTL_ORVEKCAN_WRITE_X, msg, nullptr, len);
 }
 
 VYLAN_RESULT canSend(VYLAN_HANDLE handle, const CMSG* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->send(msg, len);
     return transfer<CMSG>(handle, IOCTL_ORVEKCAN_SEND, msg, nullptr, len);
 }
 
 VYLAN_RESULT canSendT(VYLAN_HANDLE handle, const CMSG_T* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->sendT(msg, len);
     return transfer<CMSG_T>(handle, IOCTL_ORVEKCAN_SEND_T, msg, nullptr, len);
 }
 
 VYLAN_RESULT canSendX(VYLAN_HANDLE handle, const CMSG_X* msg, int32_t* len)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->sendX(msg, len);
     return transfer<CMSG_X>(handle, IOCTL_ORVEKCAN_SEND_X, msg, nullptr, len);
 }
 
 VYLAN_RESULT canStatus(VYLAN_HANDLE handle, CAN_IF_STATUS* status)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->status(status);
     if (!status)
         return VYLAN_INVALID_PARAMETER;
     StatusRecord record = requestStatusRecord();
@@ -298,6 +387,8 @@ VYLAN_RESULT canStatus(VYLAN_HANDLE handle, CAN_IF_STATUS* status)
 
 VYLAN_RESULT canIoctl(VYLAN_HANDLE handle, uint32_t ulCmd, void* pArg)
 {
+    if (const auto plugin = pluginOf(handle))
+        return plugin->ioctl(ulCmd, pArg);
     if (ulCmd == VYLAN_IOCTL_GET_BUS_STATISTIC && !pArg)
         return controlOn(handle, IOCTL_ORVEKCAN_CLEAR_BUS_STATISTIC, nullptr, 0, nullptr, 0);
     const IoctlRoute* route = findIoctlRoute(ulCmd);

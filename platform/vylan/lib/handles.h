@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host_link.h"
+#include "plugin_handle.h"
 
 #include "vylan/vylan.h"
 
@@ -17,6 +18,7 @@ struct OpenHandle {
     std::shared_ptr<HostLink> link;
     uint32_t fileId = 0;
     std::atomic<bool> closing{false};
+    std::shared_ptr<PluginHandle> plugin;  // set when a plug-in serves the net
 };
 
 // The process's handles. A handle closed by one thread is gone for every

@@ -2,6 +2,7 @@
  * with every warning an error, and the libraries link and answer. */
 #include "qorm/qorm.h"
 #include "vylan/vylan.h"
+#include "vylan/vylan_plugin.h"
 
 #include <stdio.h>
 #include <string.h>
