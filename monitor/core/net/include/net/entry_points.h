@@ -2,6 +2,8 @@
 
 #include "vylan/vylan.h"
 
+#include <cstdint>
+
 // The VYLAN entry points the net session calls: the ones the program links
 // and the optional ones bound by name (null when the library lacks them).
 // Every caller tests an optional pointer right before the call.
