@@ -43,7 +43,7 @@ std::vector<std::uint8_t> frameBytes(std::uint32_t seconds)
     r.id = 0x123;
     r.len = 8;
     std::vector<std::uint8_t> bytes(kLogFrameRecordSize);
-    encodeLogFrameRecord(r, bytes.data());
+    encodeLogFrameRecord(r, std::span(bytes).first<kLogFrameRecordSize>());
     return bytes;
 }
 
@@ -129,7 +129,7 @@ TEST_F(LogWalk, HeadersOfBothFormsAreTaggedAsReadersHandleThem)
     EXPECT_EQ(walk.records[0].bytes.size(), kLogShortHeaderSize);
     EXPECT_EQ(walk.records[2].type, kLogRecordLongHeader);
     EXPECT_EQ(le::getU16(walk.records[2].bytes.data()), kLogRecordLongHeader);
-    EXPECT_EQ(decodeLogFrameRecord(walk.records[3].bytes.data()).time.seconds, 2);
+    EXPECT_EQ(decodeLogFrameRecord(walk.records[3].first<kLogFrameRecordSize>()).time.seconds, 2);
 }
 
 TEST_F(LogWalk, FrameRecordBytesAreNeverTakenForASize)
@@ -138,7 +138,7 @@ TEST_F(LogWalk, FrameRecordBytesAreNeverTakenForASize)
     const Walk walk = walkBytes(joined({headerBytes({}), frameBytes(0xFFFFFFFF), frameBytes(7)}));
     ASSERT_EQ(walk.end, LogReadResult::End) << walk.message;
     ASSERT_EQ(walk.records.size(), 3u);
-    EXPECT_EQ(decodeLogFrameRecord(walk.records[2].bytes.data()).time.seconds, 7);
+    EXPECT_EQ(decodeLogFrameRecord(walk.records[2].first<kLogFrameRecordSize>()).time.seconds, 7);
 }
 
 TEST_F(LogWalk, StopsWithTheMessageOfEachFault)
@@ -207,12 +207,12 @@ TEST_F(LogWalk, PicksUpWhatAWriterAppendsLater)
     writeFile(file_, std::vector<std::uint8_t>(frame.begin() + 10, frame.end()), true);
     ASSERT_EQ(reader.Next(), LogReadResult::Record);
     EXPECT_EQ(reader.Record().offset, kLogHeaderSize);
-    EXPECT_EQ(decodeLogFrameRecord(reader.Record().bytes).time.seconds, 5);
+    EXPECT_EQ(decodeLogFrameRecord(reader.Record().first<kLogFrameRecordSize>()).time.seconds, 5);
     EXPECT_EQ(reader.Next(), LogReadResult::End);
 
     writeFile(file_, frameBytes(6), true);
     ASSERT_EQ(reader.Next(), LogReadResult::Record);
-    EXPECT_EQ(decodeLogFrameRecord(reader.Record().bytes).time.seconds, 6);
+    EXPECT_EQ(decodeLogFrameRecord(reader.Record().first<kLogFrameRecordSize>()).time.seconds, 6);
 }
 
 TEST_F(LogWalk, FramingRulesCutRecordsWithoutJudgingThem)

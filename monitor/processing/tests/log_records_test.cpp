@@ -163,8 +163,9 @@ TEST(LogFrameRecords, FdRecordSizeFollowsTheDataLength)
         r.lost = 1;
         for (std::size_t i = 0; i < c.length; ++i)
             r.data[i] = static_cast<std::uint8_t>(i + 1);
-        std::vector<std::uint8_t> b(kLogFdFrameMaxSize, 0xCC);
-        ASSERT_EQ(encodeLogFdFrameRecord(r, b.data()), c.size) << c.length;
+        std::array<std::uint8_t, kLogFdFrameMaxSize> b;
+        b.fill(0xCC);
+        ASSERT_EQ(encodeLogFdFrameRecord(r, b), c.size) << c.length;
         EXPECT_EQ(getU16(b.data()), 16);
         EXPECT_EQ(getU32(b.data() + 2), c.size);
         EXPECT_EQ(getU32(b.data() + 26), 0x7FFu);
@@ -174,7 +175,7 @@ TEST(LogFrameRecords, FdRecordSizeFollowsTheDataLength)
         }
         for (std::size_t i = 34 + c.length; i < c.size; ++i)
             EXPECT_EQ(b[i], 0) << "padding at " << i;
-        EXPECT_EQ(decodeLogFdFrameRecord(b.data(), c.size), r);
+        EXPECT_EQ(decodeLogFdFrameRecord(std::span(b).first(c.size)), r);
     }
 }
 

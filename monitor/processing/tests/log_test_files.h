@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ inline constexpr ProgramVersion kRunningVersion{8, 73};
 struct WalkedRecord {
     std::uint16_t type = 0;
     std::vector<std::uint8_t> bytes;
+
+    template <std::size_t N>
+    std::span<const std::uint8_t, N> first() const
+    {
+        return std::span(bytes).template first<N>();
+    }
 };
 
 struct Walk {

@@ -98,7 +98,7 @@ protected:
         std::vector<std::uint32_t> numbers;
         for (const auto& record : walk.records)
             if (record.type == kLogRecordFrame)
-                numbers.push_back(decodeLogFrameRecord(record.bytes.data()).time.frameNumber);
+                numbers.push_back(decodeLogFrameRecord(record.first<kLogFrameRecordSize>()).time.frameNumber);
         return numbers;
     }
 
@@ -222,9 +222,10 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     EXPECT_EQ(header.endTrigger, trigger_.EndSummary());
     EXPECT_NE(header.startTrigger.find("id_from:256"), std::string::npos);
 
-    EXPECT_EQ(decodeLogBoardInfoRecord(walk.records[1].bytes.data()).information, info.interfaceInformation);
+    EXPECT_EQ(decodeLogBoardInfoRecord(walk.records[1].first<kLogBoardInfoRecordSize>()).information,
+              info.interfaceInformation);
     for (std::size_t i = 0; i < 3; ++i) {
-        const LogFrameRecord r = decodeLogFrameRecord(walk.records[2 + i].bytes.data());
+        const LogFrameRecord r = decodeLogFrameRecord(walk.records[2 + i].first<kLogFrameRecordSize>());
         EXPECT_TRUE(sameTimeRecord(r.time, classic.times[i]));
         EXPECT_EQ(r.id, static_cast<std::uint32_t>(classic.frames[i].id));
         EXPECT_EQ(r.len, classic.frames[i].len);
@@ -233,7 +234,7 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     }
     for (std::size_t i = 0; i < 3; ++i) {
         const auto& bytes = walk.records[5 + i].bytes;
-        const LogFdFrameRecord r = decodeLogFdFrameRecord(bytes.data(), bytes.size());
+        const LogFdFrameRecord r = decodeLogFdFrameRecord(bytes);
         const std::size_t n = fd.times[i].flags & 0xFF;
         EXPECT_EQ(bytes.size(), std::max<std::size_t>(38, 34 + n));
         EXPECT_TRUE(sameTimeRecord(r.time, fd.times[i]));
@@ -242,24 +243,26 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
         EXPECT_EQ(r.lost, 1);
         EXPECT_TRUE(std::equal(r.data.begin(), r.data.begin() + n, fd.frames[i].data));
     }
-    const LogIdFilterRecord filter = decodeLogIdFilterRecord(walk.records[8].bytes.data());
+    const LogIdFilterRecord filter = decodeLogIdFilterRecord(walk.records[8].first<kLogIdFilterRecordSize>());
     EXPECT_EQ(filter.ext29Enabled, 1);
     EXPECT_EQ(filter.singleErrorEnabled, 0);
     EXPECT_EQ(filter.idMap[0], 0x18);  // identifiers 3 and 4: states of 2 or more
-    const LogBitrateDetailsRecord detailsRecord = decodeLogBitrateDetailsRecord(walk.records[9].bytes.data());
+    const LogBitrateDetailsRecord detailsRecord =
+        decodeLogBitrateDetailsRecord(walk.records[9].first<kLogBitrateDetailsRecordSize>());
     EXPECT_EQ(detailsRecord.details.baud, kBitrateWordFdListenOnly);
     EXPECT_EQ(detailsRecord.details.rate, 500000u);
-    const LogBitrateSettingsRecord settings = decodeLogBitrateSettingsRecord(walk.records[10].bytes.data());
+    const LogBitrateSettingsRecord settings =
+        decodeLogBitrateSettingsRecord(walk.records[10].first<kLogBitrateSettingsRecordSize>());
     EXPECT_EQ(settings.selection, info.bitrateSelection);
     EXPECT_EQ(settings.retransmissionOptions, 3u);
     EXPECT_EQ(settings.configName, "cfg");
     EXPECT_EQ(settings.controllerClock, 40'000'000u);
-    const LogStatisticsRecord stats = decodeLogStatisticsRecord(walk.records[11].bytes.data());
+    const LogStatisticsRecord stats = decodeLogStatisticsRecord(walk.records[11].first<kLogStatisticsRecordSize>());
     EXPECT_EQ(stats.stamp, (LogTimeStamp{5000, 1, 2, kTimeHardware}));
     EXPECT_EQ(stats.snapshot, snapshot);
     EXPECT_EQ(writer->LastStatisticsValue(), 1700000003u);
-    EXPECT_EQ(decodeLogPauseRecord(walk.records[12].bytes.data()).paused, 1u);
-    EXPECT_EQ(decodeLogPauseRecord(walk.records[13].bytes.data()).paused, 0u);
+    EXPECT_EQ(decodeLogPauseRecord(walk.records[12].first<kLogPauseRecordSize>()).paused, 1u);
+    EXPECT_EQ(decodeLogPauseRecord(walk.records[13].first<kLogPauseRecordSize>()).paused, 0u);
 }
 
 TEST_F(LogWriterTest, FramesWithoutTimeStampsShareTheBatchTimeAndCountOn)
@@ -280,7 +283,7 @@ TEST_F(LogWriterTest, FramesWithoutTimeStampsShareTheBatchTimeAndCountOn)
     const std::vector<std::uint32_t> numbers = frameNumbers(name);
     EXPECT_EQ(numbers, (std::vector<std::uint32_t>{1, 2, 3, 4}));  // 0xFFFFFFFE + 2 wraps past 0
     for (std::size_t i = 0; i < 4; ++i) {
-        const LogFrameRecord r = decodeLogFrameRecord(walk.records[1 + i].bytes.data());
+        const LogFrameRecord r = decodeLogFrameRecord(walk.records[1 + i].first<kLogFrameRecordSize>());
         EXPECT_EQ(r.id, 2 + i);
         EXPECT_EQ(r.time.seconds, 1700000000);
         EXPECT_EQ(r.time.milliseconds, 10);

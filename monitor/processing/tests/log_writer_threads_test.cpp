@@ -56,7 +56,7 @@ TEST(LogWriterThreads, MainAndPreTriggerFilesAreWrittenFromTwoThreads)
             statistics += walk.count(kLogRecordStatistics);
             for (const auto& record : walk.records) {
                 if (record.type == kLogRecordFrame) {
-                    EXPECT_EQ(decodeLogFrameRecord(record.bytes.data()).time.frameNumber, expected++);
+                    EXPECT_EQ(decodeLogFrameRecord(record.first<kLogFrameRecordSize>()).time.frameNumber, expected++);
                 }
             }
         }

@@ -4,27 +4,31 @@
 
 namespace processing {
 
-void encodeFrameTimeRecord(const FrameTimeRecord& record, std::uint8_t* out)
+using namespace frame_time_layout;
+
+void encodeFrameTimeRecord(const FrameTimeRecord& record, std::span<std::uint8_t, kFrameTimeRecordSize> bytes)
 {
-    le::putI32(out + 0, record.seconds);
-    le::putU16(out + 4, record.milliseconds);
-    le::putU16(out + 6, record.microseconds);
-    le::putU16(out + 8, record.flags);
-    le::putU16(out + 10, record.reserved);
-    le::putI32(out + 12, record.delta);
-    le::putU32(out + 16, record.frameNumber);
+    std::uint8_t* out = bytes.data();
+    le::putI32(out + kSeconds, record.seconds);
+    le::putU16(out + kMilliseconds, record.milliseconds);
+    le::putU16(out + kMicroseconds, record.microseconds);
+    le::putU16(out + kFlags, record.flags);
+    le::putU16(out + kReserved, record.reserved);
+    le::putI32(out + kDelta, record.delta);
+    le::putU32(out + kFrameNumber, record.frameNumber);
 }
 
-FrameTimeRecord decodeFrameTimeRecord(const std::uint8_t* in)
+FrameTimeRecord decodeFrameTimeRecord(std::span<const std::uint8_t, kFrameTimeRecordSize> bytes)
 {
+    const std::uint8_t* in = bytes.data();
     FrameTimeRecord record{};
-    record.seconds = le::getI32(in + 0);
-    record.milliseconds = le::getU16(in + 4);
-    record.microseconds = le::getU16(in + 6);
-    record.flags = le::getU16(in + 8);
-    record.reserved = le::getU16(in + 10);
-    record.delta = le::getI32(in + 12);
-    record.frameNumber = le::getU32(in + 16);
+    record.seconds = le::getI32(in + kSeconds);
+    record.milliseconds = le::getU16(in + kMilliseconds);
+    record.microseconds = le::getU16(in + kMicroseconds);
+    record.flags = le::getU16(in + kFlags);
+    record.reserved = le::getU16(in + kReserved);
+    record.delta = le::getI32(in + kDelta);
+    record.frameNumber = le::getU32(in + kFrameNumber);
     return record;
 }
 

@@ -6,32 +6,35 @@
 
 namespace processing {
 
-void encodeLogFrameRecord(const LogFrameRecord& r, std::uint8_t* out)
+void encodeLogFrameRecord(const LogFrameRecord& r, std::span<std::uint8_t, kLogFrameRecordSize> bytes)
 {
-    le::putU16(out + 0, kLogRecordFrame);
-    encodeFrameTimeRecord(r.time, out + 2);
-    le::putU32(out + 22, r.id);
-    out[26] = r.len;
-    out[27] = r.lost;
-    out[28] = 0;
-    out[29] = 0;
-    std::copy(r.data.begin(), r.data.end(), out + 30);
+    using namespace log_frame;
+    std::uint8_t* out = bytes.data();
+    le::putU16(out + kType, kLogRecordFrame);
+    encodeFrameTimeRecord(r.time, bytes.subspan<kTime, kFrameTimeRecordSize>());
+    le::putU32(out + kId, r.id);
+    out[kLen] = r.len;
+    out[kLost] = r.lost;
+    le::putU16(out + kPadding, 0);
+    std::copy(r.data.begin(), r.data.end(), out + kData);
 }
 
-LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in)
+LogFrameRecord decodeLogFrameRecord(std::span<const std::uint8_t, kLogFrameRecordSize> bytes)
 {
+    using namespace log_frame;
+    const std::uint8_t* in = bytes.data();
     LogFrameRecord r;
-    r.time = decodeFrameTimeRecord(in + 2);
-    r.id = le::getU32(in + 22);
-    r.len = in[26];
-    r.lost = in[27];
-    std::copy_n(in + 30, r.data.size(), r.data.begin());
+    r.time = decodeFrameTimeRecord(bytes.subspan<kTime, kFrameTimeRecordSize>());
+    r.id = le::getU32(in + kId);
+    r.len = in[kLen];
+    r.lost = in[kLost];
+    std::copy_n(in + kData, r.data.size(), r.data.begin());
     return r;
 }
 
 std::size_t logFdDataLength(std::uint16_t timeFlags)
 {
-    return std::min<std::size_t>(timeFlags & kTimeLengthMask, 64);
+    return std::min<std::size_t>(timeFlags & kTimeLengthMask, log_fd_frame::kMaxDataSize);
 }
 
 std::size_t logFdFrameRecordSize(std::uint16_t timeFlags)
@@ -39,33 +42,36 @@ std::size_t logFdFrameRecordSize(std::uint16_t timeFlags)
     return std::max(kLogFrameRecordSize, kLogFdFrameHeadSize + logFdDataLength(timeFlags));
 }
 
-std::size_t encodeLogFdFrameRecord(const LogFdFrameRecord& r, std::uint8_t* out)
+std::size_t encodeLogFdFrameRecord(const LogFdFrameRecord& r, std::span<std::uint8_t, kLogFdFrameMaxSize> bytes)
 {
+    using namespace log_fd_frame;
+    std::uint8_t* out = bytes.data();
     const std::size_t n = logFdDataLength(r.time.flags);
     const std::size_t size = logFdFrameRecordSize(r.time.flags);
-    le::putU16(out + 0, kLogRecordFdFrame);
-    le::putU32(out + 2, static_cast<std::uint32_t>(size));
-    encodeFrameTimeRecord(r.time, out + 6);
-    le::putU32(out + 26, r.id);
-    out[30] = r.len;
-    out[31] = r.lost;
-    out[32] = 0;
-    out[33] = 0;
-    std::copy_n(r.data.begin(), n, out + kLogFdFrameHeadSize);
-    std::fill(out + kLogFdFrameHeadSize + n, out + size, std::uint8_t{0});
+    le::putU16(out + kType, kLogRecordFdFrame);
+    le::putU32(out + kSize, static_cast<std::uint32_t>(size));
+    encodeFrameTimeRecord(r.time, bytes.subspan<kTime, kFrameTimeRecordSize>());
+    le::putU32(out + kId, r.id);
+    out[kLen] = r.len;
+    out[kLost] = r.lost;
+    le::putU16(out + kPadding, 0);
+    std::copy_n(r.data.begin(), n, out + kData);
+    std::fill(out + kData + n, out + size, std::uint8_t{0});
     return size;
 }
 
-LogFdFrameRecord decodeLogFdFrameRecord(const std::uint8_t* in, std::size_t size)
+LogFdFrameRecord decodeLogFdFrameRecord(std::span<const std::uint8_t> bytes)
 {
+    using namespace log_fd_frame;
+    const std::uint8_t* in = bytes.data();
     LogFdFrameRecord r;
-    r.time = decodeFrameTimeRecord(in + 6);
-    r.id = le::getU32(in + 26);
-    r.len = in[30];
-    r.lost = in[31];
-    const std::size_t room = size > kLogFdFrameHeadSize ? size - kLogFdFrameHeadSize : 0;
+    r.time = decodeFrameTimeRecord(bytes.subspan<kTime, kFrameTimeRecordSize>());
+    r.id = le::getU32(in + kId);
+    r.len = in[kLen];
+    r.lost = in[kLost];
+    const std::size_t room = bytes.size() > kData ? bytes.size() - kData : 0;
     const std::size_t n = std::min(logFdDataLength(r.time.flags), room);
-    std::copy_n(in + kLogFdFrameHeadSize, n, r.data.begin());
+    std::copy_n(in + kData, n, r.data.begin());
     return r;
 }
 

@@ -10,114 +10,120 @@ namespace processing {
 
 namespace {
 
-// Type, size and a zero stamp area; the payload follows at offset 18.
-void putRecordHead(std::uint8_t* out, std::uint16_t type, std::size_t size)
+// Type, size and a zero stamp area; the payload follows.
+template <std::size_t Size>
+std::uint8_t* putRecordHead(std::span<std::uint8_t, Size> bytes, std::uint16_t type)
 {
-    std::fill(out, out + size, std::uint8_t{0});
-    le::putU16(out + 0, type);
-    le::putU32(out + 2, static_cast<std::uint32_t>(size));
+    std::uint8_t* out = bytes.data();
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    le::putU16(out + log_record_head::kType, type);
+    le::putU32(out + log_record_head::kSize, static_cast<std::uint32_t>(Size));
+    return out;
 }
-
-constexpr std::size_t kPayload = kLogRecordHeadSize;
 
 }  // namespace
 
-void encodeLogIdFilterRecord(const LogIdFilterRecord& r, std::uint8_t* out)
+void encodeLogIdFilterRecord(const LogIdFilterRecord& r, std::span<std::uint8_t, kLogIdFilterRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordIdFilter, kLogIdFilterRecordSize);
-    out[kPayload + 0] = r.ext29Enabled;
-    out[kPayload + 1] = r.singleErrorEnabled;
-    std::copy(r.idMap.begin(), r.idMap.end(), out + kPayload + 2);
-    static_assert(kPayload + 2 + 256 + 4 == kLogIdFilterRecordSize);
+    using namespace log_id_filter;
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordIdFilter);
+    out[kExt29Enabled] = r.ext29Enabled;
+    out[kSingleError] = r.singleErrorEnabled;
+    std::copy(r.idMap.begin(), r.idMap.end(), out + kIdMap);
 }
 
-LogIdFilterRecord decodeLogIdFilterRecord(const std::uint8_t* in)
+LogIdFilterRecord decodeLogIdFilterRecord(std::span<const std::uint8_t, kLogIdFilterRecordSize> bytes)
 {
+    using namespace log_id_filter;
+    const std::uint8_t* in = bytes.data();
     LogIdFilterRecord r;
-    r.ext29Enabled = in[kPayload + 0];
-    r.singleErrorEnabled = in[kPayload + 1];
-    std::copy_n(in + kPayload + 2, r.idMap.size(), r.idMap.begin());
+    r.ext29Enabled = in[kExt29Enabled];
+    r.singleErrorEnabled = in[kSingleError];
+    std::copy_n(in + kIdMap, r.idMap.size(), r.idMap.begin());
     return r;
 }
 
-void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& r, std::uint8_t* out)
+void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& r,
+                                   std::span<std::uint8_t, kLogBitrateDetailsRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordBitrateDetails, kLogBitrateDetailsRecordSize);
-    encodeLogBitrateDetails(r.details, out + kPayload);
-    static_assert(kPayload + kLogBitrateDetailsSize == kLogBitrateDetailsRecordSize);
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordBitrateDetails);
+    encodeLogBitrateDetails(r.details, out + log_bitrate_details::kDetails);
 }
 
-LogBitrateDetailsRecord decodeLogBitrateDetailsRecord(const std::uint8_t* in)
+LogBitrateDetailsRecord decodeLogBitrateDetailsRecord(std::span<const std::uint8_t, kLogBitrateDetailsRecordSize> bytes)
 {
-    return LogBitrateDetailsRecord{decodeLogBitrateDetails(in + kPayload)};
+    return LogBitrateDetailsRecord{decodeLogBitrateDetails(bytes.data() + log_bitrate_details::kDetails)};
 }
 
-void encodeLogStatisticsRecord(const LogStatisticsRecord& r, std::uint8_t* out)
+void encodeLogStatisticsRecord(const LogStatisticsRecord& r, std::span<std::uint8_t, kLogStatisticsRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordStatistics, kLogStatisticsRecordSize);
-    le::putU32(out + 6, r.stamp.seconds);
-    le::putU16(out + 10, r.stamp.milliseconds);
-    le::putU16(out + 12, r.stamp.microseconds);
-    le::putU16(out + 14, r.stamp.flags);
-    static_assert(6 + kLogTimeStampSize + 2 == kPayload);
-    encodeStatisticsSnapshot(r.snapshot, out + kPayload);
-    static_assert(kPayload + kStatisticsSnapshotSize == kLogStatisticsRecordSize);
+    using namespace log_statistics;
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordStatistics);
+    le::putU32(out + kStampSeconds, r.stamp.seconds);
+    le::putU16(out + kStampMilliseconds, r.stamp.milliseconds);
+    le::putU16(out + kStampMicroseconds, r.stamp.microseconds);
+    le::putU16(out + kStampFlags, r.stamp.flags);
+    encodeStatisticsSnapshot(r.snapshot, bytes.subspan<kSnapshot, kStatisticsSnapshotSize>());
 }
 
-LogStatisticsRecord decodeLogStatisticsRecord(const std::uint8_t* in)
+LogStatisticsRecord decodeLogStatisticsRecord(std::span<const std::uint8_t, kLogStatisticsRecordSize> bytes)
 {
+    using namespace log_statistics;
+    const std::uint8_t* in = bytes.data();
     LogStatisticsRecord r;
-    r.stamp.seconds = le::getU32(in + 6);
-    r.stamp.milliseconds = le::getU16(in + 10);
-    r.stamp.microseconds = le::getU16(in + 12);
-    r.stamp.flags = le::getU16(in + 14);
-    r.snapshot = decodeStatisticsSnapshot(in + kPayload);
+    r.stamp.seconds = le::getU32(in + kStampSeconds);
+    r.stamp.milliseconds = le::getU16(in + kStampMilliseconds);
+    r.stamp.microseconds = le::getU16(in + kStampMicroseconds);
+    r.stamp.flags = le::getU16(in + kStampFlags);
+    r.snapshot = decodeStatisticsSnapshot(bytes.subspan<kSnapshot, kStatisticsSnapshotSize>());
     return r;
 }
 
-void encodeLogPauseRecord(const LogPauseRecord& r, std::uint8_t* out)
+void encodeLogPauseRecord(const LogPauseRecord& r, std::span<std::uint8_t, kLogPauseRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordPause, kLogPauseRecordSize);
-    le::putU32(out + kPayload, r.paused);
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordPause);
+    le::putU32(out + log_pause::kPaused, r.paused);
 }
 
-LogPauseRecord decodeLogPauseRecord(const std::uint8_t* in)
+LogPauseRecord decodeLogPauseRecord(std::span<const std::uint8_t, kLogPauseRecordSize> bytes)
 {
-    return LogPauseRecord{le::getU32(in + kPayload)};
+    return LogPauseRecord{le::getU32(bytes.data() + log_pause::kPaused)};
 }
 
-void encodeLogBitrateSettingsRecord(const LogBitrateSettingsRecord& r, std::uint8_t* out)
+void encodeLogBitrateSettingsRecord(const LogBitrateSettingsRecord& r,
+                                    std::span<std::uint8_t, kLogBitrateSettingsRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordBitrateSettings, kLogBitrateSettingsRecordSize);
-    encodeLogBitrateSelection(r.selection, out + 18);
-    le::putU32(out + 42, r.retransmissionOptions);
-    le::putTextUnterminated(out + 46, log_header::kConfigNameWidth, r.configName);
-    le::putU32(out + 66, r.controllerClock);
-    static_assert(18 + kLogBitrateSelectionSize == 42 && 46 + log_header::kConfigNameWidth == 66 &&
-                  70 + 40 == kLogBitrateSettingsRecordSize);
+    using namespace log_bitrate_settings;
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordBitrateSettings);
+    encodeLogBitrateSelection(r.selection, out + kSelection);
+    le::putU32(out + kRetransmission, r.retransmissionOptions);
+    le::putTextUnterminated(out + kConfigName, log_header::kConfigNameWidth, r.configName);
+    le::putU32(out + kControllerClock, r.controllerClock);
 }
 
-LogBitrateSettingsRecord decodeLogBitrateSettingsRecord(const std::uint8_t* in)
+LogBitrateSettingsRecord
+decodeLogBitrateSettingsRecord(std::span<const std::uint8_t, kLogBitrateSettingsRecordSize> bytes)
 {
+    using namespace log_bitrate_settings;
+    const std::uint8_t* in = bytes.data();
     LogBitrateSettingsRecord r;
-    r.selection = decodeLogBitrateSelection(in + 18);
-    r.retransmissionOptions = le::getU32(in + 42);
-    r.configName = le::getText(in + 46, log_header::kConfigNameWidth);
-    r.controllerClock = le::getU32(in + 66);
+    r.selection = decodeLogBitrateSelection(in + kSelection);
+    r.retransmissionOptions = le::getU32(in + kRetransmission);
+    r.configName = le::getText(in + kConfigName, log_header::kConfigNameWidth);
+    r.controllerClock = le::getU32(in + kControllerClock);
     return r;
 }
 
-void encodeLogBoardInfoRecord(const LogBoardInfoRecord& r, std::uint8_t* out)
+void encodeLogBoardInfoRecord(const LogBoardInfoRecord& r, std::span<std::uint8_t, kLogBoardInfoRecordSize> bytes)
 {
-    putRecordHead(out, kLogRecordBoardInfo, kLogBoardInfoRecordSize);
-    std::memcpy(out + kPayload, &r.information, sizeof r.information);
-    static_assert(kPayload + sizeof r.information + 260 == kLogBoardInfoRecordSize);
+    std::uint8_t* out = putRecordHead(bytes, kLogRecordBoardInfo);
+    std::memcpy(out + log_board_info::kInformation, &r.information, sizeof r.information);
 }
 
-LogBoardInfoRecord decodeLogBoardInfoRecord(const std::uint8_t* in)
+LogBoardInfoRecord decodeLogBoardInfoRecord(std::span<const std::uint8_t, kLogBoardInfoRecordSize> bytes)
 {
     LogBoardInfoRecord r;
-    std::memcpy(&r.information, in + kPayload, sizeof r.information);
+    std::memcpy(&r.information, bytes.data() + log_board_info::kInformation, sizeof r.information);
     return r;
 }
 

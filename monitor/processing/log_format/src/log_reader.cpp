@@ -125,7 +125,7 @@ LogReadResult LogRecordReader::Next()
         return truncated(formatText("Unexpected end of file / file truncated [1] (read size: %d/%d)",
                                     static_cast<int>(got), static_cast<int>(kLogFrameRecordSize)));
 
-    const std::uint16_t storedType = le::getU16(bytes);
+    const std::uint16_t storedType = le::getU16(bytes + log_record_head::kType);
     if (rules_ == LogWalkRules::Framing)
         return nextFramed(storedType, start);
     if (!sawRecord_ && (storedType == kLogRecordFrame || storedType == kLogRecordFdFrame))
@@ -134,7 +134,7 @@ LogReadResult LogRecordReader::Next()
     std::size_t size = kLogFrameRecordSize;
     std::uint16_t type = storedType;
     if (storedType != kLogRecordFrame) {
-        size = le::getU32(bytes + 2);
+        size = le::getU32(bytes + log_record_head::kSize);
         if (size > kLargestSizeField)
             return fail("Bad header length");
         if (storedType == kLogRecordHeader && size != kLogShortHeaderSize && size != kLogHeaderSize)
@@ -166,7 +166,7 @@ LogReadResult LogRecordReader::nextFramed(std::uint16_t type, std::uint64_t star
     std::uint8_t* bytes = buffer_.data();
     if (type == kLogRecordFrame)
         return deliver(type, kLogFrameRecordSize, bytes, start);
-    const std::size_t size = le::getU32(bytes + 2);
+    const std::size_t size = le::getU32(bytes + log_record_head::kSize);
     if (size < kLogFrameRecordSize)
         return fail("Bad header length");
     if (size > kLargestSizeField)

@@ -347,7 +347,8 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
                 record.len = frame[4];
                 record.lost = frame[5];
                 std::copy_n(frame + kFrameDataOffset, n, record.data.begin());
-                out += encodeLogFdFrameRecord(record, out);
+                out += encodeLogFdFrameRecord(record,
+                                              std::span<std::uint8_t, kLogFdFrameMaxSize>(out, kLogFdFrameMaxSize));
             } else {
                 LogFrameRecord record;
                 record.time = time;
@@ -355,7 +356,7 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
                 record.len = frame[4];
                 record.lost = frame[5];
                 std::copy_n(frame + kFrameDataOffset, record.data.size(), record.data.begin());
-                encodeLogFrameRecord(record, out);
+                encodeLogFrameRecord(record, std::span<std::uint8_t, kLogFrameRecordSize>(out, kLogFrameRecordSize));
                 out += kLogFrameRecordSize;
             }
         }
@@ -377,7 +378,7 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
             record.len = frame[4];
             record.lost = frame[5];
             std::copy_n(frame + kFrameDataOffset, record.data.size(), record.data.begin());
-            encodeLogFrameRecord(record, out);
+            encodeLogFrameRecord(record, std::span<std::uint8_t, kLogFrameRecordSize>(out, kLogFrameRecordSize));
             out += kLogFrameRecordSize;
         }
     }
@@ -468,7 +469,7 @@ bool CLogFileWriter::WriteBitrateRecords(const BitrateDetails* details, const Bi
         if (selection)
             record.details.baud = applyListenOnlyFdRule(details->baud, *selection);
         std::array<std::uint8_t, kLogBitrateDetailsRecordSize> bytes{};
-        encodeLogBitrateDetailsRecord(record, bytes.data());
+        encodeLogBitrateDetailsRecord(record, bytes);
         ok = writeRecordTo(toPreTrigger, bytes.data(), bytes.size());
     }
     if (selection) {
@@ -478,7 +479,7 @@ bool CLogFileWriter::WriteBitrateRecords(const BitrateDetails* details, const Bi
         record.configName = configName.substr(0, log_header::kConfigNameWidth);
         record.controllerClock = details ? details->clock : 0;
         std::array<std::uint8_t, kLogBitrateSettingsRecordSize> bytes{};
-        encodeLogBitrateSettingsRecord(record, bytes.data());
+        encodeLogBitrateSettingsRecord(record, bytes);
         ok = writeRecordTo(toPreTrigger, bytes.data(), bytes.size()) && ok;
     }
     return ok;
@@ -487,7 +488,7 @@ bool CLogFileWriter::WriteBitrateRecords(const BitrateDetails* details, const Bi
 bool CLogFileWriter::WriteBoardInfoRecord(const CAN_IF_INFO& information, bool toPreTrigger)
 {
     std::array<std::uint8_t, kLogBoardInfoRecordSize> bytes{};
-    encodeLogBoardInfoRecord(LogBoardInfoRecord{information}, bytes.data());
+    encodeLogBoardInfoRecord(LogBoardInfoRecord{information}, bytes);
     return writeRecordTo(toPreTrigger, bytes.data(), bytes.size());
 }
 
@@ -501,14 +502,14 @@ bool CLogFileWriter::WriteIdFilterRecord(bool ext29Enabled, bool singleErrorEnab
         if (enableStates[id] >= 2)
             setIdMapBit(record.idMap, id);
     std::array<std::uint8_t, kLogIdFilterRecordSize> bytes{};
-    encodeLogIdFilterRecord(record, bytes.data());
+    encodeLogIdFilterRecord(record, bytes);
     return writeRecordTo(false, bytes.data(), bytes.size());
 }
 
 bool CLogFileWriter::WritePauseRecord(bool paused)
 {
     std::array<std::uint8_t, kLogPauseRecordSize> bytes{};
-    encodeLogPauseRecord(LogPauseRecord{paused ? 1u : 0u}, bytes.data());
+    encodeLogPauseRecord(LogPauseRecord{paused ? 1u : 0u}, bytes);
     return writeRecordTo(false, bytes.data(), bytes.size());
 }
 
@@ -521,7 +522,7 @@ bool CLogFileWriter::WriteStatisticsRecord(const StatisticsSnapshot& snapshot, b
         record.stamp = timestampToAbsTime(snapshot.timestamp);
     record.snapshot = snapshot;
     std::array<std::uint8_t, kLogStatisticsRecordSize> bytes{};
-    encodeLogStatisticsRecord(record, bytes.data());
+    encodeLogStatisticsRecord(record, bytes);
     if (!writeRecordTo(toPreTrigger, bytes.data(), bytes.size()))
         return false;
     if (!toPreTrigger)

@@ -234,23 +234,25 @@ private:
             handleFrame(r);
             break;
         case kLogRecordIdFilter:
-            FormatIdFilterText(out, decodeLogIdFilterRecord(r.bytes));
+            FormatIdFilterText(out, decodeLogIdFilterRecord(r.first<kLogIdFilterRecordSize>()));
             break;
         case kLogRecordBitrateDetails:
-            FormatBitrateDetailsLine(out, decodeLogBitrateDetailsRecord(r.bytes).details, context_.linMode);
+            FormatBitrateDetailsLine(
+                out, decodeLogBitrateDetailsRecord(r.first<kLogBitrateDetailsRecordSize>()).details, context_.linMode);
             break;
         case kLogRecordStatistics:
             if (context_.statistics)
-                FormatStatisticsText(out, decodeLogStatisticsRecord(r.bytes), context_.time);
+                FormatStatisticsText(out, decodeLogStatisticsRecord(r.first<kLogStatisticsRecordSize>()),
+                                     context_.time);
             break;
         case kLogRecordPause:
-            FormatPauseText(out, decodeLogPauseRecord(r.bytes));
+            FormatPauseText(out, decodeLogPauseRecord(r.first<kLogPauseRecordSize>()));
             break;
         case kLogRecordBitrateSettings:
-            FormatBitrateSettingsText(out, decodeLogBitrateSettingsRecord(r.bytes));
+            FormatBitrateSettingsText(out, decodeLogBitrateSettingsRecord(r.first<kLogBitrateSettingsRecordSize>()));
             break;
         case kLogRecordBoardInfo:
-            FormatBoardInfoText(out, decodeLogBoardInfoRecord(r.bytes), r.size);
+            FormatBoardInfoText(out, decodeLogBoardInfoRecord(r.first<kLogBoardInfoRecordSize>()), r.size);
             break;
         default:
             break;

@@ -288,7 +288,7 @@ void FrameOfLogRecord(const LogRecordView& record, CapturedFrame& frame, FrameTi
 {
     frame = CapturedFrame{};
     if (record.type == kLogRecordFdFrame) {
-        const LogFdFrameRecord fd = decodeLogFdFrameRecord(record.bytes, record.size);
+        const LogFdFrameRecord fd = decodeLogFdFrameRecord(record.all());
         time = fd.time;
         frame.id = fd.id;
         frame.len = fd.len;
@@ -296,7 +296,7 @@ void FrameOfLogRecord(const LogRecordView& record, CapturedFrame& frame, FrameTi
         std::copy(fd.data.begin(), fd.data.end(), frame.data);
         return;
     }
-    const LogFrameRecord classic = decodeLogFrameRecord(record.bytes);
+    const LogFrameRecord classic = decodeLogFrameRecord(record.first<kLogFrameRecordSize>());
     time = classic.time;
     time.flags = static_cast<std::uint16_t>((time.flags & ~kTimeLengthMask) | logFrameDataLength(classic.len));
     frame.id = classic.id;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/frame_records.h"
 
@@ -15,8 +16,15 @@ using ::FrameTimeRecord;
 inline constexpr std::size_t kFrameTimeRecordSize = 20;
 static_assert(sizeof(FrameTimeRecord) == kFrameTimeRecordSize);
 
-void encodeFrameTimeRecord(const FrameTimeRecord& record, std::uint8_t* out);
-FrameTimeRecord decodeFrameTimeRecord(const std::uint8_t* in);
+// Offsets of the fields in the 20 stored bytes.
+namespace frame_time_layout {
+inline constexpr std::size_t kSeconds = 0, kMilliseconds = 4, kMicroseconds = 6, kFlags = 8, kReserved = 10,
+                             kDelta = 12, kFrameNumber = 16;
+static_assert(kFrameNumber + 4 == kFrameTimeRecordSize);
+}  // namespace frame_time_layout
+
+void encodeFrameTimeRecord(const FrameTimeRecord& record, std::span<std::uint8_t, kFrameTimeRecordSize> out);
+FrameTimeRecord decodeFrameTimeRecord(std::span<const std::uint8_t, kFrameTimeRecordSize> in);
 
 bool sameTimeRecord(const FrameTimeRecord& a, const FrameTimeRecord& b);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,18 @@ struct LogRecordView {
     std::size_t size = 0;
     const std::uint8_t* bytes = nullptr;  // size bytes, valid until the next call; none for a passed-over record
     std::uint64_t offset = 0;  // file offset of the record
+
+    // The first N bytes, for the decoder of a fixed-size record; only for a
+    // record of at least N bytes, as the monitor's walk hands out every
+    // known type.
+    template <std::size_t N>
+    std::span<const std::uint8_t, N> first() const
+    {
+        assert(bytes && size >= N);
+        return std::span<const std::uint8_t, N>(bytes, N);
+    }
+    // All bytes of the record (none for a passed-over one).
+    std::span<const std::uint8_t> all() const { return {bytes, bytes ? size : 0}; }
 };
 
 // Walks the record stream of a binary log file: frame records of fixed or

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "processing/frame_time_record.h"
@@ -231,28 +232,42 @@ LogFileHeader decodeLogFileHeader(const std::uint8_t* in, std::size_t size);
 // Frame records.
 
 // Classic frame (type 0), 38 bytes, no size field.
+namespace log_frame {
+inline constexpr std::size_t kType = 0, kTime = 2, kId = 22, kLen = 26, kLost = 27, kPadding = 28, kData = 30;
+inline constexpr std::size_t kDataSize = 8;
+static_assert(kTime + kFrameTimeRecordSize == kId && kData + kDataSize == kLogFrameRecordSize);
+}  // namespace log_frame
+
 struct LogFrameRecord {
     FrameTimeRecord time{};
     std::uint32_t id = 0;  // bit 29: 29-bit identifier, bit 30: event
     std::uint8_t len = 0;  // DLC, remote bit 0x10, trigger marks
     std::uint8_t lost = 0;  // frames lost before this one
-    std::array<std::uint8_t, 8> data{};
+    std::array<std::uint8_t, log_frame::kDataSize> data{};
     friend bool operator==(const LogFrameRecord& a, const LogFrameRecord& b)
     {
         return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost && a.data == b.data;
     }
 };
-void encodeLogFrameRecord(const LogFrameRecord& record, std::uint8_t* out);
-LogFrameRecord decodeLogFrameRecord(const std::uint8_t* in);
+void encodeLogFrameRecord(const LogFrameRecord& record, std::span<std::uint8_t, kLogFrameRecordSize> out);
+LogFrameRecord decodeLogFrameRecord(std::span<const std::uint8_t, kLogFrameRecordSize> in);
 
 // CAN FD frame (type 16), 34 + n bytes, at least 38; n = the low byte of
 // the time record's flags, at most 64.
+namespace log_fd_frame {
+inline constexpr std::size_t kType = 0, kSize = 2, kTime = 6, kId = 26, kLen = 30, kLost = 31, kPadding = 32,
+                             kData = 34;
+inline constexpr std::size_t kMaxDataSize = 64;
+static_assert(kTime + kFrameTimeRecordSize == kId && kData == kLogFdFrameHeadSize);
+static_assert(kData + kMaxDataSize == kLogFdFrameMaxSize);
+}  // namespace log_fd_frame
+
 struct LogFdFrameRecord {
     FrameTimeRecord time{};  // flags carry kTimeFd and the data length
     std::uint32_t id = 0;
     std::uint8_t len = 0;  // FD data length code as received, trigger marks
     std::uint8_t lost = 0;
-    std::array<std::uint8_t, 64> data{};
+    std::array<std::uint8_t, log_fd_frame::kMaxDataSize> data{};
     friend bool operator==(const LogFdFrameRecord& a, const LogFdFrameRecord& b)
     {
         return sameTimeRecord(a.time, b.time) && a.id == b.id && a.len == b.len && a.lost == b.lost && a.data == b.data;
@@ -262,9 +277,10 @@ struct LogFdFrameRecord {
 std::size_t logFdDataLength(std::uint16_t timeFlags);
 std::size_t logFdFrameRecordSize(std::uint16_t timeFlags);
 // Returns the number of bytes written (logFdFrameRecordSize).
-std::size_t encodeLogFdFrameRecord(const LogFdFrameRecord& record, std::uint8_t* out);
-// size is the record's size field; data beyond it stays zero.
-LogFdFrameRecord decodeLogFdFrameRecord(const std::uint8_t* in, std::size_t size);
+std::size_t encodeLogFdFrameRecord(const LogFdFrameRecord& record, std::span<std::uint8_t, kLogFdFrameMaxSize> out);
+// in holds the record as its size field tells (at least the head); data
+// beyond it stays zero.
+LogFdFrameRecord decodeLogFdFrameRecord(std::span<const std::uint8_t> in);
 
 // Data length of a classic frame record, taken from its length byte: 0 for
 // a remote request, else the DLC at most 8. Bit 7 of a stored length byte
@@ -275,43 +291,74 @@ std::uint8_t canFdDataLength(std::uint8_t dlc);
 
 // ---------------------------------------------------------------------------
 // Non-frame records: type, u32 size, 12-byte stamp area, payload from 18.
+namespace log_record_head {
+inline constexpr std::size_t kType = 0, kSize = 2, kStamp = 6, kPayload = 18;
+static_assert(kPayload == kLogRecordHeadSize);
+}  // namespace log_record_head
 
 // Type 2, 280 bytes.
+namespace log_id_filter {
+inline constexpr std::size_t kExt29Enabled = 18, kSingleError = 19, kIdMap = 20, kReservedTail = 276;
+static_assert(kIdMap + 256 == kReservedTail && kReservedTail + 4 == kLogIdFilterRecordSize);
+}  // namespace log_id_filter
 struct LogIdFilterRecord {
     std::uint8_t ext29Enabled = 0;
     std::uint8_t singleErrorEnabled = 0;
     std::array<std::uint8_t, 256> idMap{};
     bool operator==(const LogIdFilterRecord&) const = default;
 };
-void encodeLogIdFilterRecord(const LogIdFilterRecord& record, std::uint8_t* out);
-LogIdFilterRecord decodeLogIdFilterRecord(const std::uint8_t* in);
+void encodeLogIdFilterRecord(const LogIdFilterRecord& record, std::span<std::uint8_t, kLogIdFilterRecordSize> out);
+LogIdFilterRecord decodeLogIdFilterRecord(std::span<const std::uint8_t, kLogIdFilterRecordSize> in);
 
 // Type 3, 58 bytes.
+namespace log_bitrate_details {
+inline constexpr std::size_t kDetails = 18;
+static_assert(kDetails + kLogBitrateDetailsSize == kLogBitrateDetailsRecordSize);
+}  // namespace log_bitrate_details
 struct LogBitrateDetailsRecord {
     BitrateDetails details{};
     bool operator==(const LogBitrateDetailsRecord&) const = default;
 };
-void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& record, std::uint8_t* out);
-LogBitrateDetailsRecord decodeLogBitrateDetailsRecord(const std::uint8_t* in);
+void encodeLogBitrateDetailsRecord(const LogBitrateDetailsRecord& record,
+                                   std::span<std::uint8_t, kLogBitrateDetailsRecordSize> out);
+LogBitrateDetailsRecord decodeLogBitrateDetailsRecord(std::span<const std::uint8_t, kLogBitrateDetailsRecordSize> in);
 
-// Type 4, 426 bytes.
+// Type 4, 426 bytes: the stamp (two zero bytes follow it) and the snapshot.
+namespace log_statistics {
+inline constexpr std::size_t kStampSeconds = 6, kStampMilliseconds = 10, kStampMicroseconds = 12, kStampFlags = 14,
+                             kSnapshot = 18;
+static_assert(kStampSeconds + kLogTimeStampSize + 2 == kSnapshot);
+static_assert(kSnapshot + kStatisticsSnapshotSize == kLogStatisticsRecordSize);
+}  // namespace log_statistics
 struct LogStatisticsRecord {
     LogTimeStamp stamp;
     StatisticsSnapshot snapshot;
     bool operator==(const LogStatisticsRecord&) const = default;
 };
-void encodeLogStatisticsRecord(const LogStatisticsRecord& record, std::uint8_t* out);
-LogStatisticsRecord decodeLogStatisticsRecord(const std::uint8_t* in);
+void encodeLogStatisticsRecord(const LogStatisticsRecord& record,
+                               std::span<std::uint8_t, kLogStatisticsRecordSize> out);
+LogStatisticsRecord decodeLogStatisticsRecord(std::span<const std::uint8_t, kLogStatisticsRecordSize> in);
 
 // Type 5, 38 bytes.
+namespace log_pause {
+inline constexpr std::size_t kPaused = 18, kReservedTail = 22;
+static_assert(kReservedTail + 16 == kLogPauseRecordSize);
+}  // namespace log_pause
 struct LogPauseRecord {
     std::uint32_t paused = 0;  // 1 paused, 0 resumed
     bool operator==(const LogPauseRecord&) const = default;
 };
-void encodeLogPauseRecord(const LogPauseRecord& record, std::uint8_t* out);
-LogPauseRecord decodeLogPauseRecord(const std::uint8_t* in);
+void encodeLogPauseRecord(const LogPauseRecord& record, std::span<std::uint8_t, kLogPauseRecordSize> out);
+LogPauseRecord decodeLogPauseRecord(std::span<const std::uint8_t, kLogPauseRecordSize> in);
 
 // Type 6, 110 bytes.
+namespace log_bitrate_settings {
+inline constexpr std::size_t kSelection = 18, kRetransmission = 42, kConfigName = 46, kControllerClock = 66,
+                             kReservedTail = 70;
+static_assert(kSelection + kLogBitrateSelectionSize == kRetransmission);
+static_assert(kConfigName + log_header::kConfigNameWidth == kControllerClock);
+static_assert(kReservedTail + 40 == kLogBitrateSettingsRecordSize);
+}  // namespace log_bitrate_settings
 struct LogBitrateSettingsRecord {
     BitrateSettingRecord selection{};
     std::uint32_t retransmissionOptions = 0;  // bit 0 DAR-ARB, bit 1 DAR-TXE
@@ -319,16 +366,22 @@ struct LogBitrateSettingsRecord {
     std::uint32_t controllerClock = 0;
     bool operator==(const LogBitrateSettingsRecord&) const = default;
 };
-void encodeLogBitrateSettingsRecord(const LogBitrateSettingsRecord& record, std::uint8_t* out);
-LogBitrateSettingsRecord decodeLogBitrateSettingsRecord(const std::uint8_t* in);
+void encodeLogBitrateSettingsRecord(const LogBitrateSettingsRecord& record,
+                                    std::span<std::uint8_t, kLogBitrateSettingsRecordSize> out);
+LogBitrateSettingsRecord
+decodeLogBitrateSettingsRecord(std::span<const std::uint8_t, kLogBitrateSettingsRecordSize> in);
 
 // Type 7, 534 bytes.
+namespace log_board_info {
+inline constexpr std::size_t kInformation = 18, kReservedTail = 274;
+static_assert(kInformation + sizeof(CAN_IF_INFO) == kReservedTail && kReservedTail + 260 == kLogBoardInfoRecordSize);
+}  // namespace log_board_info
 struct LogBoardInfoRecord {
     CAN_IF_INFO information{};
     bool operator==(const LogBoardInfoRecord&) const = default;
 };
-void encodeLogBoardInfoRecord(const LogBoardInfoRecord& record, std::uint8_t* out);
-LogBoardInfoRecord decodeLogBoardInfoRecord(const std::uint8_t* in);
+void encodeLogBoardInfoRecord(const LogBoardInfoRecord& record, std::span<std::uint8_t, kLogBoardInfoRecordSize> out);
+LogBoardInfoRecord decodeLogBoardInfoRecord(std::span<const std::uint8_t, kLogBoardInfoRecordSize> in);
 
 // The listen-only rule for CAN FD bit-rate words in headers and records.
 std::uint32_t applyListenOnlyFdRule(std::uint32_t bitrateWord, const BitrateSettingRecord& selection);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace processing {
 
@@ -66,7 +67,22 @@ static_assert(offsetof(StatisticsSnapshot, bitCount) == 72 && offsetof(Statistic
 
 inline constexpr std::size_t kStatisticsSnapshotSize = 408;
 
-void encodeStatisticsSnapshot(const StatisticsSnapshot& snapshot, std::uint8_t* out);
-StatisticsSnapshot decodeStatisticsSnapshot(const std::uint8_t* in);
+// Offsets of the fields in the stored 408 bytes: sixteen 32-bit counters
+// from kCounters, five rates from kRates, eight from kFramesPerSecondByKind.
+namespace statistics_layout {
+inline constexpr std::size_t kTimestamp = 0, kCounters = 8, kBitCount = 72, kRxErrorCounter = 80, kTxErrorCounter = 81,
+                             kControllerStatus = 82, kControllerType = 83, kReserved84 = 84, kTotalFrames = 88,
+                             kRates = 96, kFramesPerSecondByKind = 136, kFdFramesPerSecond = 200,
+                             kDataBytesPerSecond = 216, kReserved232 = 232, kTransceiverDelayCompensation = 360,
+                             kReserved364 = 364, kBeginTime = 400, kLastPollTime = 404;
+static_assert(kCounters + 16 * 4 == kBitCount && kRates + 5 * 8 == kFramesPerSecondByKind);
+static_assert(kFramesPerSecondByKind + 8 * 8 == kFdFramesPerSecond &&
+              kFdFramesPerSecond + 2 * 8 == kDataBytesPerSecond);
+static_assert(kDataBytesPerSecond + 2 * 8 == kReserved232 && kReserved232 + 128 == kTransceiverDelayCompensation);
+static_assert(kReserved364 + 36 == kBeginTime && kLastPollTime + 4 == kStatisticsSnapshotSize);
+}  // namespace statistics_layout
+
+void encodeStatisticsSnapshot(const StatisticsSnapshot& snapshot, std::span<std::uint8_t, kStatisticsSnapshotSize> out);
+StatisticsSnapshot decodeStatisticsSnapshot(std::span<const std::uint8_t, kStatisticsSnapshotSize> in);
 
 }  // namespace processing
