@@ -31,13 +31,14 @@ void writeFrames(benchmark::State& state, std::uint16_t timeFlags)
 {
     const auto folder = benchFolder();
     CLogFileWriter writer(nullptr, nullptr, nullptr);
-    writer.path = (folder / "bench").string();
-    writer.overwrite = true;
-    writer.splitFrames = 200000;
-    writer.ringFiles = 3;
-    writer.runInfo.programVersion = {8, 73};
+    LogWriterSettings settings;
+    settings.path = (folder / "bench").string();
+    settings.overwrite = true;
+    settings.splitFrames = 200000;
+    settings.ringFiles = 3;
+    settings.runInfo.programVersion = {8, 73};
     std::string message;
-    if (!writer.Open(&message)) {
+    if (!writer.Open(settings, &message)) {
         state.SkipWithError((message + ": " + writer.LastError()).c_str());
         return;
     }
@@ -51,8 +52,8 @@ void writeFrames(benchmark::State& state, std::uint16_t timeFlags)
     }
     std::vector<std::uint8_t> out(kOutputBytesPerFrame * kBatch);
     for (auto _ : state) {
-        if (!writer.WriteFrames(frames.data(), 1, sizeof(Record), out.data(), out.size(), 0, times.data(), kBatch,
-                                false)) {
+        if (!writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(Record), out.data(), out.size(), 0,
+                                times.data(), kBatch, false)) {
             state.SkipWithError(writer.LastError().c_str());
             break;
         }

@@ -29,10 +29,11 @@ std::filesystem::path benchFolder()
 bool writeLog(const std::string& path, std::string& error)
 {
     CLogFileWriter writer(nullptr, nullptr, nullptr);
-    writer.path = path;
-    writer.overwrite = true;
-    writer.runInfo.programVersion = {8, 73};
-    if (!writer.Open(&error))
+    LogWriterSettings settings;
+    settings.path = path;
+    settings.overwrite = true;
+    settings.runInfo.programVersion = {8, 73};
+    if (!writer.Open(settings, &error))
         return false;
     std::vector<CapturedFrame> frames(kBatch);
     std::vector<FrameTimeRecord> times(kBatch);
@@ -53,8 +54,8 @@ bool writeLog(const std::string& path, std::string& error)
                         100,
                         n + 1};
         }
-        if (!writer.WriteFrames(frames.data(), 1, sizeof(CapturedFrame), out.data(), out.size(), 0, times.data(),
-                                kBatch, false)) {
+        if (!writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CapturedFrame), out.data(), out.size(),
+                                0, times.data(), kBatch, false)) {
             error = writer.LastError();
             return false;
         }

@@ -146,12 +146,13 @@ void writeKnownLog(const std::filesystem::path& path)
     CTriggerSettings trigger;
     trigger.interfaceCopy = {10000000, 0, 16000000, 0x12000042, true};
     CLogFileWriter writer(nullptr, nullptr, &trigger);
-    writer.path = path.string();
-    writer.overwrite = true;
-    writer.runInfo = runInfo();
-    writer.timestampToAbsTime = [](std::uint64_t) { return LogTimeStamp{kSecond + 2, 250, 125, kTimeHardware}; };
+    LogWriterSettings settings;
+    settings.path = path.string();
+    settings.overwrite = true;
+    settings.runInfo = runInfo();
+    settings.timestampToAbsTime = [](std::uint64_t) { return LogTimeStamp{kSecond + 2, 250, 125, kTimeHardware}; };
     std::string message;
-    if (!writer.Open(&message))
+    if (!writer.Open(settings, &message))
         throw std::runtime_error("cannot open the known log: " + message);
 
     const std::vector<KnownFrame> all = knownFrames();
@@ -163,13 +164,13 @@ void writeKnownLog(const std::filesystem::path& path)
             frames.push_back(all[i].frame);
             times.push_back(all[i].time);
         }
-        if (!writer.WriteFrames(frames.data(), 1, sizeof(CapturedFrame), out.data(), out.size(), 0, times.data(),
-                                static_cast<std::uint32_t>(count), false))
+        if (!writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CapturedFrame), out.data(), out.size(),
+                                0, times.data(), static_cast<std::uint32_t>(count), false))
             throw std::runtime_error("cannot write frames: " + writer.LastError());
     };
 
     writeFrames(0, 5);
-    BitrateDetails details = writer.runInfo.bitrateDetails;
+    BitrateDetails details = settings.runInfo.bitrateDetails;
     BitrateSettingRecord selection{};
     selection.mode = 3;
     selection.flags = 0x0041;  // CAN FD, no automatic retransmission

@@ -58,14 +58,19 @@ protected:
         preQueue_.Stop();
     }
 
-    std::unique_ptr<CLogFileWriter> makeWriter(const std::string& name)
+    std::unique_ptr<CLogFileWriter> makeWriter()
     {
-        auto writer = std::make_unique<CLogFileWriter>(&mainQueue_, &preQueue_, &trigger_);
-        writer->path = (folder_ / name).string();
-        writer->convert = true;
-        writer->overwrite = true;
-        writer->runInfo.programVersion = {8, 73};
-        return writer;
+        return std::make_unique<CLogFileWriter>(&mainQueue_, &preQueue_, &trigger_);
+    }
+
+    LogWriterSettings settingsFor(const std::string& name) const
+    {
+        LogWriterSettings settings;
+        settings.path = (folder_ / name).string();
+        settings.convert = true;
+        settings.overwrite = true;
+        settings.runInfo.programVersion = {8, 73};
+        return settings;
     }
 
     // Writes count classic frames in batches of 100, pausing between them
@@ -83,8 +88,8 @@ protected:
                 frames[i].len = 8;
                 times[i] = {1700000000, static_cast<std::uint16_t>(i), 0, 8, 0, 10, done + i + 1};
             }
-            ASSERT_TRUE(writer.WriteFrames(frames.data(), 1, sizeof(CapturedFrame), out.data(), out.size(), 0,
-                                           times.data(), n, toPreTrigger));
+            ASSERT_TRUE(writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CapturedFrame), out.data(),
+                                           out.size(), 0, times.data(), n, toPreTrigger));
             std::this_thread::sleep_for(2ms);
         }
     }
@@ -97,10 +102,11 @@ protected:
 
 TEST_F(LogConvertQueueTest, SplitAndPreTriggerFilesAreConvertedWhileTheyAreWritten)
 {
-    auto writer = makeWriter("run.qrmlog");
-    writer->preTrigger = true;
-    writer->splitFrames = 1000;
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("run.qrmlog");
+    settings.preTrigger = true;
+    settings.splitFrames = 1000;
+    ASSERT_TRUE(writer->Open(settings));
     std::thread preTriggerWriter([&] { writeFrames(*writer, 300, true); });
     writeFrames(*writer, 2500, false);
     preTriggerWriter.join();
@@ -118,8 +124,9 @@ TEST_F(LogConvertQueueTest, SplitAndPreTriggerFilesAreConvertedWhileTheyAreWritt
 
 TEST_F(LogConvertQueueTest, ReopenedFileIsConvertedAgainFromItsStart)
 {
-    auto writer = makeWriter("again.qrmlog");
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("again.qrmlog");
+    ASSERT_TRUE(writer->Open(settings));
     writeFrames(*writer, 300, false);
     const fs::path text = folder_ / "again.txt";
     const auto deadline = std::chrono::steady_clock::now() + 30s;

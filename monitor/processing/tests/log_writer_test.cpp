@@ -6,7 +6,6 @@
 #include <cctype>
 #include <csignal>
 #include <cstring>
-#include <thread>
 #include <tuple>
 
 #include "log_test_files.h"
@@ -65,20 +64,25 @@ Batch<CMSG_T> classicFrames(std::uint32_t count, std::uint32_t firstNumber = 1)
 
 class LogWriterTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CLogFileWriter> makeWriter(const std::string& name)
+    std::unique_ptr<CLogFileWriter> makeWriter(TickClock tickCount = {})
     {
-        auto writer = std::make_unique<CLogFileWriter>(&mainQueue_, &preQueue_, &trigger_);
-        writer->path = (folder_ / name).string();
-        writer->runInfo.programVersion = {8, 73};
-        return writer;
+        return std::make_unique<CLogFileWriter>(&mainQueue_, &preQueue_, &trigger_, std::move(tickCount));
+    }
+
+    LogWriterSettings settingsFor(const std::string& name) const
+    {
+        LogWriterSettings settings;
+        settings.path = (folder_ / name).string();
+        settings.runInfo.programVersion = {8, 73};
+        return settings;
     }
 
     template <typename Record>
     bool write(CLogFileWriter& writer, const Batch<Record>& batch, bool toPreTrigger = false)
     {
         std::vector<std::uint8_t> out(kOutputBytesPerFrame * std::min(batch.size(), kMaxFramesPerWrite));
-        return writer.WriteFrames(batch.frames.data(), 1, sizeof(Record), out.data(), out.size(), 0, batch.times.data(),
-                                  batch.size(), toPreTrigger);
+        return writer.WriteFrames(batch.frames.data(), FrameRecordMode::OwnTime, sizeof(Record), out.data(), out.size(),
+                                  0, batch.times.data(), batch.size(), toPreTrigger);
     }
 
     std::vector<std::string> files() const
@@ -118,14 +122,15 @@ std::vector<std::uint32_t> range(std::uint32_t first, std::uint32_t count)
 
 TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
 {
-    auto writer = makeWriter("all");
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("all");
     trigger_.triggerMode = true;
     trigger_.start_can_check = true;
     trigger_.startFrame.can_id_from = 0x100;
     trigger_.number_check = true;
     trigger_.number_value = 50;
     trigger_.interfaceCopy = {80'000'000, 7, 80'000'000, 0x01000123, true};
-    LogRunInfo& info = writer->runInfo;
+    LogRunInfo& info = settings.runInfo;
     info.interfaceStatus.features = 0x20;
     info.interfaceInformationRead = true;
     std::strcpy(info.interfaceInformation.dll_build, "vylan 1.0");
@@ -140,12 +145,12 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
     info.idEnableStates[0x10] = 2;
     info.idEnableStates[0x11] = 3;  // only state 2 counts as enabled in the header
     info.ext29Disabled = true;
-    writer->idDescriptionPath = "/tmp/ids.txt";
-    writer->timestampToAbsTime = [](std::uint64_t stamp) {
+    settings.idDescriptionPath = "/tmp/ids.txt";
+    settings.timestampToAbsTime = [](std::uint64_t stamp) {
         return LogTimeStamp{static_cast<std::uint32_t>(stamp / 1000), 1, 2, kTimeHardware};
     };
     std::string message;
-    ASSERT_TRUE(writer->Open(&message)) << message << writer->LastError();
+    ASSERT_TRUE(writer->Open(settings, &message)) << message << writer->LastError();
 
     const Batch<CMSG_T> classic = classicFrames(3);
     ASSERT_TRUE(write(*writer, classic));
@@ -251,12 +256,12 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
         decodeLogBitrateDetailsRecord(walk.records[9].first<kLogBitrateDetailsRecordSize>());
     EXPECT_EQ(detailsRecord.details.baud, kBitrateWordFdListenOnly);
     EXPECT_EQ(detailsRecord.details.rate, 500000u);
-    const LogBitrateSettingsRecord settings =
+    const LogBitrateSettingsRecord bitrateSettings =
         decodeLogBitrateSettingsRecord(walk.records[10].first<kLogBitrateSettingsRecordSize>());
-    EXPECT_EQ(settings.selection, info.bitrateSelection);
-    EXPECT_EQ(settings.retransmissionOptions, 3u);
-    EXPECT_EQ(settings.configName, "cfg");
-    EXPECT_EQ(settings.controllerClock, 40'000'000u);
+    EXPECT_EQ(bitrateSettings.selection, info.bitrateSelection);
+    EXPECT_EQ(bitrateSettings.retransmissionOptions, 3u);
+    EXPECT_EQ(bitrateSettings.configName, "cfg");
+    EXPECT_EQ(bitrateSettings.controllerClock, 40'000'000u);
     const LogStatisticsRecord stats = decodeLogStatisticsRecord(walk.records[11].first<kLogStatisticsRecordSize>());
     EXPECT_EQ(stats.stamp, (LogTimeStamp{5000, 1, 2, kTimeHardware}));
     EXPECT_EQ(stats.snapshot, snapshot);
@@ -267,14 +272,16 @@ TEST_F(LogWriterTest, EveryRecordTypeIsWrittenAndWalkedBack)
 
 TEST_F(LogWriterTest, FramesWithoutTimeStampsShareTheBatchTimeAndCountOn)
 {
-    auto writer = makeWriter("plain");
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("plain");
+    ASSERT_TRUE(writer->Open(settings));
     std::vector<CMSG> frames(6);
     for (std::size_t i = 0; i < frames.size(); ++i)
         frames[i].id = static_cast<std::int32_t>(i);
     const FrameTimeRecord batchTime{1700000000, 10, 0, 0, 0, 25, 0xFFFFFFFE};
     std::vector<std::uint8_t> out(kOutputBytesPerFrame * 4);
-    ASSERT_TRUE(writer->WriteFrames(frames.data(), 0, sizeof(CMSG), out.data(), out.size(), 2, &batchTime, 4, false));
+    ASSERT_TRUE(writer->WriteFrames(frames.data(), FrameRecordMode::SharedTime, sizeof(CMSG), out.data(), out.size(), 2,
+                                    &batchTime, 4, false));
     const std::string name = fs::path(writer->MainFileName()).filename();
     ASSERT_TRUE(writer->Close(false));
 
@@ -293,8 +300,9 @@ TEST_F(LogWriterTest, FramesWithoutTimeStampsShareTheBatchTimeAndCountOn)
 
 TEST_F(LogWriterTest, BatchesLargerThanOneWriteAreWrittenWhole)
 {
-    auto writer = makeWriter("big");
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("big");
+    ASSERT_TRUE(writer->Open(settings));
     ASSERT_TRUE(write(*writer, classicFrames(25000)));
     const std::string name = fs::path(writer->MainFileName()).filename();
     ASSERT_TRUE(writer->Close(false));
@@ -303,32 +311,34 @@ TEST_F(LogWriterTest, BatchesLargerThanOneWriteAreWrittenWhole)
 
 TEST_F(LogWriterTest, SplitSeriesIsNamedAndNumbered)
 {
-    EXPECT_EQ(makeWriter("x")->FramesPerFile(), 0u);
+    EXPECT_EQ(makeWriter()->FramesPerFile(), 0u);
     struct Case {
         std::int32_t sizeKb, frames;
         std::uint32_t perFile;
     };
     for (const Case c :
          {Case{10, 0, 1000}, Case{100, 0, 2631}, Case{0, 10, 1000}, Case{0, 1500, 1500}, Case{100, 1500, 1500}}) {
-        auto writer = makeWriter("size");
-        writer->overwrite = true;
-        writer->splitSizeKb = c.sizeKb;
-        writer->splitFrames = c.frames;
-        ASSERT_TRUE(writer->Open());
+        auto writer = makeWriter();
+        LogWriterSettings settings = settingsFor("size");
+        settings.overwrite = true;
+        settings.splitSizeKb = c.sizeKb;
+        settings.splitFrames = c.frames;
+        ASSERT_TRUE(writer->Open(settings));
         EXPECT_EQ(writer->FramesPerFile(), c.perFile) << c.sizeKb << "/" << c.frames;
         writer->Close(true);
     }
 
-    auto writer = makeWriter("series");
-    writer->splitFrames = 1000;
-    writer->convert = true;
-    writer->idDescriptionPath = "ids.txt";
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("series");
+    settings.splitFrames = 1000;
+    settings.convert = true;
+    settings.idDescriptionPath = "ids.txt";
+    ASSERT_TRUE(writer->Open(settings));
     const Batch<CMSG_T> frames = classicFrames(2500);
     for (std::uint32_t first = 0; first < 2500; first += 500) {
         std::vector<std::uint8_t> out(kOutputBytesPerFrame * 500);
-        ASSERT_TRUE(writer->WriteFrames(frames.frames.data(), 1, sizeof(CMSG_T), out.data(), out.size(), first,
-                                        frames.times.data(), 500, false));
+        ASSERT_TRUE(writer->WriteFrames(frames.frames.data(), FrameRecordMode::OwnTime, sizeof(CMSG_T), out.data(),
+                                        out.size(), first, frames.times.data(), 500, false));
     }
     ASSERT_TRUE(writer->Close(false));
 
@@ -363,16 +373,17 @@ TEST_F(LogWriterTest, SplitSeriesIsNamedAndNumbered)
 
 TEST_F(LogWriterTest, RingSeriesWrapsItsSerials)
 {
-    auto writer = makeWriter("ring");
-    writer->splitFrames = 1000;
-    writer->ringFiles = 3;
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("ring");
+    settings.splitFrames = 1000;
+    settings.ringFiles = 3;
+    ASSERT_TRUE(writer->Open(settings));
     const Batch<CMSG_T> frames = classicFrames(4500);
     for (std::uint32_t first = 0; first < 4500; first += 1000) {
         std::vector<std::uint8_t> out(kOutputBytesPerFrame * 1000);
         const std::uint32_t n = std::min(1000u, 4500 - first);
-        ASSERT_TRUE(writer->WriteFrames(frames.frames.data(), 1, sizeof(CMSG_T), out.data(), out.size(), first,
-                                        frames.times.data(), n, false));
+        ASSERT_TRUE(writer->WriteFrames(frames.frames.data(), FrameRecordMode::OwnTime, sizeof(CMSG_T), out.data(),
+                                        out.size(), first, frames.times.data(), n, false));
     }
     ASSERT_TRUE(writer->Close(false));
     // Serials 0, 1, 2, 0, 1: the fourth and fifth thousand replace the first two files.
@@ -381,10 +392,11 @@ TEST_F(LogWriterTest, RingSeriesWrapsItsSerials)
     EXPECT_EQ(frameNumbers("ring-00001.qrmlog"), range(4001, 500));
     EXPECT_EQ(frameNumbers("ring-00002.qrmlog"), range(2001, 1000));
 
-    auto single = makeWriter("one");
-    single->splitFrames = 1000;
-    single->ringFiles = 1;  // one file is no ring: serials count on
-    ASSERT_TRUE(single->Open());
+    auto single = makeWriter();
+    LogWriterSettings singleSettings = settingsFor("one");
+    singleSettings.splitFrames = 1000;
+    singleSettings.ringFiles = 1;  // one file is no ring: serials count on
+    ASSERT_TRUE(single->Open(singleSettings));
     ASSERT_TRUE(write(*single, classicFrames(1000)));
     ASSERT_TRUE(write(*single, classicFrames(1000)));
     ASSERT_TRUE(single->Close(false));
@@ -396,26 +408,73 @@ TEST_F(LogWriterTest, AppendedSeriesContinuesAfterTheHighestSerial)
     test::writeFile(folder_ / "cont-00003.qrmlog", {});
     test::writeFile(folder_ / "cont-pretrig-00007.qrmlog", {});
     test::writeFile(folder_ / "cont-x.qrmlog", {});  // not a serial: ignored
-    auto writer = makeWriter("cont");
-    writer->splitFrames = 1000;
-    writer->append = true;
-    writer->preTrigger = true;
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("cont");
+    settings.splitFrames = 1000;
+    settings.append = true;
+    settings.preTrigger = true;
+    ASSERT_TRUE(writer->Open(settings));
     EXPECT_EQ(fs::path(writer->MainFileName()).filename(), "cont-00008.qrmlog");
     EXPECT_EQ(fs::path(writer->PreTriggerFileName()).filename(), "cont-pretrig-00008.qrmlog");
     ASSERT_TRUE(writer->Close(false));
 }
 
+// The time split is due once the tick count reaches the deadline, also
+// when the deadline lies beyond the wrap of the 32-bit tick count; after
+// the trigger the split counts from then.
+TEST_F(LogWriterTest, TimeSplitIsDueAtTheDeadlineTickAcrossTheWrap)
+{
+    struct Case {
+        std::uint32_t start;
+        std::uint32_t restartAfter;  // 0: no restart
+        std::uint32_t writeAfter;
+        bool split;
+    };
+    const Case cases[] = {
+        {5000, 0, 999, false},
+        {5000, 0, 1000, true},
+        {5000, 0, 1001, true},
+        {0xFFFFFFFFu - 499, 0, 999, false},  // deadline 500 after the wrap
+        {0xFFFFFFFFu - 499, 0, 1000, true},
+        {0xFFFFFFFFu - 499, 0, 1001, true},
+        {0xFFFFFFFFu, 0, 999, false},  // the wrap right after the start
+        {0xFFFFFFFFu, 0, 1000, true},
+        {0xFFFFFFFFu - 700, 500, 1499, false},  // restarted before the wrap
+        {0xFFFFFFFFu - 700, 500, 1500, true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << "+" << c.writeAfter);
+        const std::string name = "tick" + std::to_string(index++);
+        std::uint32_t tick = c.start;
+        auto writer = makeWriter([&] { return tick; });
+        LogWriterSettings settings = settingsFor(name);
+        settings.splitSeconds = 1;
+        ASSERT_TRUE(writer->Open(settings));
+        if (c.restartAfter) {
+            tick = c.start + c.restartAfter;
+            writer->RestartSplitTimer();
+        }
+        tick = c.start + c.writeAfter;
+        ASSERT_TRUE(write(*writer, classicFrames(1)));
+        const std::string current = fs::path(writer->MainFileName()).filename();
+        ASSERT_TRUE(writer->Close(true));
+        EXPECT_EQ(current, name + (c.split ? "-00001.qrmlog" : "-00000.qrmlog"));
+    }
+}
+
 TEST_F(LogWriterTest, PreTriggerFileSplitsByCountOnlyAndIsMarked)
 {
-    auto writer = makeWriter("trig");
-    writer->preTrigger = true;
-    writer->splitFrames = 1000;
-    writer->splitSeconds = 1;
-    ASSERT_TRUE(writer->Open());
+    std::uint32_t tick = 1000;
+    auto writer = makeWriter([&] { return tick; });
+    LogWriterSettings settings = settingsFor("trig");
+    settings.preTrigger = true;
+    settings.splitFrames = 1000;
+    settings.splitSeconds = 1;
+    ASSERT_TRUE(writer->Open(settings));
     ASSERT_TRUE(write(*writer, classicFrames(10), true));
     ASSERT_TRUE(write(*writer, classicFrames(10)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    tick += 1100;
     ASSERT_TRUE(write(*writer, classicFrames(10), true));
     ASSERT_TRUE(write(*writer, classicFrames(10)));  // the time split moves the main file on
     ASSERT_TRUE(writer->Close(false));
@@ -432,9 +491,10 @@ TEST_F(LogWriterTest, PreTriggerFileSplitsByCountOnlyAndIsMarked)
     EXPECT_EQ(mainHeader.guid, preHeader.guid);
     EXPECT_EQ(headerOf(walkLog(folder_ / "trig-00001.qrmlog").records.at(0)).serial, 1);
 
-    auto plain = makeWriter("plain");
-    plain->preTrigger = true;
-    ASSERT_TRUE(plain->Open());
+    auto plain = makeWriter();
+    LogWriterSettings plainSettings = settingsFor("plain");
+    plainSettings.preTrigger = true;
+    ASSERT_TRUE(plain->Open(plainSettings));
     EXPECT_EQ(fs::path(plain->PreTriggerFileName()).filename(), "plain-pretrig.qrmlog");
     EXPECT_EQ(headerOf(walkLog(plain->PreTriggerFileName()).records.at(0)).serial, -1);
     plain->Close(true);
@@ -442,10 +502,11 @@ TEST_F(LogWriterTest, PreTriggerFileSplitsByCountOnlyAndIsMarked)
 
 TEST_F(LogWriterTest, DatePrefixGoesInFrontOfTheName)
 {
-    auto writer = makeWriter("dated.log");
-    writer->prependDate = true;
-    writer->linMode = true;  // an extension given stays
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("dated.log");
+    settings.prependDate = true;
+    settings.linMode = true;  // an extension given stays
+    ASSERT_TRUE(writer->Open(settings));
     const std::string name = fs::path(writer->MainFileName()).filename();
     // "%Y%m%d-%H%M%S-" in front of the configured name.
     ASSERT_EQ(name.size(), 16 + std::string("dated.log").size()) << name;
@@ -455,9 +516,10 @@ TEST_F(LogWriterTest, DatePrefixGoesInFrontOfTheName)
     ASSERT_TRUE(writer->Close(true));
     EXPECT_EQ(headerOf(walkLog(folder_ / name).records.at(0)).fileName, "dated.log");
 
-    auto lin = makeWriter("bus");
-    lin->linMode = true;
-    ASSERT_TRUE(lin->Open());
+    auto lin = makeWriter();
+    LogWriterSettings linSettings = settingsFor("bus");
+    linSettings.linMode = true;
+    ASSERT_TRUE(lin->Open(linSettings));
     EXPECT_EQ(fs::path(lin->MainFileName()).filename(), "bus.linlog");
     lin->Close(true);
 }
@@ -465,10 +527,11 @@ TEST_F(LogWriterTest, DatePrefixGoesInFrontOfTheName)
 TEST_F(LogWriterTest, ExistingFilesAreNotOverwrittenUnlessAsked)
 {
     test::writeFile(folder_ / "keep.qrmlog", {1, 2, 3});
-    auto writer = makeWriter("keep");
-    writer->preTrigger = true;
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("keep");
+    settings.preTrigger = true;
     std::string message;
-    EXPECT_FALSE(writer->Open(&message));
+    EXPECT_FALSE(writer->Open(settings, &message));
     EXPECT_EQ(message, "File(s) exist already (no overwrite / append)");
     EXPECT_EQ(files(), std::vector<std::string>{"keep.qrmlog"});
     EXPECT_EQ(test::readFile(folder_ / "keep.qrmlog").size(), 3u);
@@ -479,8 +542,8 @@ TEST_F(LogWriterTest, ExistingFilesAreNotOverwrittenUnlessAsked)
     EXPECT_TRUE(LogFileExists((folder_ / "keep").string(), true));
     EXPECT_FALSE(LogFileExists((folder_ / "other").string(), false));
 
-    writer->overwrite = true;
-    ASSERT_TRUE(writer->Open(&message));
+    settings.overwrite = true;
+    ASSERT_TRUE(writer->Open(settings, &message));
     ASSERT_TRUE(write(*writer, classicFrames(1)));
     ASSERT_TRUE(writer->Close(false));
     EXPECT_EQ(frameNumbers("keep.qrmlog"), range(1, 1));
@@ -489,9 +552,10 @@ TEST_F(LogWriterTest, ExistingFilesAreNotOverwrittenUnlessAsked)
 TEST_F(LogWriterTest, AppendModeAddsARunBehindTheLastOne)
 {
     for (int run = 0; run < 2; ++run) {
-        auto writer = makeWriter("more");
-        writer->append = true;
-        ASSERT_TRUE(writer->Open());
+        auto writer = makeWriter();
+        LogWriterSettings settings = settingsFor("more");
+        settings.append = true;
+        ASSERT_TRUE(writer->Open(settings));
         ASSERT_TRUE(write(*writer, classicFrames(3, 1 + 3 * run)));
         ASSERT_TRUE(writer->Close(false));
     }
@@ -504,31 +568,34 @@ TEST_F(LogWriterTest, AppendModeAddsARunBehindTheLastOne)
 
 TEST_F(LogWriterTest, EmptyRunLeavesNoFileUnlessKept)
 {
-    auto writer = makeWriter("empty");
-    writer->preTrigger = true;
-    writer->convert = true;
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("empty");
+    settings.preTrigger = true;
+    settings.convert = true;
+    ASSERT_TRUE(writer->Open(settings));
     ASSERT_TRUE(writer->Close(false));
     EXPECT_TRUE(files().empty());
     EXPECT_EQ(std::get<2>(mainQueue_.notices.back()), LogFileState::Discarded);
     EXPECT_EQ(std::get<2>(preQueue_.notices.back()), LogFileState::Discarded);
 
-    ASSERT_TRUE(writer->Open());
+    ASSERT_TRUE(writer->Open(settings));
     ASSERT_TRUE(writer->Close(true));
     EXPECT_EQ(files(), (std::vector<std::string>{"empty-pretrig.qrmlog", "empty.qrmlog"}));
 }
 
 TEST_F(LogWriterTest, EmptyRunKeepsAnEarlierRunsPreTriggerFile)
 {
-    auto earlier = makeWriter("shared");
-    earlier->preTrigger = true;
-    ASSERT_TRUE(earlier->Open());
+    auto earlier = makeWriter();
+    LogWriterSettings earlierSettings = settingsFor("shared");
+    earlierSettings.preTrigger = true;
+    ASSERT_TRUE(earlier->Open(earlierSettings));
     ASSERT_TRUE(write(*earlier, classicFrames(5), true));
     ASSERT_TRUE(earlier->Close(false));
 
-    auto later = makeWriter("shared");  // no pre-trigger file of its own
-    later->overwrite = true;
-    ASSERT_TRUE(later->Open());
+    auto later = makeWriter();
+    LogWriterSettings laterSettings = settingsFor("shared");  // no pre-trigger file of its own
+    laterSettings.overwrite = true;
+    ASSERT_TRUE(later->Open(laterSettings));
     ASSERT_TRUE(later->Close(false));
 
     EXPECT_EQ(files(), std::vector<std::string>{"shared-pretrig.qrmlog"});
@@ -537,34 +604,38 @@ TEST_F(LogWriterTest, EmptyRunKeepsAnEarlierRunsPreTriggerFile)
 
 TEST_F(LogWriterTest, FailedPreTriggerFileLeavesTheExistingLogAlone)
 {
-    auto earlier = makeWriter("guarded");
-    ASSERT_TRUE(earlier->Open());
+    auto earlier = makeWriter();
+    LogWriterSettings earlierSettings = settingsFor("guarded");
+    ASSERT_TRUE(earlier->Open(earlierSettings));
     ASSERT_TRUE(write(*earlier, classicFrames(4)));
     ASSERT_TRUE(earlier->Close(false));
     const std::vector<std::uint8_t> before = test::readFile(folder_ / "guarded.qrmlog");
     fs::create_directory(folder_ / "guarded-pretrig.qrmlog");  // cannot be opened as a file
 
-    auto writer = makeWriter("guarded");
-    writer->overwrite = true;
-    writer->preTrigger = true;
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("guarded");
+    settings.overwrite = true;
+    settings.preTrigger = true;
     std::string message;
-    EXPECT_FALSE(writer->Open(&message));
+    EXPECT_FALSE(writer->Open(settings, &message));
     EXPECT_EQ(message, "Error open file");
     EXPECT_NE(writer->LastError().find("guarded-pretrig.qrmlog"), std::string::npos) << writer->LastError();
     EXPECT_FALSE(writer->IsOpen());
     EXPECT_EQ(test::readFile(folder_ / "guarded.qrmlog"), before);
 
-    auto fresh = makeWriter("fresh");  // a main file the failed run created goes again
+    auto fresh = makeWriter();
+    LogWriterSettings freshSettings = settingsFor("fresh");  // a main file the failed run created goes again
     fs::create_directory(folder_ / "fresh-pretrig.qrmlog");
-    fresh->preTrigger = true;
-    EXPECT_FALSE(fresh->Open(&message));
+    freshSettings.preTrigger = true;
+    EXPECT_FALSE(fresh->Open(freshSettings, &message));
     EXPECT_FALSE(fs::exists(folder_ / "fresh.qrmlog"));
 }
 
 TEST_F(LogWriterTest, WriteErrorsReachTheCaller)
 {
-    auto writer = makeWriter("full");
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("full");
+    ASSERT_TRUE(writer->Open(settings));
     // A file-size limit makes the disk "full" behind the header.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -585,9 +656,10 @@ TEST_F(LogWriterTest, WriteErrorsReachTheCaller)
 
 TEST_F(LogWriterTest, FramesStayInTheCurrentFileWhenTheNextCannotBeMade)
 {
-    auto writer = makeWriter("stuck");
-    writer->splitFrames = 1000;
-    ASSERT_TRUE(writer->Open());
+    auto writer = makeWriter();
+    LogWriterSettings settings = settingsFor("stuck");
+    settings.splitFrames = 1000;
+    ASSERT_TRUE(writer->Open(settings));
     fs::create_directory(folder_ / "stuck-00001.qrmlog");
     EXPECT_FALSE(write(*writer, classicFrames(1000)));
     EXPECT_NE(writer->LastError().find("stuck-00001.qrmlog"), std::string::npos) << writer->LastError();

@@ -21,8 +21,8 @@ void writeNumbered(CLogFileWriter& writer, bool toPreTrigger, std::uint32_t batc
     for (std::uint32_t batch = 0; batch < batches; ++batch) {
         for (auto& time : times)
             time.frameNumber = number++;
-        ASSERT_TRUE(writer.WriteFrames(frames.data(), 1, sizeof(CMSG_T), out.data(), out.size(), 0, times.data(), 100,
-                                       toPreTrigger))
+        ASSERT_TRUE(writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CMSG_T), out.data(), out.size(),
+                                       0, times.data(), 100, toPreTrigger))
             << writer.LastError();
         if (!toPreTrigger) {
             StatisticsSnapshot snapshot;
@@ -36,11 +36,12 @@ TEST(LogWriterThreads, MainAndPreTriggerFilesAreWrittenFromTwoThreads)
 {
     const auto folder = orvek::test::makeScratchFolder("threads");
     CLogFileWriter writer(nullptr, nullptr, nullptr);
-    writer.path = (folder / "both").string();
-    writer.preTrigger = true;
-    writer.splitFrames = 1000;
-    writer.runInfo.programVersion = {8, 73};
-    ASSERT_TRUE(writer.Open());
+    LogWriterSettings settings;
+    settings.path = (folder / "both").string();
+    settings.preTrigger = true;
+    settings.splitFrames = 1000;
+    settings.runInfo.programVersion = {8, 73};
+    ASSERT_TRUE(writer.Open(settings));
     std::thread preTriggerThread([&] { writeNumbered(writer, true, 50); });
     writeNumbered(writer, false, 50);
     preTriggerThread.join();

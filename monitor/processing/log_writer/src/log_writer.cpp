@@ -28,12 +28,33 @@ bool setMessage(std::string* message, const char* text)
     return false;
 }
 
-// Frames handed in are records of this program's memory: host byte order.
-std::uint32_t hostIdentifier(const std::uint8_t* frame)
-{
+// The fields every frame record handed in starts with (CMSG and its
+// extended forms): identifier in host byte order (frames are records of
+// this program's memory), length, lost count, two reserved bytes, data.
+struct HostFrame {
     std::uint32_t id = 0;
-    std::memcpy(&id, frame, sizeof id);
-    return id;
+    std::uint8_t len = 0;
+    std::uint8_t lost = 0;
+    const std::uint8_t* data = nullptr;
+};
+
+HostFrame readHostFrame(const std::uint8_t* frame)
+{
+    HostFrame host;
+    std::memcpy(&host.id, frame, sizeof host.id);
+    host.len = frame[4];
+    host.lost = frame[5];
+    host.data = frame + kFrameDataOffset;
+    return host;
+}
+
+template <typename Record>
+void copyHostFrame(const HostFrame& frame, std::size_t dataBytes, Record& record)
+{
+    record.id = frame.id;
+    record.len = frame.len;
+    record.lost = frame.lost;
+    std::copy_n(frame.data, dataBytes, record.data.begin());
 }
 
 // The time split is due once the tick count has reached the deadline; the
@@ -77,10 +98,16 @@ struct CLogFileWriter::Target {
     std::array<std::uint8_t, kLogHeaderSize> header{};
 };
 
-CLogFileWriter::CLogFileWriter(LogConvertNotifier* mainQueueIn, LogConvertNotifier* preTriggerQueueIn,
-                               const CTriggerSettings* triggerSettingsIn)
-    : mainQueue(mainQueueIn), preTriggerQueue(preTriggerQueueIn), triggerSettings(triggerSettingsIn)
+CLogFileWriter::CLogFileWriter(LogConvertNotifier* mainQueue, LogConvertNotifier* preTriggerQueue,
+                               const CTriggerSettings* triggerSettings, TickClock tickCount)
+    : mainQueue_(mainQueue), preTriggerQueue_(preTriggerQueue), triggerSettings_(triggerSettings),
+      tickCount_(tickCount ? std::move(tickCount) : TickClock(win::GetTickCount))
 { }
+
+std::uint32_t CLogFileWriter::now() const
+{
+    return tickCount_();
+}
 
 CLogFileWriter::~CLogFileWriter()
 {
@@ -124,57 +151,59 @@ std::string CLogFileWriter::composeName(const Target& target, std::uint32_t seri
 
 void CLogFileWriter::notify(const Target& target, const std::string& name, LogFileState state) const
 {
-    if (convert && target.queue)
-        target.queue->Notify(name, idDescriptionPath, state);
+    if (settings_.convert && target.queue)
+        target.queue->Notify(name, settings_.idDescriptionPath, state);
 }
 
-bool CLogFileWriter::Open(std::string* message)
+bool CLogFileWriter::Open(const LogWriterSettings& settings, std::string* message)
 {
     if (open_)
         Close(false);
-    main_ = std::make_unique<Target>(false, mainQueue);
-    preTrigger_ = std::make_unique<Target>(true, preTriggerQueue);
+    settings_ = settings;
+    const LogWriterSettings& s = settings_;
+    main_ = std::make_unique<Target>(false, mainQueue_);
+    preTrigger_ = std::make_unique<Target>(true, preTriggerQueue_);
     framesWritten_ = false;
 
-    ringLimit_ = ringFiles ? ringFiles - 1 : 0;
-    appendActive_ = append && ringLimit_ == 0;
-    const bool anySplitValue = splitSizeKb > 0 || splitFrames > 0 || splitSeconds > 0;
-    if (!overwrite && !appendActive_ && !prependDate && LogFileExists(path, anySplitValue, linMode))
+    ringLimit_ = s.ringFiles ? s.ringFiles - 1 : 0;
+    appendActive_ = s.append && ringLimit_ == 0;
+    const bool anySplitValue = s.splitSizeKb > 0 || s.splitFrames > 0 || s.splitSeconds > 0;
+    if (!s.overwrite && !appendActive_ && !s.prependDate && LogFileExists(s.path, anySplitValue, s.linMode))
         return setMessage(message, kMessageFilesExist);
 
-    framesPerFile_ = framesPerFileFor(splitSizeKb, splitFrames);
+    framesPerFile_ = framesPerFileFor(s.splitSizeKb, s.splitFrames);
     splitByFrames_ = framesPerFile_ != 0;
-    splitByTime_ = splitSeconds > 0;
+    splitByTime_ = s.splitSeconds > 0;
     splitActive_ = splitByFrames_ || splitByTime_;
 
-    LogPathParts parts = splitLogPath(path, linMode);
+    LogPathParts parts = splitLogPath(s.path, s.linMode);
     const std::string configuredName = parts.baseName + parts.extension;
-    const std::time_t now = std::time(nullptr);
-    if (prependDate)
-        parts.baseName = logDatePrefix(now) + parts.baseName;
+    const std::time_t startTime = std::time(nullptr);
+    if (s.prependDate)
+        parts.baseName = logDatePrefix(startTime) + parts.baseName;
     folder_ = parts.folder;
     baseName_ = parts.baseName;
     extension_ = parts.extension;
 
-    if (splitActive_ && appendActive_ && !prependDate)
+    if (splitActive_ && appendActive_ && !s.prependDate)
         main_->serial = preTrigger_->serial = nextLogSeriesSerial(parts);
     for (Target* target : {main_.get(), preTrigger_.get()})
         target->name = composeName(*target, target->serial);
     RestartSplitTimer();
 
-    const bool appendToFile = appendActive_ && !prependDate && !splitActive_;
+    const bool appendToFile = appendActive_ && !s.prependDate && !splitActive_;
     if (!openTargets(appendToFile))
         return setMessage(message, kMessageOpenError);
 
     LogHeaderSource source;
-    source.runInfo = &runInfo;
-    source.triggerSettings = triggerSettings;
+    source.runInfo = &s.runInfo;
+    source.triggerSettings = triggerSettings_;
     source.folder = folder_;
     source.fileName = configuredName;
-    source.idDescriptionPath = idDescriptionPath;
+    source.idDescriptionPath = s.idDescriptionPath;
     source.appendMode = appendActive_;
-    source.fileKind = fileKind;
-    source.startTime = now;
+    source.fileKind = s.fileKind;
+    source.startTime = startTime;
     const LogFileHeader header = buildLogFileHeader(source);
     for (Target* target : {main_.get(), preTrigger_.get()}) {
         encodeLogFileHeader(header, target->header.data(), kLogHeaderSize);
@@ -190,15 +219,15 @@ bool CLogFileWriter::Open(std::string* message)
     }
 
     for (Target* target : {main_.get(), preTrigger_.get()}) {
-        if (convert && target->opened && target->queue) {
+        if (s.convert && target->opened && target->queue) {
             target->queue->StartThread();
             notify(*target, target->name, LogFileState::Opened);
         }
     }
     open_ = true;
-    const LogBoardInfoFields board = decodeLogBoardInfoFields(runInfo.interfaceInformation);
-    if (runInfo.interfaceInformationRead && !board.libraryBuild.empty())
-        WriteBoardInfoRecord(runInfo.interfaceInformation, false);
+    const LogBoardInfoFields board = decodeLogBoardInfoFields(s.runInfo.interfaceInformation);
+    if (s.runInfo.interfaceInformationRead && !board.libraryBuild.empty())
+        WriteBoardInfoRecord(s.runInfo.interfaceInformation, false);
     return true;
 }
 
@@ -207,7 +236,7 @@ bool CLogFileWriter::openTargets(bool appendToFile)
     std::string error;
     bool ok = true;
     for (Target* target : {main_.get(), preTrigger_.get()}) {
-        if (target->preTrigger && !preTrigger)
+        if (target->preTrigger && !settings_.preTrigger)
             continue;
         if (!target->file->open(target->name, appendToFile, error)) {
             ok = false;
@@ -291,12 +320,12 @@ bool CLogFileWriter::Close(bool keep)
 
 void CLogFileWriter::RestartSplitTimer()
 {
-    if (splitSeconds > 0)
-        splitDeadline_ = win::GetTickCount() + static_cast<std::uint32_t>(splitSeconds) * 1000u;
+    if (settings_.splitSeconds > 0)
+        splitDeadline_ = now() + static_cast<std::uint32_t>(settings_.splitSeconds) * 1000u;
 }
 
-bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t recordSize, std::uint8_t* outBuffer,
-                                 std::size_t outBufferSize, std::uint32_t firstIndex,
+bool CLogFileWriter::WriteFrames(const void* frames, FrameRecordMode mode, std::size_t recordSize,
+                                 std::uint8_t* outBuffer, std::size_t outBufferSize, std::uint32_t firstIndex,
                                  const FrameTimeRecord* timeRecords, std::uint32_t count, bool toPreTrigger)
 {
     if (count == 0 || !frames || !outBuffer || !timeRecords || !open_)
@@ -311,7 +340,7 @@ bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t
         setError("output buffer too small for the frames to write");
         return false;
     }
-    if (recordMode > 0 && recordSize < kClassicRecordBytes) {
+    if (mode == FrameRecordMode::OwnTime && recordSize < kClassicRecordBytes) {
         setError("frame records too small");
         return false;
     }
@@ -319,7 +348,7 @@ bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t
     std::lock_guard guard(target.lock);
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = std::min(count - done, kMaxFramesPerWrite);
-        if (!writeFrameChunk(target, static_cast<const std::uint8_t*>(frames), recordMode, recordSize, outBuffer,
+        if (!writeFrameChunk(target, static_cast<const std::uint8_t*>(frames), mode, recordSize, outBuffer,
                              firstIndex + done, timeRecords, n, done == 0))
             return false;
         done += n;
@@ -327,35 +356,29 @@ bool CLogFileWriter::WriteFrames(const void* frames, int recordMode, std::size_t
     return true;
 }
 
-bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames, int recordMode, std::size_t recordSize,
-                                     std::uint8_t* outBuffer, std::uint32_t firstIndex,
+bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames, FrameRecordMode mode,
+                                     std::size_t recordSize, std::uint8_t* outBuffer, std::uint32_t firstIndex,
                                      const FrameTimeRecord* timeRecords, std::uint32_t count, bool firstOfBatch)
 {
     std::uint8_t* out = outBuffer;
-    if (recordMode > 0) {
-        const std::size_t dataRoom = std::min<std::size_t>(recordSize - kFrameDataOffset, 64);
+    if (mode == FrameRecordMode::OwnTime) {
+        const std::size_t dataRoom = std::min<std::size_t>(recordSize - kFrameDataOffset, log_fd_frame::kMaxDataSize);
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::size_t index = static_cast<std::size_t>(firstIndex) + i;
-            const std::uint8_t* frame = frames + index * recordSize;
+            const HostFrame frame = readHostFrame(frames + index * recordSize);
             const FrameTimeRecord& time = timeRecords[index];
             if (time.flags & kTimeFd) {
                 LogFdFrameRecord record;
                 const std::size_t n = std::min(logFdDataLength(time.flags), dataRoom);
                 record.time = time;
                 record.time.flags = static_cast<std::uint16_t>((time.flags & ~kTimeLengthMask) | n);
-                record.id = hostIdentifier(frame);
-                record.len = frame[4];
-                record.lost = frame[5];
-                std::copy_n(frame + kFrameDataOffset, n, record.data.begin());
+                copyHostFrame(frame, n, record);
                 out += encodeLogFdFrameRecord(record,
                                               std::span<std::uint8_t, kLogFdFrameMaxSize>(out, kLogFdFrameMaxSize));
             } else {
                 LogFrameRecord record;
                 record.time = time;
-                record.id = hostIdentifier(frame);
-                record.len = frame[4];
-                record.lost = frame[5];
-                std::copy_n(frame + kFrameDataOffset, record.data.size(), record.data.begin());
+                copyHostFrame(frame, record.data.size(), record);
                 encodeLogFrameRecord(record, std::span<std::uint8_t, kLogFrameRecordSize>(out, kLogFrameRecordSize));
                 out += kLogFrameRecordSize;
             }
@@ -368,16 +391,14 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
         if (number < batchTime.frameNumber)
             ++number;
         for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint8_t* frame = frames + (static_cast<std::size_t>(firstIndex) + i) * kClassicRecordBytes;
+            const HostFrame frame =
+                readHostFrame(frames + (static_cast<std::size_t>(firstIndex) + i) * kClassicRecordBytes);
             LogFrameRecord record;
             record.time = batchTime;
             record.time.delta = (firstOfBatch && i == 0) ? batchTime.delta : -1;
             record.time.frameNumber = number;
             number = nextFrameNumber(number);
-            record.id = hostIdentifier(frame);
-            record.len = frame[4];
-            record.lost = frame[5];
-            std::copy_n(frame + kFrameDataOffset, record.data.size(), record.data.begin());
+            copyHostFrame(frame, record.data.size(), record);
             encodeLogFrameRecord(record, std::span<std::uint8_t, kLogFrameRecordSize>(out, kLogFrameRecordSize));
             out += kLogFrameRecordSize;
         }
@@ -398,9 +419,9 @@ bool CLogFileWriter::writeFrameChunk(Target& target, const std::uint8_t* frames,
         }
     }
     if (splitByTime_ && !target.preTrigger) {
-        const std::uint32_t now = win::GetTickCount();
-        if (deadlinePassed(now, splitDeadline_)) {
-            splitDeadline_ = now + static_cast<std::uint32_t>(splitSeconds) * 1000u;
+        const std::uint32_t tick = now();
+        if (deadlinePassed(tick, splitDeadline_)) {
+            splitDeadline_ = tick + static_cast<std::uint32_t>(settings_.splitSeconds) * 1000u;
             newFile = true;
         }
     }
@@ -518,8 +539,8 @@ bool CLogFileWriter::WriteStatisticsRecord(const StatisticsSnapshot& snapshot, b
     if (snapshot.lastPollTime == 0)
         return true;
     LogStatisticsRecord record;
-    if (timestampToAbsTime)
-        record.stamp = timestampToAbsTime(snapshot.timestamp);
+    if (settings_.timestampToAbsTime)
+        record.stamp = settings_.timestampToAbsTime(snapshot.timestamp);
     record.snapshot = snapshot;
     std::array<std::uint8_t, kLogStatisticsRecordSize> bytes{};
     encodeLogStatisticsRecord(record, bytes);

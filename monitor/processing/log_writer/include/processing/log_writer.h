@@ -43,6 +43,41 @@ struct LogRunInfo {
 inline constexpr std::uint32_t kMaxFramesPerWrite = 10000;
 inline constexpr std::size_t kOutputBytesPerFrame = kLogFdFrameMaxSize;
 
+// How the frames of a batch come with their time.
+enum class FrameRecordMode {
+    // 16-byte CMSG records sharing the batch's one time record, numbered on from it.
+    SharedTime,
+    // Records of a stated size (CMSG_T, CMSG_X or 72-byte captured frames),
+    // one time record each.
+    OwnTime,
+};
+
+// Milliseconds of a 32-bit tick count that wraps; the writer's deadlines
+// are taken from it. Empty: the system's tick count.
+using TickClock = std::function<std::uint32_t()>;
+
+// What a logging run writes and how; read by Open.
+struct LogWriterSettings {
+    std::string path;
+    bool convert = false;  // files go to the text-conversion queues
+    bool prependDate = false;
+    bool preTrigger = false;
+    std::int32_t splitSizeKb = 0;  // 0 = off
+    std::int32_t splitFrames = 0;  // 0 = off
+    std::int32_t splitSeconds = 0;  // 0 = off
+    std::uint32_t ringFiles = 0;  // files of a split series before the serial wraps; 0 = unlimited
+    bool append = false;
+    bool overwrite = false;
+    bool denyRead = false;
+    std::uint8_t fileKind = kLogFileKindLog;
+    std::string idDescriptionPath;
+    bool linMode = false;  // default extension ".linlog" instead of ".qrmlog"
+    LogRunInfo runInfo;
+    // Turns a driver time stamp into absolute time (frame intake's rule);
+    // without it statistics records carry a zero time stamp.
+    std::function<LogTimeStamp(std::uint64_t)> timestampToAbsTime;
+};
+
 // Writes the binary log files of one logging run: the main file, optionally
 // a pre-trigger file, each optionally split into a numbered series.
 //
@@ -57,49 +92,25 @@ inline constexpr std::size_t kOutputBytesPerFrame = kLogFdFrameMaxSize;
 class CLogFileWriter {
 public:
     CLogFileWriter(LogConvertNotifier* mainQueue, LogConvertNotifier* preTriggerQueue,
-                   const CTriggerSettings* triggerSettings);
+                   const CTriggerSettings* triggerSettings, TickClock tickCount = {});
     ~CLogFileWriter();  // closes an open run, keeping its files
     CLogFileWriter(const CLogFileWriter&) = delete;
     CLogFileWriter& operator=(const CLogFileWriter&) = delete;
 
-    // Configuration, set before Open.
-    bool convert = false;
-    bool prependDate = false;
-    bool preTrigger = false;
-    std::int32_t splitSizeKb = 0;  // 0 = off
-    std::int32_t splitFrames = 0;  // 0 = off
-    std::int32_t splitSeconds = 0;  // 0 = off
-    std::uint32_t ringFiles = 0;  // files of a split series before the serial wraps; 0 = unlimited
-    bool append = false;
-    bool overwrite = false;
-    bool denyRead = false;
-    std::uint8_t fileKind = kLogFileKindLog;
-    std::string path;
-    std::string idDescriptionPath;
-    LogConvertNotifier* mainQueue = nullptr;
-    LogConvertNotifier* preTriggerQueue = nullptr;
-    const CTriggerSettings* triggerSettings = nullptr;
-    bool linMode = false;  // default extension ".linlog" instead of ".qrmlog"
-    LogRunInfo runInfo;
-    // Turns a driver time stamp into absolute time (frame intake's rule);
-    // without it statistics records carry a zero time stamp.
-    std::function<LogTimeStamp(std::uint64_t)> timestampToAbsTime;
-
     // Opens the run's files and writes their headers. On failure returns
     // false with "File(s) exist already (no overwrite / append)" or
     // "Error open file" in message; LastError() has the details.
-    bool Open(std::string* message = nullptr);
+    bool Open(const LogWriterSettings& settings, std::string* message = nullptr);
     // Closes both files. An empty run (no frame, no append, no split, keep
     // clear) deletes the files it created. False when closing failed.
     bool Close(bool keep);
 
-    // Appends frame records. recordMode > 0: records of recordSize bytes
-    // (CMSG_T, CMSG_X or 72-byte captured frames), one time record each;
-    // recordMode <= 0: 16-byte CMSG records sharing the single time record.
-    // outBuffer must hold kOutputBytesPerFrame bytes per frame of a write
+    // Appends frame records: with their own time records, frames of
+    // recordSize bytes; with a shared time record, 16-byte CMSGs (recordSize
+    // unused). outBuffer must hold kOutputBytesPerFrame bytes per frame of a write
     // (at most kMaxFramesPerWrite frames); larger batches are written in
     // several writes. True when every frame was written.
-    bool WriteFrames(const void* frames, int recordMode, std::size_t recordSize, std::uint8_t* outBuffer,
+    bool WriteFrames(const void* frames, FrameRecordMode mode, std::size_t recordSize, std::uint8_t* outBuffer,
                      std::size_t outBufferSize, std::uint32_t firstIndex, const FrameTimeRecord* timeRecords,
                      std::uint32_t count, bool toPreTrigger);
 
@@ -134,7 +145,7 @@ private:
     bool writeHeader(Target& target);
     bool writeRecord(Target& target, const std::uint8_t* bytes, std::size_t size);
     bool writeRecordTo(bool toPreTrigger, const std::uint8_t* bytes, std::size_t size);
-    bool writeFrameChunk(Target& target, const std::uint8_t* frames, int recordMode, std::size_t recordSize,
+    bool writeFrameChunk(Target& target, const std::uint8_t* frames, FrameRecordMode mode, std::size_t recordSize,
                          std::uint8_t* outBuffer, std::uint32_t firstIndex, const FrameTimeRecord* timeRecords,
                          std::uint32_t count, bool firstOfBatch);
     bool changeFile(Target& target);
@@ -142,6 +153,13 @@ private:
     void notify(const Target& target, const std::string& name, LogFileState state) const;
     void setError(const std::string& text);
 
+    std::uint32_t now() const;
+
+    LogConvertNotifier* const mainQueue_;
+    LogConvertNotifier* const preTriggerQueue_;
+    const CTriggerSettings* const triggerSettings_;
+    const TickClock tickCount_;
+    LogWriterSettings settings_;
     std::unique_ptr<Target> main_;
     std::unique_ptr<Target> preTrigger_;
     std::atomic<bool> open_{false};
