@@ -1,0 +1,8 @@
+#pragma once
+
+namespace nodix {
+
+// "Error <errno>: <place>" on standard error.
+void printError(int error, const char* place);
+
+}  // namespace nodix
