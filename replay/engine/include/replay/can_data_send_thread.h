@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "bitrate/bitrate_setting.h"
+#include "replay/play_list.h"
+#include "vylan/vylan.h"
+
+namespace replay {
+
+// One playback run: opens the net, then its thread hands the play list to
+// the interface with the recorded spacing, by its own schedule on the shared
+// clock (software) or stamped with the interface's send times (hardware),
+// optionally repeating. It reports back only by events posted to the window.
+class CanDataSendThread : public QThread {
+public:
+    CanDataSendThread(QObject* window, bool hwSchedule, bool canFd, int net, const BitrateSetting& bitrate,
+                      double nominalKbit, double dataKbit);
+    ~CanDataSendThread() override;
+
+    void setRepeat(int repeatLimit, int repeatPauseMs);
+    // May be called while playing; switching on restarts the count.
+    void setRepeatEnabled(bool enabled);
+
+    // Opens and checks the net and sets its bit rate; false with the text of
+    // the failure (title "Critical Error") in message.
+    bool openPlaybackNet(QString* message);
+    double nominalKbit() const { return nominalKbit_; }
+    double dataKbit() const { return dataKbit_; }
+    std::uint64_t timestampFrequency() const { return timestampFrequency_; }
+
+    // The list must outlive the run and stay unchanged while it plays.
+    void setPlayList(PlayList* list);
+    bool startSending();
+    void setPaused(bool paused);
+    // Stops the run and waits for the thread; waits end at once on a stop.
+    void requestStop();
+    void closeNet();
+    // Bus state (0 ok, 1 warning, 2 error passive, 3 bus off) and error
+    // frames counted since the run began; true when both are 0.
+    bool pollBusState(int* state, int* errorFrames);
+    int repeatCount() const { return repeatCounter_.load(); }
+
+protected:
+    void run() override;
+
+private:
+    bool runSoftwareSchedule();
+    bool sendSoftwareSchedule();
+    bool sendHardwareSchedule();
+    bool sendBatch(const void* records, int count, bool timed, int retryMs, bool& errorReported);
+    void copyFrame(const ReplayFrame& frame, std::size_t slot, std::uint64_t timestamp);
+    std::uint64_t interfaceTime();
+
+    // Waits until the performance counter reaches deadline; false when a stop
+    // (or, with wakeOnPause, a pause) came first.
+    bool waitUntil(std::int64_t deadline, bool wakeOnPause);
+    bool waitMs(std::int64_t ms, bool wakeOnPause);
+    // Waits while paused; false on a stop.
+    bool waitForResume();
+    bool isPaused();
+    bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }
+    void post(QEvent* event);
+
+    const bool hwSchedule_;
+    const bool canFd_;
+    const int net_;
+    const BitrateSetting bitrate_;
+    double nominalKbit_;
+    double dataKbit_;
+    std::uint64_t timestampFrequency_ = 0;
+    std::atomic<VYLAN_HANDLE> sendHandle_{VYLAN_NO_HANDLE};
+    VYLAN_HANDLE pollHandle_ = VYLAN_NO_HANDLE;
+    bool statsPollOk_ = false;
+    bool statusPollOk_ = false;
+    QObject* const window_;
+    PlayList* playList_ = nullptr;
+    std::vector<CMSG> classicBuffer_;
+    std::vector<CMSG_T> timedBuffer_;
+    std::vector<CMSG_X> fdBuffer_;
+    std::atomic<bool> repeatEnabled_{false};
+    int repeatLimit_ = 0;
+    int repeatPauseMs_ = 0;
+    std::atomic<int> repeatCounter_{0};
+    std::uint64_t lastFrameUs_ = 0;
+    std::uint64_t lastInterfaceTime_ = 0;
+
+    std::mutex controlLock_;
+    std::condition_variable controlCondition_;  // pause, resume and stop
+    bool paused_ = false;
+    std::atomic<bool> stopRequested_{false};
+
+    QElapsedTimer errorFrameTimer_;
+    std::uint32_t errorFrameBase_ = 0;
+    std::uint32_t errorFrameLast_ = 0;
+};
+
+}  // namespace replay
