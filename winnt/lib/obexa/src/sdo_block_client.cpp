@@ -18,6 +18,9 @@ Step ClientBlockDownload::begin() const
 
 Step ClientBlockDownload::onInitiateAnswer(const Frame& answer)
 {
+    if (isAbort(answer)) {
+        return peerAborted();
+    }
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockInitiateUpload)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }
@@ -36,6 +39,9 @@ Step ClientBlockUpload::begin() const
 
 Step ClientBlockUpload::onInitiateAnswer(const Frame& answer)
 {
+    if (isAbort(answer)) {
+        return peerAborted();
+    }
     if (fullFrameMatches(answer, kBlockUploadAnswerMask, kBlockInitiateDownload)) {
         crc_ = (flags_ & CANCAL_FLAG_SDO_CRC) && (answer.data[0] & kBlockCrc);
         if (answer.data[0] & kBlockSizeIndicated) {

@@ -26,15 +26,25 @@ Step BlockReceiver::onBlock(std::span<const Frame> frames)
     bool sequenceError = false;
     for (const Frame& segment : frames) {
         if (segment.data[0] == kAbortCommand) {
-            return Step::finish(ABORT);
+            return peerAborted();
         }
-        if ((segment.data[0] & kSequenceMask) != good_ + 1) {
+        const int32_t sequence = segment.data[0] & kSequenceMask;
+        if (awaitingRepeat_) {
+            // The rest of a broken block was acknowledged already: only the
+            // sender's repeated block, starting at 1, is taken in.
+            if (sequence != 1) {
+                continue;
+            }
+            awaitingRepeat_ = false;
+        }
+        if (sequence != good_ + 1) {
             // The sender repeats from the last segment in order. After none
             // in order the block size stays: a block of none cannot be sent.
             if (good_ > 0) {
                 blockSize_ = good_;
             }
             sequenceError = true;
+            awaitingRepeat_ = true;
             break;
         }
         ++good_;
@@ -77,6 +87,9 @@ Step BlockReceiver::onWritten(CanCalResult result)
 
 Step BlockReceiver::onAnswer(const Frame& end)
 {
+    if (isAbort(end)) {
+        return peerAborted();
+    }
     if (!commandMatches(end, kBlockEndMask, kBlockEnd)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_BLOCK_END);
     }

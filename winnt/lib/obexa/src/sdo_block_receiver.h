@@ -38,6 +38,9 @@ private:
     int32_t stored_ = 0;
     std::array<uint8_t, kSegmentBytes> lastSegment_{};  // waits for the end frame to tell its bytes
     bool lastArrived_ = false;
+    // A sequence error was acknowledged: the segments of the broken block
+    // still coming are dropped until the repeated block starts.
+    bool awaitingRepeat_ = false;
     bool ending_ = false;
 };
 

@@ -45,8 +45,8 @@ Step BlockSender::onWritten(CanCalResult result)
 
 Step BlockSender::onAcknowledge(const Frame& answer)
 {
-    if (answer.data[0] == kAbortCommand) {
-        return Step::finish(ABORT);
+    if (isAbort(answer)) {
+        return peerAborted();
     }
     if (answer.data[0] != kBlockAcknowledge) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
@@ -77,6 +77,9 @@ Step BlockSender::sendEnd()
 
 Step BlockSender::onEndAnswer(const Frame& answer) const
 {
+    if (isAbort(answer)) {
+        return peerAborted();
+    }
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockEndAnswer)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }

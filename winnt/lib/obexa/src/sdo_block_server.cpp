@@ -20,6 +20,9 @@ Step ServerBlockDownload::begin(const Frame& request)
 
 Step ServerBlockDownload::onStart(const Frame& answer)
 {
+    if (isAbort(answer)) {
+        return peerAborted();
+    }
     if (!fullFrameMatches(answer, kBlockCommandMask, kBlockStartUpload)) {
         return Step::abort(kAbortBadCommand, MCAL_WRONG_SERVER_ANSWER);
     }

@@ -36,6 +36,12 @@ constexpr uint8_t commandClass(const Frame& frame)
 {
     return frame.data[0] & kClassMask;
 }
+// An abort, told by its class. Not for block segments, whose sequence
+// numbers fill the class bits: an abort among them is byte 0 0x80 exactly.
+constexpr bool isAbort(const Frame& frame)
+{
+    return commandClass(frame) == kClassAbort;
+}
 
 // Bits of command bytes.
 constexpr uint8_t kToggle = 0x10;

@@ -69,6 +69,13 @@ CanCalResult receiveBlock(CanCalContext& ctx, int32_t count, BlockFrames& frames
         int32_t length = 0;
         unloadFrame(records[i], frames[i].data.data(), &length);
         frames[i].length = static_cast<uint8_t>(length);
+        if (frames[i].data[0] == kAbortCommand) {
+            // The transfer ends here: the abort stays the held frame for
+            // canCalGetAbortCode, whatever came after it.
+            ctx.rxFrame = records[i];
+            received = static_cast<int32_t>(i + 1);
+            break;
+        }
     }
     return MCAL_OK;
 }

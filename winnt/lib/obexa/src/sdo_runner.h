@@ -26,7 +26,7 @@ CanCalResult sendAbort(CanCalContext& ctx, uint32_t mux, uint32_t code);
 CanCalResult conclude(CanCalContext& ctx, uint32_t mux, const Step& step);
 
 // The moves of the steps; the frames received land in the handle's rx frame
-// (the last of a block does).
+// (the last of a block does, or an abort among them).
 CanCalResult exchange(CanCalContext& ctx, const Frame& request);
 CanCalResult receive(CanCalContext& ctx);
 CanCalResult write(CanCalContext& ctx, const Frame& request);

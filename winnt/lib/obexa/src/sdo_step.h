@@ -64,6 +64,13 @@ private:
     explicit Step(Kind stepKind, const Frame& frame = {}) : kind(stepKind), request(frame) { }
 };
 
+// The peer left the transfer with an abort, which stays the held frame for
+// canCalGetAbortCode; an abort is never answered by another.
+inline Step peerAborted()
+{
+    return Step::finish(ABORT);
+}
+
 // A wait that ended without a frame, or a request that could not go out,
 // ends the transfer and tells the peer why: it timed out, or this side
 // could not go on.

@@ -172,6 +172,9 @@ VYLAN_RESULT FakeBus::read(VYLAN_HANDLE handle, CMSG* frames, int32_t* count)
         *count = 0;
         return VYLAN_RX_TIMEOUT;
     }
+    if (readLimit > 0) {
+        *count = std::min(*count, readLimit);
+    }
     return take(handle, frames, count);
 }
 

@@ -45,6 +45,9 @@ public:
     std::map<int32_t, VYLAN_RESULT> idAddResults;
     std::map<uint32_t, VYLAN_RESULT> ioctlResults;
     VYLAN_RESULT setBaudrateResult = VYLAN_SUCCESS;
+    // Frames one read takes at most (0: all it asks for), as on a real bus,
+    // where a block reaches the reader a few frames at a time.
+    int32_t readLimit = 0;
 
     // What happened.
     size_t openHandleCount() const { return handles_.size(); }

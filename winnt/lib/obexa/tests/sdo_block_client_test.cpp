@@ -115,8 +115,6 @@ TEST_F(BlockClient, DownloadRefusesWrongAnswers)
         uint32_t abortCode;
     };
     const Case cases[] = {
-        {"abort as the initiate answer", answer({0x80, kM0, kM1, kM2, 0, 0, 2, 6}), answer({0xA1}),
-         MCAL_WRONG_SERVER_ANSWER, 0x05040001},
         {"normal download answer", answer({0x60, kM0, kM1, kM2}), answer({0xA1}), MCAL_WRONG_SERVER_ANSWER, 0x05040001},
         {"short initiate answer", frameOf(kAnswerId, {0xA0, kM0, kM1, kM2, 127}, 5), answer({0xA1}),
          MCAL_WRONG_SERVER_ANSWER, 0x05040001},
@@ -203,7 +201,6 @@ TEST_F(BlockClient, UploadRefusals)
     };
     const Case cases[] = {
         {"size above the buffer", answer({0xC2, kM0, kM1, kM2, 11}), MCAL_BUFFER_OVERFLOW, 0x05040005, 0},
-        {"abort answer", answer({0x80, kM0, kM1, kM2, 0, 0, 2, 6}), MCAL_WRONG_SERVER_ANSWER, 0x05040001, 10},
         {"block download answer", answer({0xA0, kM0, kM1, kM2, 127}), MCAL_WRONG_SERVER_ANSWER, 0x05040001, 10},
     };
     for (const Case& c : cases) {
