@@ -21,6 +21,8 @@ public:
     };
 
     BitrateSetting() = default;
+    // A setting from a stored extended record (snapshot files).
+    BitrateSetting(const QString& name, const BitrateSettingRecord& record) : name_(name), record_(record) { }
 
     // 0x7FFFFFFF gives the unset setting; bit 31 a register value (Btr);
     // bit 29 a rate in bit/s (Num, only bit 29 cleared); anything else a
