@@ -100,13 +100,14 @@ bool frameOfRecord(const processing::LogRecordView& record, processing::LogFrame
                    processing::LogFdFrameRecord& fd, RecordFrame& frame)
 {
     if (record.type == 0) {
-        classic = processing::decodeLogFrameRecord(record.bytes);
+        classic = processing::decodeLogFrameRecord(
+            std::span<const std::uint8_t, processing::kLogFrameRecordSize>(record.bytes, processing::kLogFrameRecordSize));
         frame = {classic.time, classic.id, processing::logFrameDataLength(classic.len), classic.data.data()};
         return true;
     }
     if (record.type != 16)
         return false;
-    fd = processing::decodeLogFdFrameRecord(record.bytes, record.size);
+    fd = processing::decodeLogFdFrameRecord(std::span<const std::uint8_t>(record.bytes, record.size));
     const unsigned length = fd.time.flags & kTimeLengthMask;
     if (processing::logFdFrameRecordSize(fd.time.flags) > record.size)
         return false;

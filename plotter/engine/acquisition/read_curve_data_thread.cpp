@@ -18,7 +18,7 @@ constexpr std::int32_t kReadBatch = 16383;
 constexpr std::int64_t kPcClockFrequency = 100000;  // 10 µs ticks
 // Closing the handle ends a blocked read at once; the bound only keeps a
 // broken driver from hanging the caller.
-constexpr unsigned long kStopWaitMs = 20000;
+constexpr auto kStopWait = std::chrono::seconds(20);
 
 QString translated(const char* text)
 {
@@ -37,7 +37,10 @@ ReadCurveDataThread::ReadCurveDataThread(int net) : net_(net)
 
 ReadCurveDataThread::~ReadCurveDataThread()
 {
-    stop();
+    // Owners keep a thread that did not end (stopAllAcquisition does);
+    // one that still runs here can only be let go.
+    if (!stop())
+        thread_.detach();
 }
 
 void ReadCurveDataThread::addCurve(const std::shared_ptr<CurveChannel>& channel)
@@ -170,7 +173,13 @@ void ReadCurveDataThread::start()
     if (handle_ < 0)
         return;
     running_ = true;
-    QThread::start(QThread::InheritPriority);
+    ended_ = false;
+    thread_ = std::thread([this] {
+        run();
+        std::lock_guard guard(endLock_);
+        ended_ = true;
+        endSignal_.notify_all();
+    });
 }
 
 void ReadCurveDataThread::closeNet()
@@ -184,9 +193,14 @@ void ReadCurveDataThread::closeNet()
 bool ReadCurveDataThread::stop()
 {
     closeNet();
-    if (!wait(kStopWaitMs)) {
-        qWarning("CAN net %d: the acquisition thread did not end", net_);
-        return false;
+    if (thread_.joinable()) {
+        std::unique_lock lock(endLock_);
+        if (!endSignal_.wait_for(lock, kStopWait, [this] { return ended_; })) {
+            qWarning("CAN net %d: the acquisition thread did not end", net_);
+            return false;
+        }
+        lock.unlock();
+        thread_.join();
     }
     curves_.clear();
     return true;

@@ -2,11 +2,13 @@
 
 #include <QHash>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "bitrate/bitrate_setting.h"
@@ -16,10 +18,12 @@ class CurveChannel;
 // The acquisition thread of one CAN net: opens the net with the bit rate of
 // its curves, enables their identifiers and reads frames into the channels
 // that listen to them until stopped.
-class ReadCurveDataThread : public QThread {
+class ReadCurveDataThread {
 public:
     explicit ReadCurveDataThread(int net);
-    ~ReadCurveDataThread() override;
+    ~ReadCurveDataThread();
+    ReadCurveDataThread(const ReadCurveDataThread&) = delete;
+    ReadCurveDataThread& operator=(const ReadCurveDataThread&) = delete;
 
     int net() const { return net_; }
     // Only while the thread is not running; the channel's net must be this one.
@@ -38,11 +42,10 @@ public:
     bool hardwareTimestamps() const { return hardwareTimestamps_; }
     bool canFd() const { return canFd_; }
     double hardwareTimeNow() const;
-
-protected:
-    void run() override;
+    bool isRunning() const { return thread_.joinable(); }
 
 private:
+    void run();
     void setBitrate(QString& errorText, bool& ok);
     void chooseTimestampMode();
     void enableIdentifiers(QString& errorText, bool& ok);
@@ -52,6 +55,10 @@ private:
                  std::uint64_t ticks);
     bool keepReading(std::int32_t result);
 
+    std::thread thread_;
+    std::mutex endLock_;
+    std::condition_variable endSignal_;
+    bool ended_ = false;
     std::atomic<bool> running_{false};
     int net_;
     BitrateSetting bitrate_;
