@@ -168,3 +168,38 @@ TEST(IdRanges, EnabledRunsAreListedInTheDisplayBase)
 }
 
 }  // namespace
+
+namespace {
+
+struct RegionCall {
+    VYLAN_HANDLE handle = 0;
+    std::int32_t start = 0;
+    std::int32_t count = 0;
+    int calls = 0;
+} regionCall;
+
+VYLAN_RESULT recordRegion(VYLAN_HANDLE handle, std::int32_t start, std::int32_t* count)
+{
+    regionCall = {handle, start, *count, regionCall.calls + 1};
+    return VYLAN_SUCCESS;
+}
+
+TEST(IdOperations, LinIdentifiersAreRegionsOfOneIdentifier)
+{
+    NetEntryPoints vylan;
+    vylan.UseLinIdOperations();
+    EXPECT_EQ(vylan.enableId(vylan, 7, 5), VYLAN_RESULT(-1)) << "without region entry points every LIN enable fails";
+    EXPECT_EQ(vylan.disableId(vylan, 7, 5), VYLAN_RESULT(-1));
+
+    vylan.canIdRegionAdd = &recordRegion;
+    vylan.canIdRegionDelete = &recordRegion;
+    EXPECT_EQ(vylan.enableId(vylan, 7, 5), VYLAN_SUCCESS);
+    EXPECT_EQ(regionCall.handle, 7);
+    EXPECT_EQ(regionCall.start, 0x30005);
+    EXPECT_EQ(regionCall.count, 1);
+    EXPECT_EQ(vylan.disableId(vylan, 7, 63), VYLAN_SUCCESS);
+    EXPECT_EQ(regionCall.start, 0x3003F);
+    EXPECT_EQ(regionCall.calls, 2);
+}
+
+}  // namespace

@@ -2,5 +2,6 @@
 
 LinkedVylan LinkedEntryPoints()
 {
-    return {&canOpen, &canClose, &canIdAdd, &canIdDelete};
+    return {&canOpen,  &canClose,       &canIdAdd,       &canIdDelete, &canStatus,
+            &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead,     &canTake};
 }

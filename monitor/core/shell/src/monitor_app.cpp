@@ -77,7 +77,6 @@ int CMonitorApp::InitInstance(int argc, char** argv)
     if (commandLine.timePeriodRun)
         return 0;
     SetLinMode(SelectsLinMode(commandLine.lin, commandLine.programName()));
-    IdOperations() = {linked_.canIdAdd, linked_.canIdDelete};
 
     const auto& dbFiles = commandLine.dbconvertFiles;
     if (commandLine.dbconvert && !dbFiles[0].empty() && !dbFiles[1].empty())

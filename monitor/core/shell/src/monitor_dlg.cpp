@@ -1,6 +1,8 @@
 #include "shell/monitor_dlg.h"
 
 #include "shell/control_ids.h"
+#include "shell/drop_down_combo_box.h"
+#include "shell/net_controls.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
 #include "shell/monitor_app.h"
@@ -11,7 +13,9 @@
 #include "win/thread_message.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,10 +42,7 @@ QString text(const std::string& value)
 
 CMonitorDlg::CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* parent)
     : QDialog(parent), app_(app), services_(std::move(services))
-{
-    if (IsLinMode())
-        IdOperations() = {&LinIdEnable, &LinIdDisable};
-}
+{ }
 
 CMonitorDlg::~CMonitorDlg() = default;
 
@@ -55,6 +56,7 @@ void CMonitorDlg::OnInitDialog()
 {
     BuildWindow();
     BindVylanExtensions();
+    services_.net->BindExtensions(Vylan(), IsLinMode());
     if (!title_.empty())
         setWindowTitle(text(title_));
     if (IsLinMode()) {
@@ -73,7 +75,8 @@ void CMonitorDlg::OnInitDialog()
     settings_ = values.settings;
     sendListFile_ = values.sendListFile;
     pluginName_ = values.pluginName;
-    static_cast<QComboBox*>(Control(ids::kNet))->setEditText(QString::number(values.net));
+    services_.net->ReadProfile(profile);
+    BindNetControls();
     services_.acquisition->SetCaptureCapacity(settings_.backBufferFrames);
 
     tzset();
@@ -136,6 +139,22 @@ std::string CMonitorDlg::ChooseProfile()
         given.clear();
     }
     return given.empty() ? services_.profiles->MonitorIniPath() : given;
+}
+
+void CMonitorDlg::BindNetControls()
+{
+    NetControls::Widgets widgets;
+    widgets.net = static_cast<DropDownComboBox*>(Control(ids::kNet));
+    widgets.bitrate = static_cast<QComboBox*>(Control(ids::kBitrate));
+    widgets.from = static_cast<QLineEdit*>(Control(ids::kIdFrom));
+    widgets.to = static_cast<QLineEdit*>(Control(ids::kIdTo));
+    widgets.range29 = static_cast<QCheckBox*>(Control(ids::kRange29Bit));
+    widgets.add = static_cast<QAbstractButton*>(Control(ids::kAddRange));
+    widgets.del = static_cast<QAbstractButton*>(Control(ids::kDeleteRange));
+    widgets.clear = static_cast<QAbstractButton*>(Control(ids::kClearRange));
+    widgets.ranges = static_cast<QListWidget*>(Control(ids::kIdRangeList));
+    netControls_ = new NetControls(this, widgets, services_.net, *services_.netEnumeration,
+                                   [this] { return services_.acquisition->IsRunning(); });
 }
 
 void CMonitorDlg::ApplyCommandLinePriority()
@@ -205,6 +224,7 @@ void CMonitorDlg::OnToggleDecimalIds()
 {
     view_.decimalIds = !view_.decimalIds;
     services_.sendList->SetHexDisplay(!view_.decimalIds);
+    netControls_->SetDecimalIds(view_.decimalIds);
 }
 
 // Only the first action that applies is taken.

@@ -1,5 +1,6 @@
 // The controls of the main dialog, as its template lays them out.
 #include "shell/control_ids.h"
+#include "shell/drop_down_combo_box.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
 
@@ -97,13 +98,10 @@ QWidget* CMonitorDlg::BuildTopRow()
     buttons->addStretch();
 
     net->addWidget(AddControl(ids::kNetLabel, new QLabel(QStringLiteral("Ne&t:"), area)));
-    auto* netBox = AddControl(ids::kNet, new QComboBox(area));
+    auto* netBox = AddControl(ids::kNet, new DropDownComboBox(area));
     netBox->setEditable(true);
     netBox->lineEdit()->setMaxLength(kTypeAheadLimits[0]);
     net->addWidget(netBox, 1);
-    connect(netBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        services_.acquisition->SetNet(std::int32_t(std::strtol(text.toLatin1().constData(), nullptr, 10)));
-    });
     net->addWidget(AddControl(ids::kBitrateLabel, new QLabel(QStringLiteral("&Bitrate:"), area)));
     auto* bitrate = AddControl(ids::kBitrate, new QComboBox(area));
     bitrate->setEditable(true);

@@ -5,7 +5,6 @@
 namespace {
 
 VylanExtensions boundExtensions;
-IdEnableOperations idOperations;
 
 template <typename Pointer>
 void lookUp(win::HMODULE module, const char* name, Pointer& pointer)
@@ -31,14 +30,6 @@ void lookUpChrona(win::HMODULE chrona, VylanExtensions& extensions)
         extensions.chronaConfigTimeSet = nullptr;
         extensions.chronaTimeGet = nullptr;
     }
-}
-
-VYLAN_RESULT linRegion(PFN_canIdRegionAdd region, VYLAN_HANDLE handle, std::int32_t id)
-{
-    if (!region)
-        return VYLAN_RESULT(-1);
-    std::int32_t count = 1;
-    return region(handle, id | 0x30000, &count);
 }
 
 }  // namespace
@@ -79,19 +70,4 @@ const VylanExtensions& Vylan()
 void SetVylanExtensions(const VylanExtensions& extensions)
 {
     boundExtensions = extensions;
-}
-
-IdEnableOperations& IdOperations()
-{
-    return idOperations;
-}
-
-VYLAN_RESULT LinIdEnable(VYLAN_HANDLE handle, std::int32_t id)
-{
-    return linRegion(boundExtensions.canIdRegionAdd, handle, id);
-}
-
-VYLAN_RESULT LinIdDisable(VYLAN_HANDLE handle, std::int32_t id)
-{
-    return linRegion(boundExtensions.canIdRegionDelete, handle, id);
 }

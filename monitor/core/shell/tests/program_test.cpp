@@ -1,5 +1,7 @@
 // The program itself, started headless as a user would start it.
 #include "registry/registry.h"
+#include "vylan/vylan.h"
+#include "win/folders.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
@@ -199,6 +201,59 @@ TEST_F(ProgramTest, BatchRunsNeedNoWindowAndLeaveTheRegistryAlone)
     EXPECT_EQ(timePeriod.err.find("window title"), std::string::npos) << timePeriod.err;
 
     EXPECT_FALSE(std::filesystem::exists(reg::registryFile(reg::Root::CurrentUser)));
+}
+
+// The handles of net 42, counted from a handle of the test's own.
+class NetWatch {
+public:
+    NetWatch() { EXPECT_EQ(canOpen(42, 0, 1, 1, 0, 0, &handle_), VYLAN_SUCCESS); }
+    ~NetWatch() { canClose(handle_); }
+    bool waitForHandles(std::uint16_t wanted) const
+    {
+        for (int i = 0; i < 1000 && openHandles() != wanted; ++i)
+            std::this_thread::sleep_for(10ms);
+        return openHandles() == wanted;
+    }
+    std::uint16_t openHandles() const
+    {
+        CAN_IF_INFO info{};
+        canIoctl(handle_, VYLAN_IOCTL_GET_INFO, &info);
+        return info.open_handles;
+    }
+    std::uint32_t bitrate() const
+    {
+        std::uint32_t word = 0;
+        canGetBaudrate(handle_, &word);
+        return word;
+    }
+
+private:
+    VYLAN_HANDLE handle_ = VYLAN_NO_HANDLE;
+};
+
+TEST_F(ProgramTest, StartOpensTheNetOfTheProfileAndExitClosesIt)
+{
+    std::ofstream(win::appDataFolder() / "Lumora.ini") << "[device]\r\nnet=42 - old name\r\nbaud=6\r\n";
+    NetWatch watch;
+    Monitor monitor({"--start"});
+    ASSERT_EQ(monitor.title(), "Lumora");
+    EXPECT_TRUE(watch.waitForHandles(3)) << "a receive and a transmit handle beside the test's own";
+    EXPECT_EQ(watch.bitrate(), 4u) << "250.0 kbit/s";
+    expectCleanExit(monitor);
+    EXPECT_TRUE(watch.waitForHandles(1));
+}
+
+TEST_F(ProgramTest, AStartThatFailsLeavesNoHandleOpen)
+{
+    std::ofstream(win::appDataFolder() / "Lumora.ini") << "[device]\r\nnet=42\r\nbaud=-1\r\nbaud-input=1C\r\n";
+    NetWatch watch;
+    Monitor monitor({"--start"});
+    ASSERT_EQ(monitor.title(), "Lumora");
+    for (int i = 0; i < 500 && monitor.errors().find("invalid") == std::string::npos; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_NE(monitor.errors().find("Lumora: Bitrate input is invalid."), std::string::npos) << monitor.errors();
+    EXPECT_EQ(watch.openHandles(), 1);
+    expectCleanExit(monitor);
 }
 
 }  // namespace

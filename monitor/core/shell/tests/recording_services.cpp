@@ -179,6 +179,7 @@ private:
 class RecordingNetEnumeration final : public NetEnumeration {
 public:
     explicit RecordingNetEnumeration(ServiceJournal& journal) : journal_(journal) { }
+    void StartNetEnum(QComboBox*) override { journal_.add("netEnumeration.Start"); }
     bool WaitForEnd(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("netEnumeration.WaitForEnd", limit));
@@ -224,6 +225,7 @@ MonitorServices MakeRecordingServices(ServiceJournal& journal)
     services.remote = std::make_unique<RecordingRemote>(journal);
     services.plugins = std::make_unique<RecordingPlugins>(journal);
     services.netEnumeration = std::make_unique<RecordingNetEnumeration>(journal);
+    services.net = std::make_shared<MonitorNet>(LinkedVylan{});
     services.instances = std::make_unique<RecordingInstances>(journal);
     return services;
 }

@@ -10,4 +10,10 @@ struct LinkedVylan {
     PFN_canClose canClose = nullptr;
     PFN_canIdAdd canIdAdd = nullptr;
     PFN_canIdDelete canIdDelete = nullptr;
+    PFN_canStatus canStatus = nullptr;
+    PFN_canIoctl canIoctl = nullptr;
+    PFN_canSetBaudrate canSetBaudrate = nullptr;
+    PFN_canGetBaudrate canGetBaudrate = nullptr;
+    PFN_canRead canRead = nullptr;
+    PFN_canTake canTake = nullptr;
 };

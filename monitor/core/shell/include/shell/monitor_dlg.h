@@ -10,6 +10,7 @@
 #include <vector>
 
 class CMonitorApp;
+class NetControls;
 class QLabel;
 class QMenuBar;
 class QSplitter;
@@ -75,6 +76,7 @@ private:
     void BuildStatusBar();
     void ApplyToolTips(bool on);
     std::string ChooseProfile();
+    void BindNetControls();
     void ApplyCommandLinePriority();
     void ApplyPriority(std::int32_t priority);
     void ApplyViewFlags(std::int32_t flags);
@@ -116,6 +118,7 @@ private:
     bool exitStarted_ = false;
     bool titleReported_ = false;
 
+    NetControls* netControls_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     std::vector<QLabel*> statusPanes_;

@@ -56,20 +56,5 @@ void BindVylanExtensions();
 // The process-wide pointers (all null before BindVylanExtensions).
 const VylanExtensions& Vylan();
 
-// Enabling and disabling one identifier on a handle. They start as the
-// linked canIdAdd and canIdDelete; in LIN mode the main dialog replaces them
-// by the LIN variants.
-using IdEnableOperation = VYLAN_RESULT (*)(VYLAN_HANDLE handle, std::int32_t id);
-struct IdEnableOperations {
-    IdEnableOperation enable = nullptr;
-    IdEnableOperation disable = nullptr;
-};
-IdEnableOperations& IdOperations();
-
-// The LIN variants: the identifier becomes a region of one identifier with
-// 0x30000 or-ed in; -1 without the region entry points.
-VYLAN_RESULT LinIdEnable(VYLAN_HANDLE handle, std::int32_t id);
-VYLAN_RESULT LinIdDisable(VYLAN_HANDLE handle, std::int32_t id);
-
 // Points the process-wide pointers at other entry points (tests).
 void SetVylanExtensions(const VylanExtensions& extensions);

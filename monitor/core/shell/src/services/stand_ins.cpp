@@ -1,6 +1,7 @@
 #include "shell/services/monitor_services.h"
 
 #include "dropped_file_check.h"
+#include "net_enumerator.h"
 #include "net_only_acquisition.h"
 #include "profile_values_reader.h"
 #include "send_list_stand_in.h"
@@ -60,11 +61,6 @@ public:
     void NotifyExit() override { }
 };
 
-class NoNetEnumeration final : public NetEnumeration {
-public:
-    bool WaitForEnd(std::chrono::milliseconds) override { return true; }
-};
-
 // Starts the program again with the arguments, in the mode asked for.
 class ProgramStarter final : public InstanceStarter {
 public:
@@ -90,13 +86,14 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     MonitorServices services;
     services.sendList = std::make_unique<SendListStandIn>();
     services.statistics = std::make_unique<StatisticsStandIn>();
-    services.acquisition = std::make_unique<NetOnlyAcquisition>(linked);
+    services.net = std::make_shared<MonitorNet>(linked);
+    services.acquisition = std::make_unique<NetOnlyAcquisition>(services.net);
     services.profiles = std::make_unique<ProfileValuesReader>();
     services.logFiles = std::make_unique<NoLogFileViewer>();
     services.conversions = std::make_unique<NoConversionQueues>();
     services.remote = std::make_unique<NoRemoteServer>();
     services.plugins = std::make_unique<NoPlugins>();
-    services.netEnumeration = std::make_unique<NoNetEnumeration>();
+    services.netEnumeration = std::make_unique<NetEnumerator>(services.net);
     services.instances = std::make_unique<ProgramStarter>();
     return services;
 }

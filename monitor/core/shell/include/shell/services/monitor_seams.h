@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace processing {
@@ -110,9 +111,13 @@ public:
     virtual void NotifyExit() = 0;
 };
 
+// The worker that lists the nets that answer in the Net box's drop-down.
 class NetEnumeration {
 public:
     virtual ~NetEnumeration() = default;
+    // A drop-down: starts a scan, or has the running one start over.
+    virtual void StartNetEnum(QComboBox* netBox) = 0;
+    // Stops the scan at the next net; false when it did not end in time.
     virtual bool WaitForEnd(std::chrono::milliseconds limit) = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/linked_vylan.h"
+#include "shell/services/monitor_net.h"
 #include "shell/services/monitor_seams.h"
 #include "shell/services/send_list.h"
 #include "shell/services/statistics.h"
@@ -9,6 +10,8 @@
 
 // Everything the main dialog calls beyond its own window.
 struct MonitorServices {
+    // The net side of the main window, shared with the acquisition.
+    std::shared_ptr<MonitorNet> net;
     std::unique_ptr<SendListService> sendList;
     std::unique_ptr<StatisticsService> statistics;
     std::unique_ptr<Acquisition> acquisition;

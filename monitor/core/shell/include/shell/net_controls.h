@@ -1,0 +1,76 @@
+#pragma once
+
+#include "shell/services/monitor_net.h"
+#include "shell/services/monitor_seams.h"
+
+#include <QObject>
+
+#include <memory>
+#include <set>
+#include <string>
+
+class DropDownComboBox;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFileSystemWatcher;
+class QLineEdit;
+class QListWidget;
+class QTimer;
+
+// Binds the main window's net controls to the net model: the Net box with
+// its scan and the device watch, the Bitrate box, and the ID filter with
+// From, To, "&29-Bit", "&Add >", "< &Del", "x" and its list.
+class NetControls : public QObject {
+    Q_OBJECT
+
+public:
+    struct Widgets {
+        DropDownComboBox* net = nullptr;
+        QComboBox* bitrate = nullptr;
+        QLineEdit* from = nullptr;
+        QLineEdit* to = nullptr;
+        QCheckBox* range29 = nullptr;
+        QAbstractButton* add = nullptr;
+        QAbstractButton* del = nullptr;
+        QAbstractButton* clear = nullptr;
+        QListWidget* ranges = nullptr;
+    };
+    NetControls(QWidget* window, Widgets widgets, std::shared_ptr<MonitorNet> net, NetEnumeration& enumeration,
+                std::function<bool()> running);
+    ~NetControls() override;
+
+    // The model changed: the fields show it again.
+    void ShowModel();
+    void SetDecimalIds(bool decimal);
+
+    // Commands.
+    void OnAddRange();
+    void OnDeleteRange();
+    void OnNetChanged();
+    void OnBitrateConfigurator();
+    // A board socket came or went in the runtime folder.
+    void OnDeviceChange();
+    void RefreshIdFilterList();
+
+private:
+    void takeBitrateText();
+    void onRangeSelected(int row);
+    void onRangeActivated(int row);
+    void watchBoards();
+    std::set<std::string> boardSockets() const;
+
+    QWidget* window_;
+    Widgets widgets_;
+    std::shared_ptr<MonitorNet> net_;
+    NetEnumeration& enumeration_;
+    std::function<bool()> running_;
+    std::unique_ptr<net::IdEnableProgress> progress_;
+    QTimer* netChangedTimer_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    std::set<std::string> boards_;
+    std::vector<std::pair<std::int32_t, std::int32_t>> rangeRows_;
+    std::int32_t lastNet_ = -1;
+    bool showing_ = false;
+    bool decimal_ = false;
+};

@@ -1,0 +1,332 @@
+#include "shell/net_controls.h"
+
+#include "shell/drop_down_combo_box.h"
+#include "win/folders.h"
+#include "win/messagebox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileSystemWatcher>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kNetChangedDelay = 500ms;
+constexpr int kRangeRowLimit = 1024;
+constexpr std::int32_t kId29Flag = 0x20000000;
+const char* const kConfiguratorCaption = "Lumora Bitrate Configurator";
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.c_str());
+}
+
+// The progress window of a long identifier enable run.
+class ProgressWindow final : public net::IdEnableProgress {
+public:
+    explicit ProgressWindow(QWidget* owner) : owner_(owner) { }
+    void Show(int total) override
+    {
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 1, total, owner_);
+        dialog_->setWindowTitle(QStringLiteral("Enable/Disable CAN IDs..."));
+        dialog_->setMinimumDuration(0);
+        dialog_->show();
+    }
+    bool Cancelled() override { return dialog_ && dialog_->wasCanceled(); }
+    void Step(const std::string& text, int position) override
+    {
+        dialog_->setLabelText(latin1(text));
+        dialog_->setValue(position);
+        QApplication::processEvents();
+    }
+    void Close() override { dialog_.reset(); }
+
+private:
+    QWidget* owner_;
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
+}  // namespace
+
+NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<MonitorNet> net, NetEnumeration& enumeration,
+                         std::function<bool()> running)
+    : QObject(window), window_(window), widgets_(widgets), net_(std::move(net)), enumeration_(enumeration),
+      running_(std::move(running)), progress_(std::make_unique<ProgressWindow>(window)),
+      netChangedTimer_(new QTimer(this))
+{
+    net_->SetWindow(window);
+    net_->idProgress = progress_.get();
+    net_->fieldsChanged = [this] { ShowModel(); };
+    netChangedTimer_->setSingleShot(true);
+    netChangedTimer_->setInterval(kNetChangedDelay);
+    connect(netChangedTimer_, &QTimer::timeout, this, &NetControls::OnNetChanged);
+
+    connect(widgets_.net, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (showing_)
+            return;
+        net_->netText = text.toStdString();
+        netChangedTimer_->start();
+    });
+    connect(widgets_.net, &DropDownComboBox::droppedDown, this, [this] { enumeration_.StartNetEnum(widgets_.net); });
+
+    connect(widgets_.bitrate, &QComboBox::editTextChanged, this, [this] {
+        if (!showing_)
+            takeBitrateText();
+    });
+    connect(widgets_.bitrate, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (!net_->bitrateBox.IsConfigurator(index)) {
+            net_->bitrateBox.Select(index);
+            return;
+        }
+        // The box keeps what it showed before; the configurator follows.
+        const std::string before = net_->bitrateBox.text;
+        const int selected = net_->bitrateBox.selection;
+        QTimer::singleShot(0, this, [this, before, selected] {
+            net_->bitrateBox.selection = selected;
+            net_->bitrateBox.text = before;
+            ShowModel();
+            OnBitrateConfigurator();
+        });
+    });
+
+    connect(widgets_.add, &QAbstractButton::clicked, this, &NetControls::OnAddRange);
+    connect(widgets_.del, &QAbstractButton::clicked, this, &NetControls::OnDeleteRange);
+    connect(widgets_.clear, &QAbstractButton::clicked, this, [this] {
+        widgets_.from->clear();
+        widgets_.to->clear();
+    });
+    connect(widgets_.ranges, &QListWidget::currentRowChanged, this, &NetControls::onRangeSelected);
+    connect(widgets_.ranges, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { onRangeActivated(widgets_.ranges->row(item)); });
+
+    watchBoards();
+    ShowModel();
+    RefreshIdFilterList();
+}
+
+NetControls::~NetControls()
+{
+    net_->fieldsChanged = nullptr;
+    net_->idProgress = nullptr;
+    net_->SetWindow(nullptr);
+}
+
+void NetControls::ShowModel()
+{
+    showing_ = true;
+    const QString netText = latin1(net_->netText);
+    if (widgets_.net->currentText() != netText)
+        widgets_.net->setEditText(netText);
+
+    const net::BitrateBox& box = net_->bitrateBox;
+    QComboBox& bitrate = *widgets_.bitrate;
+    bool same = bitrate.count() == int(box.items.size());
+    for (int i = 0; same && i < bitrate.count(); ++i)
+        same = bitrate.itemText(i) == latin1(box.items[i].text);
+    if (!same) {
+        bitrate.clear();
+        for (const auto& item : box.items)
+            bitrate.addItem(latin1(item.text));
+    }
+    bitrate.setCurrentIndex(box.selection);
+    if (bitrate.currentText() != latin1(box.text))
+        bitrate.setEditText(latin1(box.text));
+    showing_ = false;
+}
+
+void NetControls::SetDecimalIds(bool decimal)
+{
+    decimal_ = decimal;
+    RefreshIdFilterList();
+}
+
+void NetControls::takeBitrateText()
+{
+    QComboBox& bitrate = *widgets_.bitrate;
+    net::BitrateBox& box = net_->bitrateBox;
+    box.text = bitrate.currentText().toStdString();
+    const int index = bitrate.currentIndex();
+    box.selection = index >= 0 && bitrate.itemText(index) == bitrate.currentText() ? index : -1;
+}
+
+void NetControls::OnAddRange()
+{
+    net::IdEnableTables& tables = net_->idTables();
+    const auto range = net::ReadIdRangeFields({widgets_.from->text().toStdString(), widgets_.to->text().toStdString(),
+                                               widgets_.range29->isChecked(), decimal_},
+                                              net_->linMode());
+    if (range.is29) {
+        net_->filter().AddRange(IdRange(range.first, range.last, true));
+    } else {
+        net::AddIdRange(tables, range);
+        if (running_())
+            net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
+                                progress_.get());
+    }
+    RefreshIdFilterList();
+}
+
+void NetControls::OnDeleteRange()
+{
+    net::IdEnableTables& tables = net_->idTables();
+    const auto range = net::ReadIdRangeFields({widgets_.from->text().toStdString(), widgets_.to->text().toStdString(),
+                                               widgets_.range29->isChecked(), decimal_},
+                                              net_->linMode());
+    if (range.is29) {
+        net_->filter().RemoveRange(IdRange(range.first, range.last, true));
+    } else {
+        const bool running = running_();
+        net::DeleteIdRange(tables, range, running);
+        if (running)
+            net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
+                                progress_.get());
+    }
+    RefreshIdFilterList();
+}
+
+void NetControls::RefreshIdFilterList()
+{
+    QListWidget& list = *widgets_.ranges;
+    const QSignalBlocker blocker(list);
+    list.clear();
+    rangeRows_.clear();
+    const auto addRow = [&](const std::string& text, std::int32_t first, std::int32_t last) {
+        if (int(rangeRows_.size()) >= kRangeRowLimit)
+            return;
+        list.addItem(latin1(text));
+        rangeRows_.emplace_back(first, last);
+    };
+    for (const auto& line : net::EnabledIdRuns(net_->idTables(), decimal_))
+        addRow(line.text, line.first, line.last);
+    const CAcceptanceFilter& filter = net_->filter();
+    const auto ranges = filter.Ranges();
+    char text[48];
+    if (filter.Mask() != 0 && !ranges.empty()) {
+        std::snprintf(text, sizeof text, "%08X # %08X", filter.Code(), filter.Mask());
+        addRow(text, -1, -1);
+    }
+    for (const IdRange& range : ranges) {
+        std::snprintf(text, sizeof text, decimal_ ? "%09d - %09d" : "%08X - %08X", range.from, range.to);
+        const std::int32_t flag = range.is29 ? kId29Flag : 0;
+        addRow(text, std::int32_t(range.from) | flag, std::int32_t(range.to) | flag);
+    }
+}
+
+void NetControls::onRangeSelected(int row)
+{
+    if (row < 0 || row >= int(rangeRows_.size()))
+        return;
+    const auto [first, last] = rangeRows_[row];
+    if (first == -1) {
+        widgets_.from->clear();
+        widgets_.to->clear();
+        return;
+    }
+    widgets_.range29->setChecked((first & kId29Flag) != 0);
+    const char* format = decimal_ ? "%d" : "%x";
+    char text[16];
+    std::snprintf(text, sizeof text, format, first & ~kId29Flag);
+    widgets_.from->setText(QString::fromLatin1(text));
+    std::snprintf(text, sizeof text, format, last & ~kId29Flag);
+    widgets_.to->setText(QString::fromLatin1(text));
+}
+
+// A double click deletes the range; the code/mask line belongs to the
+// acceptance filter dialog, which is not built yet.
+void NetControls::onRangeActivated(int row)
+{
+    if (row < 0 || row >= int(rangeRows_.size()) || rangeRows_[row].first == -1)
+        return;
+    onRangeSelected(row);
+    OnDeleteRange();
+}
+
+void NetControls::OnNetChanged()
+{
+    if (running_())
+        return;
+    const std::int32_t number = net::LeadingNetNumber(net_->netText);
+    const processing::BitrateTable& table = net_->bitrateTable;
+    const net::BitrateTableFlags& flags = net_->bitrateFlags;
+    if (!net_->linMode() && number != -1 && (!table.empty() || (!flags.fdEdited && !flags.defaultsAdded))) {
+        net::NetInterfaceRecord iface;
+        const bool probed = net::QueryNetInterface(net_->entryPoints(), number, false, iface) == 0;
+        if (flags.fdEdited || flags.defaultsAdded ||
+            (probed && ((iface.features & VYLAN_FEATURE_CAN_FD) || !table.empty()))) {
+            net::RebuildBitrateList(net_->bitrateBox, net_->bitrateTable, net_->bitrateFlags, probed ? &iface : nullptr,
+                                    true, false);
+            ShowModel();
+        }
+    }
+    lastNet_ = number;
+}
+
+void NetControls::OnBitrateConfigurator()
+{
+    const std::int32_t number = net_->ReadNetNumber();
+    net::NetInterfaceRecord iface;
+    const int probe = net::QueryNetInterface(net_->entryPoints(), number, net_->linMode(), iface);
+    if (probe != 0) {
+        const QString text =
+            probe == -1
+                ? QStringLiteral("The CAN net %1 is not available!\nSelect or enter an existent CAN net number.")
+                      .arg(number)
+                : QStringLiteral(
+                      "The bitrate configurator cannot be used with this CAN net.\nCheck for a CAN driver update.");
+        win::MessageBox(window_, text, QString::fromLatin1(kConfiguratorCaption), win::MB_OK | win::MB_ICONINFORMATION);
+        widgets_.net->setFocus();
+        return;
+    }
+    std::fprintf(stderr, "Lumora: the bit-rate configurator is not built yet (net %d)\n", number);
+}
+
+void NetControls::OnDeviceChange()
+{
+    if (widgets_.net->IsDroppedDown())
+        enumeration_.StartNetEnum(widgets_.net);
+    if (net_->netText.find(' ') != std::string::npos) {
+        if (const auto text =
+                net::RefreshedNetText(net_->entryPoints(), net_->netText, net_->linMode(), net_->netNames)) {
+            net_->netText = *text;
+            ShowModel();
+        }
+    }
+    netChangedTimer_->start();
+}
+
+std::set<std::string> NetControls::boardSockets() const
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(win::runtimeFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("CAN", 0) == 0 && entry.is_socket(error))
+            sockets.insert(name);
+    }
+    return sockets;
+}
+
+// Boards come and go with their device sockets in the runtime folder.
+void NetControls::watchBoards()
+{
+    boards_ = boardSockets();
+    watcher_ = new QFileSystemWatcher(this);
+    watcher_->addPath(QString::fromStdString(win::runtimeFolder().string()));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        std::set<std::string> now = boardSockets();
+        if (now == boards_)
+            return;
+        boards_ = std::move(now);
+        OnDeviceChange();
+    });
+}

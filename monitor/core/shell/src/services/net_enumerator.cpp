@@ -1,0 +1,115 @@
+#include "net_enumerator.h"
+
+#include <QComboBox>
+#include <QPointer>
+
+#include <condition_variable>
+#include <mutex>
+
+// What the worker and the GUI thread share; the worker keeps it alive
+// even when it outlives the window.
+struct NetEnumerator::Shared {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+    QPointer<QComboBox> box;
+    std::string fieldText;
+    net::NetScanRequests requests;
+
+    // Runs on the GUI thread later, unless the box is gone by then.
+    template <typename Call>
+    void post(Call call)
+    {
+        std::lock_guard lock(mutex);
+        if (box)
+            QMetaObject::invokeMethod(
+                box.data(),
+                [box = box, call] {
+                    if (box)
+                        call(*box);
+                },
+                Qt::QueuedConnection);
+    }
+};
+
+NetEnumerator::NetEnumerator(std::shared_ptr<MonitorNet> net)
+    : net_(std::move(net)), shared_(std::make_shared<Shared>())
+{ }
+
+NetEnumerator::~NetEnumerator()
+{
+    WaitForEnd(std::chrono::seconds(20));
+}
+
+void NetEnumerator::StartNetEnum(QComboBox* netBox)
+{
+    std::shared_ptr<Shared> shared = shared_;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->box != netBox) {
+            shared->box = netBox;
+            // Once the box goes, nothing more is posted to it.
+            QObject::connect(netBox, &QObject::destroyed, [shared] {
+                std::lock_guard lock(shared->mutex);
+                shared->box = nullptr;
+            });
+        }
+        shared->fieldText = netBox->currentText().toStdString();
+        ++shared->requests.requested;
+        shared->requests.stop = false;
+        if (shared->running)
+            return;  // the running scan starts over
+        shared->running = true;
+    }
+    if (worker_.joinable())
+        worker_.join();
+    const NetEntryPoints vylan = net_->entryPoints();
+    const bool linMode = net_->linMode();
+    const net::NetNameTable names = net_->netNames;
+    worker_ = std::thread([shared, vylan, linMode, names] {
+        net::NetScanSink sink;
+        sink.reset = [&] {
+            shared->post([](QComboBox& box) {
+                const QString text = box.currentText();
+                box.clear();
+                box.setEditText(text);
+            });
+        };
+        sink.add = [&](const std::string& entry, bool select) {
+            shared->post([text = QString::fromStdString(entry), select](QComboBox& box) {
+                box.addItem(text);
+                if (select)
+                    box.setCurrentIndex(box.count() - 1);
+            });
+        };
+        const auto fieldText = [&] {
+            std::lock_guard lock(shared->mutex);
+            return shared->fieldText;
+        };
+        for (;;) {
+            net::RunNetScans(vylan, linMode, names, fieldText, shared->requests, sink);
+            std::lock_guard lock(shared->mutex);
+            // A request that came in after the last check is served too.
+            if (shared->requests.stop || shared->requests.requested == shared->requests.handled) {
+                shared->running = false;
+                shared->ended.notify_all();
+                return;
+            }
+        }
+    });
+}
+
+bool NetEnumerator::WaitForEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(shared_->mutex);
+    shared_->requests.stop = true;
+    const bool ended = shared_->ended.wait_for(lock, limit, [&] { return !shared_->running; });
+    if (!ended)
+        shared_->box = nullptr;  // nothing more reaches the window
+    lock.unlock();
+    if (ended && worker_.joinable())
+        worker_.join();
+    else if (worker_.joinable())
+        worker_.detach();
+    return ended;
+}
