@@ -97,15 +97,22 @@ QWidget* CMonitorDlg::BuildTopRow()
     test1->hide();
     buttons->addStretch();
 
-    net->addWidget(AddControl(ids::kNetLabel, new QLabel(QStringLiteral("Ne&t:"), area)));
+    auto* netLabel = AddControl(ids::kNetLabel, new QLabel(QStringLiteral("Ne&t:"), area));
+    net->addWidget(netLabel);
     auto* netBox = AddControl(ids::kNet, new DropDownComboBox(area));
     netBox->setEditable(true);
     netBox->lineEdit()->setMaxLength(kTypeAheadLimits[0]);
+    netLabel->setBuddy(netBox);
     net->addWidget(netBox, 1);
-    net->addWidget(AddControl(ids::kBitrateLabel, new QLabel(QStringLiteral("&Bitrate:"), area)));
+    auto* bitrateLabel = AddControl(ids::kBitrateLabel, new QLabel(QStringLiteral("&Bitrate:"), area));
+    net->addWidget(bitrateLabel);
     auto* bitrate = AddControl(ids::kBitrate, new QComboBox(area));
+    bitrateLabel->setBuddy(bitrate);
     bitrate->setEditable(true);
     bitrate->lineEdit()->setMaxLength(kTypeAheadLimits[1]);
+    // Long user entries widen only the drop-down list, not the field.
+    bitrate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    bitrate->setMinimumContentsLength(kTypeAheadLimits[1] + 1);
     net->addWidget(bitrate);
     net->addWidget(AddControl(ids::kKbitUnit, new QLabel(QStringLiteral("kbit/s"), area)));
     net->addWidget(AddControl(ids::kHexUnit, new QLabel(QStringLiteral("hex."), area)));
@@ -130,10 +137,13 @@ QWidget* CMonitorDlg::BuildIdFilter()
         field->setMaximumWidth(80);
         return field;
     };
-    layout->addWidget(new QLabel(QStringLiteral("Fro&m:"), group), 0, 0);
-    layout->addWidget(edit(ids::kIdFrom), 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("T&o:"), group), 1, 0);
-    layout->addWidget(edit(ids::kIdTo), 1, 1);
+    for (const auto& [id, text, row] : {std::tuple{ids::kIdFrom, "Fro&m:", 0}, {ids::kIdTo, "T&o:", 1}}) {
+        auto* label = new QLabel(QString::fromLatin1(text), group);
+        auto* field = edit(id);
+        label->setBuddy(field);
+        layout->addWidget(label, row, 0);
+        layout->addWidget(field, row, 1);
+    }
     for (const auto& [id, text, row] : {std::tuple{ids::kAddRange, "&Add >", 0}, {ids::kDeleteRange, "< &Del", 1}}) {
         auto* button = AddControl(id, new QPushButton(QString::fromLatin1(text), group));
         button->setMaximumWidth(kButtonWidth);
