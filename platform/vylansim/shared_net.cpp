@@ -35,10 +35,11 @@ NetState* mapState(int32_t net)
     if (fd < 0)
         return nullptr;
     flock(fd, LOCK_EX);
+    // A file of another size (left by another build) is made anew.
     struct stat info { };
-    const bool fresh = fstat(fd, &info) == 0 && info.st_size == 0;
+    const bool fresh = fstat(fd, &info) != 0 || info.st_size != off_t(sizeof(NetState));
     void* mapped = MAP_FAILED;
-    if (!fresh || ftruncate(fd, sizeof(NetState)) == 0)
+    if (!fresh || (ftruncate(fd, 0) == 0 && ftruncate(fd, sizeof(NetState)) == 0))
         mapped = mmap(nullptr, sizeof(NetState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapped != MAP_FAILED && fresh)
         initialise(*static_cast<NetState*>(mapped));

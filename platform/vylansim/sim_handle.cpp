@@ -402,10 +402,14 @@ VYLAN_RESULT SimHandle::unitCommand(uint32_t code, void* record)
         return result;
     if (code == TVX_CREATE && unitSender_ == VYLAN_NO_HANDLE)
         canOpenDriverHost(net_, 0, 64, 1, 100, 0, &unitSender_);
-    if (code == TVX_START || code == TVX_STOP) {
-        const auto& config = *static_cast<const EIU_CONFIG*>(record);
-        const bool timed = code == TVX_START && config.mode_trigger == TVX_TRIGGER_TIMESTAMP &&
-                           config.timestamp_send != TVX_TIMESTAMP_NEVER;
+    // The unit runs by its configuration, which a later configure changes.
+    if (code == TVX_START || code == TVX_STOP || code == TVX_CONFIGURE) {
+        const auto [timed, config] = shared_->locked([&](NetState& state) {
+            const UnitSlot& slot = state.units[static_cast<const EIU_CONFIG*>(record)->unit];
+            return std::pair(slot.started && slot.config.mode_trigger == TVX_TRIGGER_TIMESTAMP &&
+                                 slot.config.timestamp_send != TVX_TIMESTAMP_NEVER,
+                             slot.config);
+        });
         BitrateDetails details{};
         const bool rated = canIoctl(carrier_, VYLAN_IOCTL_GET_BITRATE_DETAILS, &details) == VYLAN_SUCCESS &&
                            details.valid == 0 && details.rate > 0;

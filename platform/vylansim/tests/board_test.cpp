@@ -159,22 +159,22 @@ TEST_F(SimulatedBoard, UnitsFiredInAnotherProcessArriveAsErrorEvents)
     ASSERT_EQ(canSetBaudrate(handle, 2), VYLAN_SUCCESS);
     ASSERT_EQ(canIdAdd(handle, VYLAN_EV_CAN_ERROR_EXT), VYLAN_SUCCESS);
     ASSERT_EQ(runPeer({"unit", std::to_string(kCanNet), "manual"}), 0);
-    ASSERT_EQ(runPeer({"unit", std::to_string(kCanNet), "timestamp"}), 0);
+    ASSERT_EQ(runPeer({"unit", std::to_string(kCanNet), "timestamp", "3"}), 0);
 
     // Each peer sets the bit rate, which restarts the counters.
-    for (int injection = 0; injection < 2; ++injection) {
+    for (const uint8_t txErrors : {8, 8, 16, 24}) {
         CMSG_T event{};
         int32_t count = 1;
         ASSERT_EQ(canReadT(handle, &event, &count, nullptr), VYLAN_SUCCESS);
         EXPECT_EQ(event.id, VYLAN_EV_CAN_ERROR_EXT);
         EXPECT_EQ(event.data[1], 0x0B) << "the unit's ECC";
-        EXPECT_EQ(event.data[2], 1);
-        EXPECT_EQ(event.data[3], 8);
+        EXPECT_EQ(event.data[2], txErrors / 8);
+        EXPECT_EQ(event.data[3], txErrors);
     }
     CAN_CTRL_STATE state{};
     ASSERT_EQ(canIoctl(handle, VYLAN_IOCTL_GET_CTRL_STATUS, &state), VYLAN_SUCCESS);
-    EXPECT_EQ(state.rcv_err_counter, 1);
-    EXPECT_EQ(state.xmit_err_counter, 8);
+    EXPECT_EQ(state.rcv_err_counter, 3);
+    EXPECT_EQ(state.xmit_err_counter, 24);
 }
 
 TEST_F(SimulatedBoard, UnitsAreFewAndRefuseBadInput)

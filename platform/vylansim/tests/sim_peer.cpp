@@ -1,13 +1,15 @@
 // The other process on a simulated net for the board's tests:
 //   vylansim_peer fd NET COUNT          sets a CAN FD rate, writes COUNT 64-byte frames, id 0x123
 //   vylansim_peer lin NET ID            writes one LIN frame on a LIN transmit handle
-//   vylansim_peer unit NET manual|timestamp
+//   vylansim_peer unit NET manual|timestamp [REPEAT]
 //                                       arms a unit and fires it by hand, or 20 ms ahead
+//                                       REPEAT times, 1 ms apart
 //   vylansim_peer irig NET CONFIG YEAR  configures the net's IRIG-B receiver
 // Prints nothing; the exit code is 0 on success.
 #include "vylan/eiu.h"
 #include "vylan/vylan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,7 @@ bool lin(VYLAN_HANDLE handle, int id)
            canWrite(handle, &frame, &len, nullptr) == VYLAN_SUCCESS && len == 1;
 }
 
-bool unit(VYLAN_HANDLE handle, const std::string& how)
+bool unit(VYLAN_HANDLE handle, const std::string& how, uint32_t repeat)
 {
     EIU_CONFIG config{};
     if (canSetBaudrate(handle, 2) != VYLAN_SUCCESS || canIoctl(handle, TVX_CREATE, &config) != VYLAN_SUCCESS)
@@ -57,6 +59,10 @@ bool unit(VYLAN_HANDLE handle, const std::string& how)
     config.mode_trigger = TVX_TRIGGER_TIMESTAMP;
     config.timestamp_send = TVX_TIMESTAMP_NEVER;
     config.trigger_ecc = 0x0B;
+    if (repeat > 1) {
+        config.mode_repeat = TVX_REPEAT;
+        config.repeat = repeat;
+    }
     if (how == "timestamp") {
         uint64_t now = 0, frequency = 0;
         canIoctl(handle, VYLAN_IOCTL_GET_TIMESTAMP, &now);
@@ -74,7 +80,7 @@ bool unit(VYLAN_HANDLE handle, const std::string& how)
         status.unit = config.unit;
         canIoctl(handle, TVX_STATUS, &status);
     }
-    return status.state == TVX_STATE_FINISHED && status.repeat_counter == 1;
+    return status.state == TVX_STATE_FINISHED && status.repeat_counter == std::max(repeat, 1u);
 }
 
 bool irig(VYLAN_HANDLE handle, int configuration, int year)
@@ -106,7 +112,7 @@ int main(int argc, char** argv)
     else if (what == "lin")
         done = lin(handle, std::atoi(argv[3]));
     else if (what == "unit")
-        done = unit(handle, argv[3]);
+        done = unit(handle, argv[3], argc == 5 ? uint32_t(std::atoi(argv[4])) : 1);
     else if (what == "irig" && argc == 5)
         done = irig(handle, std::atoi(argv[3]), std::atoi(argv[4]));
     return canClose(handle) == VYLAN_SUCCESS && done ? 0 : 1;
