@@ -1,11 +1,14 @@
 #include "line_parsers.h"
 
 #include "pointer_array_internal.h"
+#include "quoted_text.h"
 #include "tokenizer.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace dbc_detail {
 namespace {
@@ -15,57 +18,89 @@ uint32_t lengthMask(uint32_t length)
     return length >= 32 ? 0xFFFFFFFFu : (1u << length) - 1;
 }
 
+std::string orEmpty(const char* token)
+{
+    return token ? token : "";
+}
+
+// A piece of a text that goes on in the next line ends with a line break,
+// whatever line end the file uses; a piece that only filled the line
+// buffer goes on without one.
+void appendLinePiece(std::string& text, std::string_view piece)
+{
+    const bool lineEnds = piece.ends_with('\n');
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
+        piece.remove_suffix(1);
+    text += piece;
+    if (lineEnds)
+        text += '\n';
+}
+
+// The text of a comment from start (after its opening quote) up to its
+// closing quote, over as many lines as it takes; false when the file ends
+// first.
+bool readCommentText(ParseContext& context, char* start, std::string& text)
+{
+    for (char* piece = start;; piece = context.reader.line()) {
+        if (char* close = FindClosingQuote(piece)) {
+            text.append(piece, close);
+            break;
+        }
+        appendLinePiece(text, piece);
+        if (!context.reader.next())
+            return false;
+    }
+    text.resize(UnescapeQuotes(text.data()));
+    return true;
+}
+
 }  // namespace
 
-bool IsCommentLine(const char* line)
+bool IsCommentLine(char* line)
 {
-    return StartsWith(line, "CM_ ");
+    return IsKeywordLine(line, "CM_ ");
 }
-bool IsValueDescriptionLine(const char* line)
+bool IsValueDescriptionLine(char* line)
 {
-    return StartsWith(line, "VAL_ ");
+    return IsKeywordLine(line, "VAL_ ");
 }
-bool IsValueTypeLine(const char* line)
+bool IsValueTypeLine(char* line)
 {
-    return StartsWith(line, "SIG_VALTYPE_ ");
+    return IsKeywordLine(line, "SIG_VALTYPE_ ");
 }
 
 // CM_ BO_ id "text"; and CM_ SG_ id signal "text"; other comments are
-// skipped. A text that does not end on its own line is skipped up to the
-// next line with a double quote and dropped.
+// skipped. A text may go on over several lines and is kept whole.
 void ParseComment(ParseContext& context)
 {
-    char* line = context.reader.line();
+    char* line = SkipIndent(context.reader.line());
     char* open = std::strchr(line, '"');
-    char* close = open ? std::strchr(open + 1, '"') : nullptr;
-    if (!close) {
-        while (context.reader.next() && !std::strchr(context.reader.line(), '"')) { }
+    if (!open)
         return;
-    }
     *open = '\0';
-    *close = '\0';
-    const char* text = open + 1;
-    if (*text == '\0')
-        return;
-
+    // The line buffer is reused for the lines of a longer text: what names
+    // the comment's owner is taken first.
     constexpr const char* kDelimiters = " \r\n";
     Tokenizer tokens(line);
     tokens.next(kDelimiters);  // CM_
-    const char* kind = tokens.next(kDelimiters);
-    const char* id = kind ? tokens.next(kDelimiters) : nullptr;
-    if (!id)
+    const std::string kind = orEmpty(tokens.next(kDelimiters));
+    const std::string id = orEmpty(tokens.next(kDelimiters));
+    const std::string name = orEmpty(tokens.next(kDelimiters));
+    std::string text;
+    if (!readCommentText(context, open + 1, text) || text.empty() || id.empty())
         return;
+
     const char** comment = nullptr;
-    if (std::strcmp(kind, "BO_") == 0) {
-        if (DbcMessage* message = context.findMessage(uint32_t(DbcParseULong(id, nullptr))))
+    const auto messageId = uint32_t(DbcParseULong(id.c_str(), nullptr));
+    if (kind == "BO_") {
+        if (DbcMessage* message = context.findMessage(messageId))
             comment = &message->comment;
-    } else if (std::strcmp(kind, "SG_") == 0) {
-        const char* name = tokens.next(kDelimiters);
-        if (DbcSignal* signal = name ? context.findSignal(uint32_t(DbcParseULong(id, nullptr)), name) : nullptr)
+    } else if (kind == "SG_" && !name.empty()) {
+        if (DbcSignal* signal = context.findSignal(messageId, name.c_str()))
             comment = &signal->comment;
     }
     if (comment) {
-        if (const char* pooled = context.intern(text))
+        if (const char* pooled = context.intern(text.c_str()))
             *comment = pooled;
     }
 }
@@ -74,7 +109,7 @@ void ParseComment(ParseContext& context)
 void ParseValueDescriptions(ParseContext& context)
 {
     constexpr const char* kDelimiters = " ;\r\n";
-    Tokenizer tokens(context.reader.line());
+    Tokenizer tokens(SkipIndent(context.reader.line()));
     tokens.next(kDelimiters);  // VAL_
     const char* id = tokens.next(kDelimiters);
     // Descriptions of environment variables name no message.
@@ -88,11 +123,12 @@ void ParseValueDescriptions(ParseContext& context)
     const uint32_t mask = lengthMask(signal->length);
     char* rest = tokens.rest();
     while (char* open = std::strchr(rest, '"')) {
-        char* close = std::strchr(open + 1, '"');
+        char* close = FindClosingQuote(open + 1);
         if (!close)
             return;
         *open = '\0';
         *close = '\0';
+        UnescapeQuotes(open + 1);
         auto* desc = static_cast<DbcValueDesc*>(std::calloc(1, sizeof(DbcValueDesc)));
         if (!desc) {
             context.fail("invalid VAL_ def");
@@ -116,7 +152,7 @@ void ParseValueDescriptions(ParseContext& context)
 void ParseValueType(ParseContext& context)
 {
     constexpr const char* kDelimiters = " :;\r\n";
-    Tokenizer tokens(context.reader.line());
+    Tokenizer tokens(SkipIndent(context.reader.line()));
     tokens.next(kDelimiters);  // SIG_VALTYPE_
     const char* id = tokens.next(kDelimiters);
     const char* name = id ? tokens.next(kDelimiters) : nullptr;

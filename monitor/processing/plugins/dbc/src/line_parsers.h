@@ -4,11 +4,13 @@
 
 namespace dbc_detail {
 
-bool IsMessageLine(const char* line);
-bool IsSignalLine(const char* line);
-bool IsCommentLine(const char* line);
-bool IsValueDescriptionLine(const char* line);
-bool IsValueTypeLine(const char* line);
+// Keyword lines, indented or not; each keyword with its trailing blank, so
+// that VAL_TABLE_ lines are not VAL_ lines.
+bool IsMessageLine(char* line);
+bool IsSignalLine(char* line);
+bool IsCommentLine(char* line);
+bool IsValueDescriptionLine(char* line);
+bool IsValueTypeLine(char* line);
 
 // The current line is a BO_ line: reads it and the SG_ lines after it and
 // appends the message. Returns true when it read a line beyond the block,

@@ -1,5 +1,6 @@
 #include "line_parsers.h"
 
+#include "quoted_text.h"
 #include "tokenizer.h"
 #include "tree_internal.h"
 
@@ -56,13 +57,13 @@ void placeSignal(ParseContext& context, DbcMessage* message, DbcSignal* signal)
 bool takeUnit(ParseContext& context, char* line, DbcSignal* signal)
 {
     char* open = std::strchr(line, '"');
-    char* close = open ? std::strchr(open + 1, '"') : nullptr;
+    char* close = open ? FindClosingQuote(open + 1) : nullptr;
     if (!close) {
         context.fail("invalid SG_ def: unit missing");
         return false;
     }
     *close = '\0';
-    if (close > open + 1 && !(signal->unit = context.intern(open + 1)))
+    if (UnescapeQuotes(open + 1) > 0 && !(signal->unit = context.intern(open + 1)))
         return false;
     std::memset(open, ' ', size_t(close - open) + 1);
     return true;
@@ -203,19 +204,19 @@ DbcMessage* parseMessageLine(ParseContext& context, char* line)
 
 }  // namespace
 
-bool IsMessageLine(const char* line)
+bool IsMessageLine(char* line)
 {
-    return StartsWith(line, "BO_ ");
+    return IsKeywordLine(line, "BO_ ");
 }
 
-bool IsSignalLine(const char* line)
+bool IsSignalLine(char* line)
 {
-    return StartsWith(line, "SG_ ") || (line[0] == ' ' && StartsWith(line + 1, "SG_ "));
+    return IsKeywordLine(line, "SG_ ");
 }
 
 bool ParseMessageBlock(ParseContext& context)
 {
-    DbcMessage* message = parseMessageLine(context, context.reader.line());
+    DbcMessage* message = parseMessageLine(context, SkipIndent(context.reader.line()));
     if (!message)
         return false;
     bool lineLeft = false;
@@ -224,7 +225,7 @@ bool ParseMessageBlock(ParseContext& context)
             lineLeft = true;
             break;
         }
-        if (DbcSignal* signal = parseSignal(context, context.reader.line()))
+        if (DbcSignal* signal = parseSignal(context, SkipIndent(context.reader.line())))
             placeSignal(context, message, signal);
     }
     // Even after an error the message keeps what was read, as the rest of

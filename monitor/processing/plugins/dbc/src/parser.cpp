@@ -12,12 +12,11 @@ using namespace dbc_detail;
 
 namespace {
 
-// The first BO_ line has to come within this many lines.
-constexpr int kMessageSearchLines = 99;
-
+// Whatever comes before the first message (real files put hundreds of
+// value tables there) is skipped.
 bool findFirstMessage(ParseContext& context)
 {
-    while (context.reader.next() && context.reader.lineNumber() <= kMessageSearchLines) {
+    while (context.reader.next()) {
         if (IsMessageLine(context.reader.line()))
             return true;
     }
@@ -29,7 +28,7 @@ bool findFirstMessage(ParseContext& context)
 // still to be dispatched.
 bool dispatchLine(ParseContext& context)
 {
-    const char* line = context.reader.line();
+    char* line = context.reader.line();
     if (IsMessageLine(line))
         return ParseMessageBlock(context);
     if (IsCommentLine(line))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 namespace dbc_detail {
 namespace {
@@ -31,10 +32,28 @@ __attribute__((format(printf, 2, 3))) void appendFormat(std::string& text, const
     va_end(args);
 }
 
+// A text in double quotes, its own quotes doubled, so that a spreadsheet
+// reads separators, quotes and line breaks in it as part of the text.
+void appendQuoted(std::string& line, std::string_view text)
+{
+    line += '"';
+    for (char c : text) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+// Free text (names, comments, units) is quoted where it would otherwise
+// split the row, and written as it is elsewhere.
 void appendField(std::string& line, const char* text)
 {
-    if (text)
-        line += text;
+    const std::string_view field = text ? text : "";
+    if (field.find_first_of(";\"\r\n") != std::string_view::npos)
+        appendQuoted(line, field);
+    else
+        line += field;
     line += ';';
 }
 
@@ -72,8 +91,8 @@ void appendSignalPart(std::string& line, const DbcSignal& signal)
     appendScaling(line, signal.offset);
     appendField(line, signal.unit);
 
-    std::string values = "\"";
-    std::string texts = "\"";
+    std::string values;
+    std::string texts;
     DbcIterator it = DbcIterBegin(signal.valueDescs);
     while (const DbcValueDesc* desc = DbcNextValueDesc(&it)) {
         appendFormat(values, "%u\n", desc->value);
@@ -81,7 +100,10 @@ void appendSignalPart(std::string& line, const DbcSignal& signal)
             texts += desc->text;
         texts += '\n';
     }
-    line += values + "\";" + texts + "\";";
+    appendQuoted(line, values);
+    line += ';';
+    appendQuoted(line, texts);
+    line += ';';
 }
 
 // Every line feed goes out as CR LF, also those inside quoted fields.

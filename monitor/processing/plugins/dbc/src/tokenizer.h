@@ -9,6 +9,16 @@ inline bool StartsWith(const char* line, const char* prefix)
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// A keyword line may be indented by any blanks and tabs.
+inline char* SkipIndent(char* line)
+{
+    return line + std::strspn(line, " \t");
+}
+inline bool IsKeywordLine(char* line, const char* keyword)
+{
+    return StartsWith(SkipIndent(line), keyword);
+}
+
 // Splits a line in place, like strtok_r: runs of delimiters separate tokens
 // and each token is terminated where its delimiter was. The delimiters may
 // change from one token to the next.

@@ -42,6 +42,22 @@ TEST(DbcConvert, BatchRunWritesTheExpectedTableAndNothingElse)
     EXPECT_TRUE(holdsNoFiles(orvek::test::settingsFolder())) << "no registry or INI file";
 }
 
+// Files as real databases write them: keyword lines indented by blanks and
+// tabs, hundreds of value tables before the first message, free text with
+// separators, quotes (escaped in the file) and line breaks.
+TEST(DbcConvert, RealWorldFilesGiveTheExpectedTables)
+{
+    const fs::path scratch = orvek::test::makeScratchFolder("convert-tables");
+    for (const char* name : {"indented", "value_tables_first", "free_text"}) {
+        SCOPED_TRACE(name);
+        const fs::path in = corpusPath("tables") / (std::string(name) + ".dbc");
+        const fs::path out = scratch / (std::string(name) + ".csv");
+        const DbcConvertResult result = ConvertDbcToCsv(in, out);
+        EXPECT_EQ(result.exitCode, 0) << result.message;
+        EXPECT_EQ(readBytes(out), readBytes(corpusPath("tables") / (std::string(name) + ".csv")));
+    }
+}
+
 TEST(DbcConvert, FailuresAreReportedAndWriteNoTable)
 {
     const fs::path scratch = orvek::test::makeScratchFolder("convert-errors");

@@ -47,15 +47,15 @@ TEST(DbcParserErrors, TreeKeepsWhatWasReadBeforeTheError)
     EXPECT_EQ(layout(*message(*unitMissing, 1)), (std::vector<std::string>{"A@always"}));
 }
 
-TEST(DbcParserErrors, FirstMessageMustComeWithinNinetyNineLines)
+TEST(DbcParserErrors, FirstMessageMayComeAfterAnyNumberOfLines)
 {
     const Database late = parseFile(corpusPath("bo_after_line_99.dbc"));
-    EXPECT_STREQ(DbcGetErrorText(late.get()), "\"BO_\" not found");
-    EXPECT_EQ(DbcCount(late->messages), 0u);
+    EXPECT_EQ(DbcGetErrorText(late.get()), nullptr);
+    EXPECT_EQ(DbcCount(late->messages), 1u);
 
-    const Database inTime = parseText(std::string(98, '\n') + "BO_ 1 M: 8 N\n");
-    EXPECT_EQ(DbcGetErrorText(inTime.get()), nullptr);
-    EXPECT_EQ(DbcCount(inTime->messages), 1u);
+    const Database farOff = parseText(std::string(5000, '\n') + "BO_ 1 M: 8 N\n");
+    EXPECT_EQ(DbcGetErrorText(farOff.get()), nullptr);
+    EXPECT_EQ(DbcCount(farOff->messages), 1u);
 }
 
 TEST(DbcParserErrors, LinesLongerThanTheBufferAreReadAsSeveralLines)

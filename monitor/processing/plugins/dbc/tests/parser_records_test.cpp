@@ -129,10 +129,10 @@ TEST(DbcParserRecords, CommentsValueDescriptionsAndWindows1252Texts)
     const DbcMessage* cabin = message(*db, 101);
     ASSERT_TRUE(lights && cabin);
 
-    // A comment ends at its second double quote, escaped or not.
-    EXPECT_EQ(text(lights->comment), "Light control \\");
+    // An escaped quote belongs to the text; a comment over two lines is kept whole.
+    EXPECT_EQ(text(lights->comment), "Light control \"front\" unit");
     EXPECT_EQ(text(signal(*lights, "Headlight")->comment), "State of the headlight");
-    EXPECT_EQ(text(signal(*lights, "Offset8")->comment), "<null>") << "comments over two lines are dropped";
+    EXPECT_EQ(text(signal(*lights, "Offset8")->comment), "first line\nsecond line");
     EXPECT_EQ(text(signal(*lights, "Raw32")->comment), "<null>") << "empty comments are dropped";
 
     EXPECT_EQ(text(cabin->name), "K\xFChlung");
