@@ -245,6 +245,29 @@ int DeleteIdRange(IdEnableTables& tables, const TypedIdRange& range, bool runnin
     return removed;
 }
 
+bool ApplyWantedIdStates(IdEnableTables& tables, const std::array<std::uint8_t, kIdTableSize>& wanted, bool running)
+{
+    bool changed = false;
+    for (int id = 0; id < kIdTableSize - 1; ++id) {
+        std::uint8_t& active = tables.active[id];
+        if (wanted[id] == kIdToEnable && active == kIdDisabled) {
+            active = tables.edited[id] = kIdToEnable;
+            ++tables.enabledCount;
+            changed = true;
+        } else if (wanted[id] == kIdToDisable && active > kIdToDisable) {
+            // While running only what is on the handle waits for removal.
+            if (running && active != kIdEnabled)
+                continue;
+            active = running ? kIdToDisable : kIdDisabled;
+            tables.edited[id] = kIdDisabled;
+            if (tables.enabledCount > 0)
+                --tables.enabledCount;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void ApplyIdEnables(IdEnableTables& tables, const NetEntryPoints& vylan, VYLAN_HANDLE rxHandle, MessageSink& sink,
                     IdEnableProgress* progress, const IdEnableLimits& limits)
 {

@@ -203,3 +203,32 @@ TEST(IdOperations, LinIdentifiersAreRegionsOfOneIdentifier)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IdRanges, WantedStatesOfTheCanopenDialog)
+{
+    IdEnableTables tables;
+    AddIdRange(tables, {0x180, 0x181, false});
+    tables.active[0x181] = kIdEnabled;  // on the handle
+    std::array<std::uint8_t, kIdTableSize> wanted{};
+    EXPECT_FALSE(ApplyWantedIdStates(tables, wanted, true)) << "nothing wanted, nothing changed";
+
+    wanted[0x180] = kIdToDisable;  // not on the handle yet: stays while running
+    wanted[0x181] = kIdToDisable;
+    wanted[0x700] = kIdToEnable;
+    wanted[0x7FF] = kIdToEnable;  // never changed here
+    EXPECT_TRUE(ApplyWantedIdStates(tables, wanted, true));
+    EXPECT_EQ(tables.active[0x180], kIdToEnable);
+    EXPECT_EQ(tables.active[0x181], kIdToDisable);
+    EXPECT_EQ(tables.active[0x700], kIdToEnable);
+    EXPECT_EQ(tables.active[0x7FF], kIdDisabled);
+    EXPECT_EQ(tables.enabledCount, 2u);
+
+    EXPECT_TRUE(ApplyWantedIdStates(tables, wanted, false));
+    EXPECT_EQ(tables.active[0x180], kIdDisabled);
+    EXPECT_EQ(tables.enabledCount, 1u);
+    EXPECT_FALSE(ApplyWantedIdStates(tables, wanted, false)) << "enabling an enabled identifier changes nothing";
+}
+
+}  // namespace

@@ -63,6 +63,11 @@ int AddIdRange(IdEnableTables& tables, const TypedIdRange& range);
 // only for identifiers that were enabled. Returns how many were removed.
 int DeleteIdRange(IdEnableTables& tables, const TypedIdRange& range, bool running);
 
+// The answer of the CANopen identifiers dialog: per identifier 1 to
+// disable, 2 to enable, anything else to leave. Identifier 2047 is never
+// changed here. Returns whether anything changed.
+bool ApplyWantedIdStates(IdEnableTables& tables, const std::array<std::uint8_t, kIdTableSize>& wanted, bool running);
+
 // The progress window of a long enable run.
 class IdEnableProgress {
 public:

@@ -1,0 +1,148 @@
+// The main window's net controls bound to the net model: the ID filter
+// commands, the Bitrate box and the watch on the board sockets.
+#include "shell/drop_down_combo_box.h"
+#include "shell/net_controls.h"
+
+#include "testsupport/test_folders.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class CountingEnumeration final : public NetEnumeration {
+public:
+    void StartNetEnum(QComboBox*) override { ++starts; }
+    bool WaitForEnd(std::chrono::milliseconds) override { return true; }
+    int starts = 0;
+};
+
+QStringList rows(const QListWidget& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts << list.item(i)->text();
+    return texts;
+}
+
+// A board socket appearing in the runtime folder, as the driver host makes them.
+class BoardSocket {
+public:
+    explicit BoardSocket(const std::string& name)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const auto path = (orvek::test::runtimeFolder() / name).string();
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        path_ = path;
+    }
+    ~BoardSocket()
+    {
+        ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace
+
+class NetControlsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        widgets.net = new DropDownComboBox(window.get());
+        widgets.net->setEditable(true);
+        widgets.bitrate = new QComboBox(window.get());
+        widgets.bitrate->setEditable(true);
+        widgets.from = new QLineEdit(window.get());
+        widgets.to = new QLineEdit(window.get());
+        widgets.range29 = new QCheckBox(window.get());
+        widgets.add = new QPushButton(window.get());
+        widgets.del = new QPushButton(window.get());
+        widgets.clear = new QPushButton(window.get());
+        widgets.ranges = new QListWidget(window.get());
+        net =
+            std::make_shared<MonitorNet>(LinkedVylan{&canOpen, &canClose, &canIdAdd, &canIdDelete, &canStatus,
+                                                     &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead, &canTake});
+        controls = new NetControls(window.get(), widgets, net, enumeration, [] { return false; });
+    }
+    void cleanup() { window.reset(); }
+
+    void addAndDeleteRanges()
+    {
+        const auto command = [&](QPushButton* button, const char* from, const char* to, bool is29) {
+            widgets.from->setText(from);
+            widgets.to->setText(to);
+            widgets.range29->setChecked(is29);
+            button->click();
+        };
+        auto* add = static_cast<QPushButton*>(widgets.add);
+        auto* del = static_cast<QPushButton*>(widgets.del);
+        command(add, "10", "1F", false);
+        command(add, "100", "2FF", true);
+        command(del, "15", "16", false);
+        command(add, "-5", "3", false);  // a negative bound counts as empty
+        QCOMPARE(rows(*widgets.ranges), (QStringList{"000 - 003", "010 - 014", "017 - 01F", "00000100 - 000002FF"}));
+        QCOMPARE(net->idTables().enabledCount, 4u + 5u + 9u);
+
+        widgets.ranges->setCurrentRow(3);
+        QVERIFY(widgets.range29->isChecked());
+        QCOMPARE(widgets.from->text(), QStringLiteral("100"));
+        QCOMPARE(widgets.to->text(), QStringLiteral("2ff"));
+        static_cast<QPushButton*>(widgets.clear)->click();
+        QVERIFY(widgets.from->text().isEmpty() && widgets.to->text().isEmpty());
+
+        controls->SetDecimalIds(true);
+        QCOMPARE(rows(*widgets.ranges).first(), QStringLiteral("0000 - 0003"));
+    }
+
+    void typedBitrateBecomesItsEntry()
+    {
+        QCOMPARE(widgets.bitrate->count(), 20);
+        QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("DEFAULT"));
+        widgets.bitrate->setEditText("250");
+        QCOMPARE(net->bitrateBox.selection, -1);
+        QCOMPARE(net->OpenRequest().bitrateWord, 4u);
+        QCOMPARE(widgets.bitrate->currentIndex(), 6);
+        QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250.0"));
+    }
+
+    void boardsComingAndGoingRefreshTheNetField()
+    {
+        widgets.net->setEditText("44 - old board");
+        QCOMPARE(net->netText, std::string("44 - old board"));
+        widgets.net->showPopup();
+        QCOMPARE(enumeration.starts, 1);
+        {
+            BoardSocket arrived("CAN7E");
+            QTRY_COMPARE(widgets.net->currentText(), QStringLiteral("44 - (removed)"));
+            QVERIFY2(enumeration.starts >= 2, "an open list is scanned again");
+        }
+        widgets.net->hidePopup();
+    }
+
+private:
+    std::unique_ptr<QWidget> window;
+    NetControls::Widgets widgets;
+    std::shared_ptr<MonitorNet> net;
+    CountingEnumeration enumeration;
+    NetControls* controls = nullptr;
+};
+
+QTEST_MAIN(NetControlsTest)
+#include "net_controls_test.moc"
