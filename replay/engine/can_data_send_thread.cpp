@@ -33,6 +33,7 @@ CanDataSendThread::CanDataSendThread(QObject* window, bool hwSchedule, bool canF
 CanDataSendThread::~CanDataSendThread()
 {
     requestStop();
+    wait();
     closeNet();
     if (pollHandle_ != VYLAN_NO_HANDLE)
         canClose(pollHandle_);
@@ -158,7 +159,10 @@ bool CanDataSendThread::startSending()
 {
     if (!playList_ || sendHandle_ == VYLAN_NO_HANDLE)
         return false;
-    start(QThread::HighestPriority);
+    if (thread_.joinable())
+        return false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
     return true;
 }
 
@@ -188,6 +192,12 @@ void CanDataSendThread::requestStop()
     closeNet();  // a blocked send returns
     setPaused(false);
     wait();
+}
+
+void CanDataSendThread::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void CanDataSendThread::closeNet()
@@ -262,6 +272,7 @@ void CanDataSendThread::run()
     } else {
         post(new ModeEvent(kModeStopped));
     }
+    running_ = false;
 }
 
 }  // namespace replay

@@ -215,7 +215,7 @@ void presetFdChoice(const BitrateChoiceList& choices, const QString& c6, const Q
     }
     presets.bitratePosition =
         choices.find(BitrateSetting::fromNumeric({}, static_cast<std::uint32_t>(presets.calcNominalKbit) * 1000,
-                                             static_cast<std::uint32_t>(presets.calcDataKbit) * 1000));
+                                                 static_cast<std::uint32_t>(presets.calcDataKbit) * 1000));
     BitrateDetails details;
     if (presets.bitratePosition < 0 && timingDetails(c6, controller, presets, details))
         presets.bitratePosition = choices.findFdByDetails(details);

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include <thread>
+
 #include <QElapsedTimer>
-#include <QThread>
+#include <QObject>
 
 #include "bitrate/bitrate_setting.h"
 #include "replay/play_list.h"
@@ -19,11 +21,15 @@ namespace replay {
 // the interface with the recorded spacing, by its own schedule on the shared
 // clock (software) or stamped with the interface's send times (hardware),
 // optionally repeating. It reports back only by events posted to the window.
-class CanDataSendThread : public QThread {
+// The thread is a standard thread, so that its hand-overs are the standard
+// library's, which the thread checker sees.
+class CanDataSendThread {
 public:
     CanDataSendThread(QObject* window, bool hwSchedule, bool canFd, int net, const BitrateSetting& bitrate,
                       double nominalKbit, double dataKbit);
-    ~CanDataSendThread() override;
+    ~CanDataSendThread();
+    CanDataSendThread(const CanDataSendThread&) = delete;
+    CanDataSendThread& operator=(const CanDataSendThread&) = delete;
 
     void setRepeat(int repeatLimit, int repeatPauseMs);
     // May be called while playing; switching on restarts the count.
@@ -47,11 +53,13 @@ public:
     // frames counted since the run began; true when both are 0.
     bool pollBusState(int* state, int* errorFrames);
     int repeatCount() const { return repeatCounter_.load(); }
-
-protected:
-    void run() override;
+    // The thread has started and not yet ended.
+    bool isRunning() const { return running_.load(); }
+    // Waits until the thread has ended (at once when it never started).
+    void wait();
 
 private:
+    void run();
     bool runSoftwareSchedule();
     bool sendSoftwareSchedule();
     bool sendHardwareSchedule();
@@ -92,6 +100,8 @@ private:
     std::uint64_t lastFrameUs_ = 0;
     std::uint64_t lastInterfaceTime_ = 0;
 
+    std::thread thread_;
+    std::atomic<bool> running_{false};
     std::mutex controlLock_;
     std::condition_variable controlCondition_;  // pause, resume and stop
     bool paused_ = false;

@@ -1,0 +1,296 @@
+// Playback end to end: the run plays onto net 42 of the driver host while
+// a receiver in a process of its own records what arrives.
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "replay/can_data_send_thread.h"
+#include "replay/play_events.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+namespace replay {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNet = 42;
+
+class EventSink : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        switch (static_cast<int>(e->type())) {
+        case kModeEventType:
+            modes.push_back(static_cast<ModeEvent*>(e)->mode);
+            return true;
+        case kPlayEventType: {
+            const auto* p = static_cast<PlayEvent*>(e);
+            plays.push_back({p->progress, p->frameNumber, p->waitMs});
+            return true;
+        }
+        case kCanErrorEventType:
+            ++errors;
+            return true;
+        default:
+            return QObject::event(e);
+        }
+    }
+    bool waitForMode(std::chrono::milliseconds timeout)
+    {
+        const auto end = Clock::now() + timeout;
+        while (modes.empty() && Clock::now() < end) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(2ms);
+        }
+        QCoreApplication::processEvents();
+        return !modes.empty();
+    }
+    std::vector<int> modes;
+    std::vector<std::array<int, 3>> plays;
+    int errors = 0;
+};
+
+// The receiving process.
+class Receiver {
+public:
+    explicit Receiver(int idleMs = 1500)
+    {
+        const auto ready = folder_ / "ready";
+        process_ = std::make_unique<orvek::test::ChildProcess>(
+            orvek::test::binPath("rewynd_frame_receiver").string(),
+            std::vector<std::string>{std::to_string(kNet), (folder_ / "frames").string(), ready.string(),
+                                     std::to_string(idleMs)});
+        const auto end = Clock::now() + 20s;
+        while (!std::filesystem::exists(ready) && Clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+    }
+    std::vector<CMSG_X> frames()
+    {
+        EXPECT_EQ(process_->waitForExit(60s), 0);
+        std::ifstream in(folder_ / "frames", std::ios::binary);
+        std::vector<CMSG_X> all;
+        CMSG_X f;
+        while (in.read(reinterpret_cast<char*>(&f), sizeof f))
+            all.push_back(f);
+        return all;
+    }
+
+private:
+    std::filesystem::path folder_ = orvek::test::makeScratchFolder("receiver");
+    std::unique_ptr<orvek::test::ChildProcess> process_;
+};
+
+ReplayFrame frameOf(std::uint32_t id, std::uint8_t len, std::int64_t timeUs)
+{
+    ReplayFrame f;
+    f.id = id;
+    f.len = len;
+    f.dataLength = dataLengthOfLen(len);
+    f.timeUs = timeUs;
+    return f;
+}
+
+// A log of n classic frames spaced apart, the identifier cycling through 0x100..0x103.
+ReplayLog spacedLog(int n, std::int64_t spacingUs, std::int64_t start = 5000000)
+{
+    ReplayLog log;
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t data[8];
+        for (int b = 0; b < 8; ++b)
+            data[b] = static_cast<std::uint8_t>(i * 8 + b);
+        log.append(frameOf(0x100 + std::uint32_t(i % 4), 8, start + i * spacingUs), data);
+    }
+    return log;
+}
+
+struct Options {
+    bool hardware = false;
+    bool fd = false;
+    int repeatLimit = -1;  // repetitions off
+    int repeatPauseMs = 0;
+};
+
+class Playback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "rewynd_playback_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+    // Prepares the play list of the frames with the given identifiers and starts the run.
+    void start(ReplayLog& log, std::vector<std::uint32_t> ids, const Options& options = {})
+    {
+        list_ = selectFrames(log, {std::move(ids), false, false});
+        const BitrateSetting rate =
+            options.fd ? BitrateSetting::fromIndex("FD 500-2000", 2, 17) : BitrateSetting::fromIndex("500.0", 2, 0);
+        thread_ = std::make_unique<CanDataSendThread>(&sink_, options.hardware, options.fd, kNet, rate, 500, 2000);
+        if (options.repeatLimit >= 0) {
+            thread_->setRepeat(options.repeatLimit, options.repeatPauseMs);
+            thread_->setRepeatEnabled(true);
+        }
+        QString message;
+        ASSERT_TRUE(thread_->openPlaybackNet(&message)) << message.toStdString();
+        correctOverlap(list_, thread_->nominalKbit(), thread_->dataKbit());
+        const auto problem = options.hardware ? convertForHardwareSchedule(list_, thread_->timestampFrequency())
+                                              : convertForSoftwareSchedule(list_);
+        ASSERT_FALSE(problem);
+        thread_->setPlayList(&list_);
+        ASSERT_TRUE(thread_->startSending());
+    }
+
+    // Every frame of the list, in order, as sent: the recorded bytes, the
+    // rest of the frame's length zero.
+    static void expectFrames(const std::vector<CMSG_X>& received, const PlayList& list, std::size_t passes = 1)
+    {
+        ASSERT_EQ(received.size(), list.size() * passes);
+        for (std::size_t i = 0; i < received.size(); ++i) {
+            const ReplayFrame& f = *list[i % list.size()].frame;
+            const CMSG_X& r = received[i];
+            ASSERT_EQ(static_cast<std::uint32_t>(r.id), f.id & ~kIdFlagEsi) << i;
+            ASSERT_EQ(r.len & 0x9F, f.len) << i;
+            const std::size_t wire = f.isFd() ? dataLengthOfLen(f.len) : f.dataLength;
+            for (std::size_t b = 0; b < wire; ++b)
+                ASSERT_EQ(r.data[b], b < f.dataLength ? f.data()[b] : 0) << "frame " << i << " byte " << b;
+        }
+    }
+
+    static inline QCoreApplication* app_ = nullptr;
+    EventSink sink_;
+    PlayList list_;
+    std::unique_ptr<CanDataSendThread> thread_;
+};
+
+TEST_F(Playback, EveryEnabledFrameOnceInOrderWithExactBytes)
+{
+    ReplayLog log;
+    std::uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0xE0 + i);
+    log.append(frameOf(0x7FF, kLenFd | 15, 1000), bytes);  // 64 bytes, all set
+    log.append(frameOf(0x10, kLenFd | 10, 1000), bytes);  // 16 bytes, sent right after
+    ReplayFrame thirteen = frameOf(0x11, kLenFd | kLenRemoteOrNoBrs | 10, 1000);
+    thirteen.dataLength = 13;  // a text log's 13 bytes: the frame's last three go out as zeros
+    log.append(thirteen, bytes);
+    log.append(frameOf(kIdFlag29Bit | 0x1ABCDEF, 3, 2000), bytes);
+    log.append(frameOf(0x12, 0x18, 3000), bytes);  // remote request
+    log.append(frameOf(0x13, 8, 3000), bytes);  // disabled
+    log.append(frameOf(0x7FF, kLenFd | 9, 5000), bytes);
+
+    Receiver receiver;
+    start(log, {0x7FF, 0x10, 0x11, kIdFlag29Bit | 0x1ABCDEF, 0x12}, {false, true});
+    ASSERT_TRUE(sink_.waitForMode(10s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
+    ASSERT_FALSE(sink_.plays.empty());
+    EXPECT_EQ(sink_.plays.back(), (std::array<int, 3>{6, 6, 0}));
+    EXPECT_EQ(sink_.errors, 0);
+    expectFrames(receiver.frames(), list_);
+}
+
+TEST_F(Playback, RepetitionsPlayTheListOnceMoreEach)
+{
+    ReplayLog log = spacedLog(10, 2000);
+    Receiver receiver;
+    start(log, {0x100, 0x101, 0x102, 0x103}, {false, false, 2, 50});
+    ASSERT_TRUE(sink_.waitForMode(20s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
+    EXPECT_EQ(thread_->repeatCount(), 2);
+    int repetitionEvents = 0;
+    for (const auto& p : sink_.plays)
+        repetitionEvents += p == std::array<int, 3>{0, 1, 50};
+    EXPECT_EQ(repetitionEvents, 2);
+    expectFrames(receiver.frames(), list_, 3);
+}
+
+TEST_F(Playback, PauseAndResumeLoseNothing)
+{
+    ReplayLog log = spacedLog(40, 10000);
+    Receiver receiver(3000);
+    start(log, {0x100, 0x101, 0x102, 0x103});
+    std::this_thread::sleep_for(100ms);
+    thread_->setPaused(true);
+    std::this_thread::sleep_for(500ms);
+    thread_->setPaused(false);
+    ASSERT_TRUE(sink_.waitForMode(20s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
+    const std::vector<CMSG_X> frames = receiver.frames();
+    expectFrames(frames, list_);
+    std::uint64_t longestGap = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        longestGap = std::max(longestGap, frames[i].timestamp - frames[i - 1].timestamp);
+    EXPECT_GE(longestGap, 400u * 10000);  // the pause shows in the receive time stamps (100 ns ticks)
+}
+
+TEST_F(Playback, StopEndsALongGapAtOnce)
+{
+    for (const bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "hardware schedule" : "software schedule");
+        ReplayLog log = spacedLog(2, 60000000);
+        sink_.modes.clear();
+        start(log, {0x100, 0x101}, {hardware});
+        std::this_thread::sleep_for(300ms);
+        const auto before = Clock::now();
+        thread_->requestStop();
+        EXPECT_LT(Clock::now() - before, 1s);
+        ASSERT_TRUE(sink_.waitForMode(2s));
+        EXPECT_EQ(sink_.modes, std::vector<int>{kModeStopped});
+        thread_.reset();
+    }
+}
+
+TEST_F(Playback, StopDuringARepeatPause)
+{
+    ReplayLog log = spacedLog(2, 1000);
+    start(log, {0x100, 0x101}, {false, false, 0, 60000});
+    std::this_thread::sleep_for(300ms);
+    const auto before = Clock::now();
+    thread_->requestStop();
+    EXPECT_LT(Clock::now() - before, 1s);
+    ASSERT_TRUE(sink_.waitForMode(2s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeStopped});
+}
+
+TEST_F(Playback, HardwareScheduleWithARepetition)
+{
+    ReplayLog log = spacedLog(50, 3000);
+    Receiver receiver;
+    start(log, {0x100, 0x101, 0x102, 0x103}, {true, false, 1, 0});
+    ASSERT_TRUE(sink_.waitForMode(20s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
+    EXPECT_EQ(thread_->repeatCount(), 1);
+    expectFrames(receiver.frames(), list_, 2);
+}
+
+TEST_F(Playback, OpeningFailuresExplainThemselves)
+{
+    CanDataSendThread missing(&sink_, false, false, 200, BitrateSetting::fromIndex("500.0", 2, 0), 500, 0);
+    QString message;
+    EXPECT_FALSE(missing.openPlaybackNet(&message));
+    EXPECT_EQ(message, "Cannot open Net 200");
+    PlayList empty;
+    missing.setPlayList(&empty);
+    EXPECT_FALSE(missing.startSending());
+
+    CanDataSendThread badRate(&sink_, false, false, kNet, BitrateSetting::fromBaud("Odd", 0x123456), 500, 0);
+    EXPECT_FALSE(badRate.openPlaybackNet(&message));
+    EXPECT_TRUE(
+        message.startsWith("Bitrate setting \"Odd\" (Index 1193046 - hex: $00123456)\nfailed with error hex: $"))
+        << message.toStdString();
+}
+
+}  // namespace
+}  // namespace replay
