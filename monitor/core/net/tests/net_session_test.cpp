@@ -221,6 +221,29 @@ TEST_F(NetSessionTest, HardwareTimestampsWithCanFdReadFdRecords)
     EXPECT_GT(session.State().timestampFrequency, 0u);
 }
 
+// A receive thread that never ends: the net is closed all the same, the
+// thread is abandoned and the caller learns not to free what it uses.
+class StuckThread : public ReceiveThreadControl {
+public:
+    bool Exists() const override { return true; }
+    bool WaitForEnd(std::chrono::milliseconds) override { return false; }
+    void Abandon() override { abandoned = true; }
+    bool abandoned = false;
+};
+
+TEST_F(NetSessionTest, AStuckReceiveThreadIsAbandonedAndTheNetStillCloses)
+{
+    ASSERT_TRUE(session.OpenNet(requestFor(kNet, "500"), false));
+    StuckThread thread;
+    EXPECT_FALSE(session.StopReception(&thread, 10ms));
+    EXPECT_TRUE(thread.abandoned);
+    EXPECT_EQ(sink.messages,
+              std::vector<std::string>{"Error stopping thread \nExit all CAN applications and restart CAN driver."});
+    EXPECT_FALSE(session.State().rxOpen || session.State().txOpen);
+    Peer peer(kNet);
+    EXPECT_TRUE(peer.alone());
+}
+
 // Only enabled 11-bit identifiers and 29-bit identifiers inside the ranges
 // get through, whether the driver holds the ranges or the software set does.
 TEST_F(NetSessionTest, OnlyEnabledIdentifiersReachTheReceiveHandle)

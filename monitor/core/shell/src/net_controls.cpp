@@ -67,6 +67,13 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
     net_->SetWindow(window);
     net_->idProgress = progress_.get();
     net_->fieldsChanged = [this] { ShowModel(); };
+    // With user bit rates the list must suit the net about to open.
+    net_->beforeOpen = [this] {
+        if (net_->bitrateTable.empty())
+            return;
+        netChangedTimer_->stop();
+        OnNetChanged();
+    };
     netChangedTimer_->setSingleShot(true);
     netChangedTimer_->setInterval(kNetChangedDelay);
     connect(netChangedTimer_, &QTimer::timeout, this, &NetControls::OnNetChanged);
@@ -117,6 +124,7 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
 NetControls::~NetControls()
 {
     net_->fieldsChanged = nullptr;
+    net_->beforeOpen = nullptr;
     net_->idProgress = nullptr;
     net_->SetWindow(nullptr);
 }

@@ -199,6 +199,8 @@ net::NetOpenRequest MonitorNet::OpenRequest()
 
 bool MonitorNet::StartNet(bool remote)
 {
+    if (beforeOpen)
+        beforeOpen();
     if (!session_.OpenNet(OpenRequest(), remote))
         return false;
     const net::OpenNetState& state = session_.State();

@@ -56,6 +56,8 @@ public:
     net::BitrateTableFlags bitrateFlags;
     net::NetNameTable netNames;
     std::function<void()> fieldsChanged;
+    // Runs first in every open: a pending net change is handled now.
+    std::function<void()> beforeOpen;
     // The progress window of long identifier enable runs (none: no window).
     net::IdEnableProgress* idProgress = nullptr;
 
