@@ -74,7 +74,6 @@ public:
     {
         journal_.add("acquisition.SetCaptureCapacity " + std::to_string(frames));
     }
-    void SetNet(std::int32_t) override { }
 
 private:
     ServiceJournal& journal_;

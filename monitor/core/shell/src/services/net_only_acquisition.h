@@ -21,7 +21,6 @@ public:
     void StartLoggingFromCommandLine(bool withTrigger) override;
     bool StopPreTriggerWriter(std::chrono::milliseconds) override { return true; }
     void SetCaptureCapacity(std::uint32_t) override { }
-    void SetNet(std::int32_t) override { }
 
 private:
     std::shared_ptr<MonitorNet> net_;

@@ -4,7 +4,6 @@
 #include "win/profile.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 constexpr std::int64_t kBackBufferDefault = 100000;
@@ -21,9 +20,6 @@ std::string ProfileValuesReader::MonitorIniPath() const
 ProfileValues ProfileValuesReader::ReadProfile(const std::string& path)
 {
     ProfileValues values;
-    // Only the leading number of the Net field's text counts ("42 - CAN2A").
-    values.net =
-        std::int32_t(std::strtol(win::GetPrivateProfileString("device", "net", "0", path).c_str(), nullptr, 10));
     values.sendListFile = win::GetPrivateProfileString("Hexmir Profile", "SendList", "", path);
     values.pluginName = win::GetPrivateProfileString("Hexmir Profile", "Plugin", "", path);
     ShellSettings& settings = values.settings;

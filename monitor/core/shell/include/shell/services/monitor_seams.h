@@ -34,13 +34,10 @@ public:
     virtual void StartLoggingFromCommandLine(bool withTrigger) = 0;
     virtual bool StopPreTriggerWriter(std::chrono::milliseconds limit) = 0;
     virtual void SetCaptureCapacity(std::uint32_t frames) = 0;
-    // The net chosen in the Net field.
-    virtual void SetNet(std::int32_t net) = 0;
 };
 
 // What a profile file gives the start-up.
 struct ProfileValues {
-    std::int32_t net = 0;
     std::string sendListFile;
     std::string pluginName;
     ShellSettings settings;
