@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <optional>
 
@@ -128,6 +132,24 @@ TEST_F(SyncTest, InitAndCleanupCountReferencesAndASecondInitChangesNothing)
     EXPECT_EQ(clientCount(), 0);
 }
 
+TEST_F(SyncTest, APortTakenByAnotherProgramFailsInitAndLeavesTheLibraryClosed)
+{
+    const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(3678);
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(other, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nodixInit(10, nullptr), NODIX_BIND);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error 98: bind(localhost:127.0.0.1)\n");
+    EXPECT_EQ(nodixCleanup(), NODIX_NOT_INITIALISED);
+
+    ::close(other);
+    EXPECT_EQ(nodixInit(10, nullptr), NODIX_OK);
+}
+
 TEST_F(SyncTest, ADeviceAnsweringAgainKeepsItsIndexWithItsNewerReply)
 {
     SimulatorProcess simulator(plainDevice("02:00:00:00:00:01", "one", "discover twice\n") +
@@ -228,6 +250,7 @@ struct VerdictCase {
 TEST_F(SyncTest, OnlyTheDevicesAcknowledgementOrRejectionDecides)
 {
     const VerdictCase cases[] = {
+        // "twice" last: its second acknowledgement would decide the next request.
         {"verify", NODIX_OK},      {"reply-first", NODIX_OK}, {"nack", NODIX_FAILED}, {"silent", NODIX_FAILED},
         {"garbage", NODIX_FAILED}, {"late", NODIX_FAILED},    {"twice", NODIX_OK},
     };
