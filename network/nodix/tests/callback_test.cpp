@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace nodix::test {
+namespace nodixtest {
 namespace {
 
 struct Report {
@@ -158,4 +158,4 @@ TEST_F(CallbackTest, NoCallbackRunsAfterCleanupReturns)
 }
 
 }  // namespace
-}  // namespace nodix::test
+}  // namespace nodixtest

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace nodix::test {
+namespace nodixtest {
 
 inline std::string deviceName(int client)
 {
@@ -36,4 +36,4 @@ inline int clientWithMac(const uint8_t* mac)
     return 0;
 }
 
-}  // namespace nodix::test
+}  // namespace nodixtest

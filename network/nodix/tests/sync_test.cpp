@@ -16,7 +16,7 @@
 #include <cstring>
 #include <optional>
 
-namespace nodix::test {
+namespace nodixtest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -323,4 +323,4 @@ TEST_F(SyncTest, HostileDatagramsDuringEnumerationAreNotStored)
 }
 
 }  // namespace
-}  // namespace nodix::test
+}  // namespace nodixtest

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace nodix::test {
+namespace nodixtest {
 
 inline const uint8_t kFirstMac[6] = {0x02, 0, 0, 0, 0, 0x01};
 inline const uint8_t kSecondMac[6] = {0x02, 0, 0, 0, 0, 0x02};
@@ -37,4 +37,4 @@ inline std::string plainDevice(const std::string& mac, const std::string& name, 
     return "device " + mac + "\noption 1 0 1 " + name + "\n" + extra;
 }
 
-}  // namespace nodix::test
+}  // namespace nodixtest

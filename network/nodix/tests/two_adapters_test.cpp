@@ -10,7 +10,7 @@
 
 #include <set>
 
-namespace nodix::test {
+namespace nodixtest {
 namespace {
 
 class TwoAdaptersTest : public NodixNetworkTest {
@@ -43,4 +43,4 @@ TEST_F(TwoAdaptersTest, OneDiscoveryPerAdapterAndEachDeviceStoredOnce)
 }
 
 }  // namespace
-}  // namespace nodix::test
+}  // namespace nodixtest

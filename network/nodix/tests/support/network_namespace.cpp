@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace nodix::test {
+namespace nodixtest {
 
 const char* const kFirstPairAddress = "192.0.2.1";
 const char* const kSecondPairAddress = "192.0.2.2";
@@ -103,4 +103,4 @@ std::string addVirtualEthernetPair()
     return {};
 }
 
-}  // namespace nodix::test
+}  // namespace nodixtest

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace nodix::test {
+namespace nodixtest {
 
 // Moves the calling thread, and every thread and process it starts from now
 // on, into a fresh network namespace whose only interface is an up loopback.
@@ -19,4 +19,4 @@ std::string addVirtualEthernetPair();
 extern const char* const kFirstPairAddress;
 extern const char* const kSecondPairAddress;
 
-}  // namespace nodix::test
+}  // namespace nodixtest

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace nodix::test {
+namespace nodixtest {
 
 // Each test gets a fresh network namespace of its own, so its ports 3677
 // and 3678 are its own too; the library is closed again after it.
@@ -30,4 +30,4 @@ protected:
 // of the test's namespace would.
 void sendToLibrary(const std::vector<uint8_t>& datagram);
 
-}  // namespace nodix::test
+}  // namespace nodixtest

@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace nodix::test {
+namespace nodixtest {
 
 void sendToLibrary(const std::vector<uint8_t>& datagram)
 {
@@ -17,4 +17,4 @@ void sendToLibrary(const std::vector<uint8_t>& datagram)
     ::close(s);
 }
 
-}  // namespace nodix::test
+}  // namespace nodixtest

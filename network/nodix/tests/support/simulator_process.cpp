@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace nodix::test {
+namespace nodixtest {
 namespace {
 
 std::string readText(const std::filesystem::path& path)
@@ -101,4 +101,4 @@ std::string SimulatorProcess::errors() const
     return readText(folder_ / "err");
 }
 
-}  // namespace nodix::test
+}  // namespace nodixtest

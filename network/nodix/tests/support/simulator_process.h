@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nodix::test {
+namespace nodixtest {
 
 struct RecordedDatagram {
     std::string from;  // "address:port"
@@ -35,4 +35,4 @@ private:
     int reloads_ = 0;
 };
 
-}  // namespace nodix::test
+}  // namespace nodixtest
