@@ -30,6 +30,19 @@ int frameLines(const fs::path& path)
     return count;
 }
 
+// The frame lines a conversion has written so far: its text stays under a
+// temporary name beside the final one until the conversion is complete.
+int frameLinesInProgress(const fs::path& text)
+{
+    const std::string prefix = text.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(text.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.ends_with(".tmp"))
+            return frameLines(entry.path());
+    }
+    return 0;
+}
+
 bool waitUntilIdle(const CLogConvertQueue& queue)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -130,9 +143,10 @@ TEST_F(LogConvertQueueTest, ReopenedFileIsConvertedAgainFromItsStart)
     writeFrames(*writer, 300, false);
     const fs::path text = folder_ / "again.txt";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (frameLines(text) < 100 && std::chrono::steady_clock::now() < deadline)
+    while (frameLinesInProgress(text) < 100 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    ASSERT_GE(frameLines(text), 100);
+    ASSERT_GE(frameLinesInProgress(text), 100);
+    EXPECT_FALSE(fs::exists(text)) << "no text under its name before it is complete";
 
     mainQueue_.Notify(writer->MainFileName(), "", LogFileState::Opened);
     writeFrames(*writer, 200, false);

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "known_log.h"
 #include "log_test_files.h"
@@ -250,6 +256,39 @@ TEST_F(TextLogConvertTest, ExistingTextFilesAreKeptAndTheNextFreeNameIsUsed)
     EXPECT_EQ(result.destination, (folder_ / "known (3).txt").string());
     EXPECT_EQ(readText(folder_ / "known.txt"), "a");
     EXPECT_EQ(readText(folder_ / "known (2).txt"), "b");
+}
+
+// A conversion killed half-way, here while it waits for more of a log that
+// is still being written: nothing under the text's name.
+TEST_F(TextLogConvertTest, KilledConversionLeavesNoCutOffText)
+{
+    const auto textStarted = [this] {
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("known.txt", 0) == 0 && entry.file_size() > 0)
+                return true;
+        }
+        return false;
+    };
+    const pid_t converter = fork();
+    ASSERT_GE(converter, 0);
+    if (converter == 0) {
+        const std::atomic<bool> neverFinished{false};
+        options_.follow = true;
+        options_.currentFinished = &neverFinished;
+        options_.followPause = std::chrono::milliseconds(20);
+        convert(log_);
+        _exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!textStarted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool started = textStarted();
+    kill(converter, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(converter, &status, 0), converter);
+    ASSERT_TRUE(started) << "the conversion wrote nothing";
+    EXPECT_FALSE(fs::exists(folder_ / "known.txt"));
 }
 
 TEST_F(TextLogConvertTest, ReplayToolsHeaderText)

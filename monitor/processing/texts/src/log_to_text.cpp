@@ -13,6 +13,7 @@
 #include "processing/plugin_binding.h"
 #include "processing/text_helpers.h"
 #include "tag_line.h"
+#include "win/final_file.h"
 
 namespace processing {
 
@@ -57,17 +58,17 @@ std::optional<std::string> freeDestinationName(const std::string& destination, s
     return candidate;
 }
 
-// The text file, written in large blocks.
+// The text file, written in large blocks under a temporary name and put
+// under its final name only once it is complete.
 class TextSink {
 public:
-    ~TextSink() { Close(); }
     bool Open(const std::string& path, bool append)
     {
-        file_ = std::fopen(path.c_str(), append ? "ab" : "wb");
-        if (!file_)
+        file_.emplace(path);
+        if (!file_->open(append))
             return false;
         streamBuffer_.resize(kStreamBufferSize);
-        std::setvbuf(file_, streamBuffer_.data(), _IOFBF, streamBuffer_.size());
+        std::setvbuf(file_->stream(), streamBuffer_.data(), _IOFBF, streamBuffer_.size());
         text.reserve(kFlushThreshold + 64 * 1024);
         return true;
     }
@@ -78,29 +79,46 @@ public:
     }
     bool Flush()
     {
-        if (file_ && !text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        std::FILE* stream = file_ ? file_->stream() : nullptr;
+        if (stream && !text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
             failed_ = true;
         text.clear();
-        if (file_ && std::fflush(file_) != 0)
+        if (stream && std::fflush(stream) != 0)
             failed_ = true;
         return !failed_;
     }
-    bool Close()
+    // Puts the text in place: appended to the file it continues, or under
+    // name, which moves on to the next free name when another writer took
+    // it meanwhile. False when the text could not be written.
+    bool Keep(std::string& name, const std::string& destination, bool append)
     {
-        if (!file_)
-            return !failed_;
-        Flush();
-        if (std::fclose(file_) != 0)
-            failed_ = true;
-        file_ = nullptr;
-        return !failed_;
+        if (!Flush())
+            return false;
+        if (append)
+            return file_->commit();
+        for (int tries = 0; tries < kNameTries; ++tries) {
+            if (file_->commitAsNew(name))
+                return true;
+            std::string message;
+            const std::optional<std::string> next =
+                file_->nameTaken() ? freeDestinationName(destination, message) : std::nullopt;
+            if (!next)
+                break;
+            name = *next;
+        }
+        file_->discard();
+        return false;
     }
-    bool Failed() const { return failed_; }
+    void Discard()
+    {
+        if (file_)
+            file_->discard();
+    }
 
     std::string text;
 
 private:
-    std::FILE* file_ = nullptr;
+    std::optional<win::FinalFile> file_;
     std::vector<char> streamBuffer_;
     bool failed_ = false;
 };
@@ -342,17 +360,20 @@ LogToTextResult ConvertLogToText(const std::string& source, const std::string& d
     result.converted = conversion.Walk(result.message);
     if (!result.converted)
         sink.text += result.message + "\r\n";
-    if (!sink.Close() && result.converted) {
+    else if (!sink.Flush()) {
         result.converted = false;
         result.message = "Error writing destination text file";
     }
-    if (result.converted)
-        return result;
-
-    ConfirmKeepTextFile(options.silent, source, result.message, options.answer, options.prompt);
-    if (!options.append && (!options.answer || *options.answer == kKeepAnswerNo)) {
-        std::error_code error;
-        fs::remove(result.destination, error);
+    bool keep = result.converted;
+    if (!keep) {
+        ConfirmKeepTextFile(options.silent, source, result.message, options.answer, options.prompt);
+        keep = options.append || (options.answer && *options.answer != kKeepAnswerNo);
+    }
+    if (!keep)
+        sink.Discard();
+    else if (!sink.Keep(result.destination, destination, options.append) && result.converted) {
+        result.converted = false;
+        result.message = "Error writing destination text file";
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "dbc/dbc_parser.h"
 #include "table_writer.h"
+#include "win/final_file.h"
 
 #include <cstdio>
 
@@ -29,17 +30,20 @@ std::string convertOpenFiles(FILE* input, FILE* output)
 DbcConvertResult ConvertDbcToCsv(const std::string& inputPath, const std::string& outputPath)
 {
     FILE* input = std::fopen(inputPath.c_str(), "r");
-    FILE* output = std::fopen(outputPath.c_str(), "w");
+    // The table goes under its name only once it is complete: a failed or
+    // killed run leaves an earlier table as it was, and no cut-off one.
+    win::FinalFile output(outputPath);
+    const bool outputOpen = output.open();
     std::string errors;
     if (!input)
         errors += "cannot open IN file";
-    if (!output)
+    if (!outputOpen)
         errors += "cannot open OUT file";
     if (errors.empty())
-        errors = convertOpenFiles(input, output);
+        errors = convertOpenFiles(input, output.stream());
     if (input)
         std::fclose(input);
-    if (output && std::fclose(output) != 0 && errors.empty())
+    if (errors.empty() && !output.commit())
         errors = "File write error";
 
     if (!errors.empty())

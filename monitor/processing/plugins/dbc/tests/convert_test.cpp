@@ -52,6 +52,7 @@ TEST(DbcConvert, RealWorldFilesGiveTheExpectedTables)
         SCOPED_TRACE(name);
         const fs::path in = corpusPath("tables") / (std::string(name) + ".dbc");
         const fs::path out = scratch / (std::string(name) + ".csv");
+        std::ofstream(out, std::ios::binary) << "earlier table, replaced";
         const DbcConvertResult result = ConvertDbcToCsv(in, out);
         EXPECT_EQ(result.exitCode, 0) << result.message;
         EXPECT_EQ(readBytes(out), readBytes(corpusPath("tables") / (std::string(name) + ".csv")));
@@ -79,13 +80,18 @@ TEST(DbcConvert, FailuresAreReportedAndWriteNoTable)
         SCOPED_TRACE(c.message);
         if (c.out == "/dev/full" && !fs::exists(c.out))
             continue;
+        const bool earlierTable = c.out.parent_path() == scratch;
+        if (earlierTable)
+            std::ofstream(c.out, std::ios::binary) << "earlier table";
         const DbcConvertResult result = ConvertDbcToCsv(c.in, c.out);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.message, c.message);
-        if (fs::is_regular_file(c.out)) {
-            EXPECT_EQ(fs::file_size(c.out), 0u) << "the output is left empty";
+        if (earlierTable) {
+            EXPECT_EQ(readBytes(c.out), "earlier table") << "a failed run leaves the output as it was";
         }
+        EXPECT_FALSE(fs::exists(noFolder));
     }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <string>
 
 // Batch conversion of a DBC database into a semicolon-separated table (one
-// line per signal, CR LF line ends). Touches nothing but the two files.
+// line per signal, CR LF line ends). Touches nothing but the two files; the
+// table replaces the output file only when it is complete.
 
 constexpr const char* kDbcConvertCaption = "Lumora CAN-DBC Convert";
 
