@@ -80,6 +80,9 @@ VYLAN_RESULT NetSession::openHandle(std::uint32_t mode, std::int32_t txQueue, st
 bool NetSession::OpenNet(const NetOpenRequest& request, bool remote)
 {
     OpenRun run{request, remote};
+    // A net still open from before is closed, never left behind.
+    if (state_.rxOpen || state_.txOpen)
+        CloseNet();
     state_.darModeWord = kDarUnread;
     state_.transmitEnabled = false;
     state_.netOpenFailed = true;
@@ -321,7 +324,9 @@ bool NetSession::confirmRateDeviation(OpenRun& run, std::uint32_t word)
                   "The bitrate of %.1f kbit/s is not supported on this hardware.\nThe bitrate was set to the closest "
                   "possible value %.1f kbit/s.\n(error: %.1f %%)\n\nDo you want to continue?",
                   requested, actual, error);
-    return sink_.Show(text, kCaption, kYesNo | kIconWarning) != kIdNo;
+    // Declining is the user's choice, not a failure to tell about.
+    run.reported = sink_.Show(text, kCaption, kYesNo | kIconWarning) == kIdNo;
+    return !run.reported;
 }
 
 bool NetSession::setExtendedBitrate(OpenRun& run)

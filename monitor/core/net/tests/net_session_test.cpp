@@ -221,6 +221,31 @@ TEST_F(NetSessionTest, HardwareTimestampsWithCanFdReadFdRecords)
     EXPECT_GT(session.State().timestampFrequency, 0u);
 }
 
+// The controller gets 125.588 kbit/s for 125.5 (0.07 % off) and 784.313
+// for 777.777 (0.84 % off): only the second is asked about.
+TEST_F(NetSessionTest, ARateTheControllerMissesByMoreThanHalfAPercentIsAskedAbout)
+{
+    ASSERT_TRUE(session.OpenNet(requestFor(kNet, "125.5"), false));
+    EXPECT_TRUE(sink.messages.empty());
+    session.CloseNet();
+
+    sink.answer = kIdNo;
+    EXPECT_FALSE(session.OpenNet(requestFor(kNet, "777.777"), false));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], "The bitrate of 777.8 kbit/s is not supported on this hardware.\nThe bitrate was set "
+                                "to the closest possible value 784.3 kbit/s.\n(error: 0.8 %)\n\nDo you want to "
+                                "continue?");
+    EXPECT_TRUE(Peer(kNet).alone()) << "No leaves no handle";
+
+    sink.answer = kIdYes;
+    EXPECT_TRUE(session.OpenNet(requestFor(kNet, "777.777"), false));
+    EXPECT_EQ(sink.messages.size(), 2u);
+    EXPECT_TRUE(session.OpenNet(requestFor(kNet, "777.777"), true)) << "a remote command is never asked";
+    EXPECT_EQ(sink.messages.size(), 2u);
+    session.CloseNet();
+    EXPECT_TRUE(Peer(kNet).alone()) << "opening again closed the net opened before";
+}
+
 // A receive thread that never ends: the net is closed all the same, the
 // thread is abandoned and the caller learns not to free what it uses.
 class StuckThread : public ReceiveThreadControl {
