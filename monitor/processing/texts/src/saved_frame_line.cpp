@@ -149,15 +149,27 @@ std::int32_t readSeconds(std::string_view field, const BaseDate* baseDate, std::
     } else {
         return 0;
     }
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    const std::time_t local = std::mktime(&tm);
-    return local == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int32_t>(local - offsetSeconds);
+    // mktime consults the time-zone file on every call; lines of a log share
+    // their minute with many others, and no zone shifts inside a minute.
+    struct MinuteStart {
+        int year = -1, month = -1, day = -1, hour = -1, minute = -1;
+        std::time_t local = 0;
+    };
+    thread_local MinuteStart cached;
+    if (cached.year != year || cached.month != month || cached.day != day || cached.hour != hour ||
+        cached.minute != minute) {
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = 0;
+        tm.tm_isdst = -1;
+        cached = {year, month, day, hour, minute, std::mktime(&tm)};
+    }
+    if (cached.local == static_cast<std::time_t>(-1))
+        return 0;
+    return static_cast<std::int32_t>(cached.local + second - offsetSeconds);
 }
 
 std::uint8_t fdLengthCode(long long length)
