@@ -95,12 +95,8 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
             net_->bitrateBox.Select(index);
             return;
         }
-        // The box keeps what it showed before; the configurator follows.
-        const std::string before = net_->bitrateBox.text;
-        const int selected = net_->bitrateBox.selection;
-        QTimer::singleShot(0, this, [this, before, selected] {
-            net_->bitrateBox.selection = selected;
-            net_->bitrateBox.text = before;
+        // The box shows its rate again; the configurator follows.
+        QTimer::singleShot(0, this, [this] {
             ShowModel();
             OnBitrateConfigurator();
         });
@@ -162,9 +158,13 @@ void NetControls::takeBitrateText()
 {
     QComboBox& bitrate = *widgets_.bitrate;
     net::BitrateBox& box = net_->bitrateBox;
-    box.text = bitrate.currentText().toStdString();
     const int index = bitrate.currentIndex();
-    box.selection = index >= 0 && bitrate.itemText(index) == bitrate.currentText() ? index : -1;
+    const bool chosen = index >= 0 && bitrate.itemText(index) == bitrate.currentText();
+    // "Configurator..." is a command, not a rate: the box keeps its rate.
+    if (chosen && box.IsConfigurator(index))
+        return;
+    box.text = bitrate.currentText().toStdString();
+    box.selection = chosen ? index : -1;
 }
 
 void NetControls::OnAddRange()

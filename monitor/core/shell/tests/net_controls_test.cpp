@@ -122,6 +122,22 @@ private Q_SLOTS:
         QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250.0"));
     }
 
+    void userEntriesFollowTheNetAndTheConfiguratorEntryKeepsTheRate()
+    {
+        widgets.bitrate->setEditText("250");
+        widgets.net->setEditText("42");
+        // The CAN FD board gets the default CAN FD entries and "Configurator...".
+        QTRY_COMPARE(widgets.bitrate->count(), 20 + 9 + 1);
+        QCOMPARE(widgets.bitrate->itemText(29), QStringLiteral("Configurator..."));
+        QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
+
+        widgets.bitrate->setCurrentIndex(29);
+        Q_EMIT widgets.bitrate->activated(29);
+        QTRY_COMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
+        QCOMPARE(net->bitrateBox.text, std::string("250"));
+        QCOMPARE(net->OpenRequest().bitrateWord, 4u);
+    }
+
     void boardsComingAndGoingRefreshTheNetField()
     {
         widgets.net->setEditText("44 - old board");
