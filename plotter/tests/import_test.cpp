@@ -11,6 +11,7 @@
 #include "curves/curve_channel.h"
 #include "files/log_import.h"
 #include "files/project_file.h"
+#include "processing/log_to_text.h"
 #include "processing/log_writer.h"
 #include "processing/trigger_settings.h"
 #include "project_fixture.h"
@@ -166,8 +167,16 @@ TEST_F(LogImportTest, BinaryLogAndItsTextConversionGiveTheSameCurves)
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     const auto text = folder_ / "run.txt";
     ASSERT_TRUE(std::filesystem::exists(text));
+    // The same conversion with dates in the time column.
+    processing::LogToTextOptions withDates;
+    withDates.time.showDate = true;
+    const auto dated = folder_ / "dated.txt";
+    ASSERT_TRUE(processing::ConvertLogToText(log.string(), dated.string(), withDates).converted);
+    std::ifstream datedText(dated, std::ios::binary);
+    EXPECT_NE(std::string((std::istreambuf_iterator<char>(datedText)), {}).find("2024-03-06  00:00:01"),
+              std::string::npos);
 
-    for (const auto& path : {log, text}) {
+    for (const auto& path : {log, text, dated}) {
         SCOPED_TRACE(path.string());
         const LogImport result = import(path);
         ASSERT_EQ(result.outcome, LogImport::Outcome::Imported);
