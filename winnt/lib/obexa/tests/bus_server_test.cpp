@@ -296,6 +296,65 @@ TEST_F(BusServer, WrongSequenceNumberIsAbortedOnBothSides)
     quitServer();
 }
 
+// A client's block download that loses segment 4 of its first block on the
+// way: the server asks for the rest once, with one acknowledgement per
+// block, and keeps the data whole.
+TEST_F(BusServer, LostSegmentIsAskedForOncePerBlock)
+{
+    const std::vector<uint8_t> value = valueOf(140, 21);  // 20 segments
+    const uint16_t crc = canCalCalcCRC(value.data(), int32_t(value.size()), 0);
+    for (uint32_t serverFlags : {kBlockFlags, uint32_t(CANCAL_FLAG_SDO_QUEUED)}) {
+        SCOPED_TRACE("server flags " + hex(serverFlags));
+        ASSERT_NO_FATAL_FAILURE(start(serverFlags, kBlockFlags, 2000, 1000));
+        const uint32_t mux = 0x018000;
+        std::array<uint8_t, 8> reply{};
+        int32_t len = 0;
+        const uint8_t initiate[8] = {0xC6, 0x00, 0x80, 0x01, uint8_t(value.size())};
+        ASSERT_EQ(canCalWriteRead(h, initiate, 8, reply.data(), &len), MCAL_OK);
+        ASSERT_EQ(reply[0] & 0xFB, 0xA0);
+        size_t position = 0;
+        int blockSize = reply[4];
+        int blocks = 0;
+        for (;;) {
+            ++blocks;
+            size_t at = position;
+            for (int sequence = 1; sequence <= blockSize && at < value.size(); ++sequence) {
+                uint8_t segment[8] = {};
+                const size_t count = std::min<size_t>(7, value.size() - at);
+                segment[0] = uint8_t(sequence | (at + count == value.size() ? 0x80 : 0));
+                std::copy_n(value.begin() + ptrdiff_t(at), count, segment + 1);
+                at += count;
+                if (blocks == 1 && sequence == 4) {
+                    continue;  // lost on the way
+                }
+                ASSERT_EQ(canCalSend(h, segment, 8), MCAL_OK);
+            }
+            ASSERT_EQ(canCalRead(h, reply.data(), &len), MCAL_OK) << "block " << blocks;
+            ASSERT_EQ(reply[0], 0xA2) << "block " << blocks;
+            if (blocks == 1) {
+                EXPECT_EQ(reply[1], 3) << "three segments in order";
+            }
+            position = std::min(position + size_t(reply[1]) * 7, value.size());
+            blockSize = reply[2];
+            if (position == value.size()) {
+                break;
+            }
+        }
+        EXPECT_EQ(canCalRead(h, reply.data(), &len), CAN_RX_TIMEOUT) << "no further acknowledgement";
+        const uint8_t end[8] = {0xC1, uint8_t(crc), uint8_t(crc >> 8)};  // 140 bytes: the last segment is full
+        ASSERT_EQ(canCalWriteRead(h, end, 8, reply.data(), &len), MCAL_OK);
+        EXPECT_EQ(reply[0], 0xA1);
+        expectServed(CANCAL_REQUEST_BLOCK_DOWNLOAD, mux, MCAL_OK);
+
+        std::vector<uint8_t> back(value.size());
+        len = int32_t(back.size());
+        ASSERT_EQ(canCalClientBlockUpload(h, mux, back.data(), &len), MCAL_OK);
+        expectServed(CANCAL_REQUEST_BLOCK_UPLOAD, mux, MCAL_OK);
+        EXPECT_EQ(back, value);
+        quitServer();
+    }
+}
+
 TEST_F(BusServer, TimeoutsAreAbortedOnBothSides)
 {
     ASSERT_NO_FATAL_FAILURE(start(kBlockFlags, kBlockFlags, 300, 2000));
