@@ -258,3 +258,41 @@ TEST_F(LogImportTest, TextLogEndsAtAnEmptyLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a monitor log (seeded): the import reads what it can and
+// never reads beyond a record.
+TEST_F(LogImportTest, DamagedLogsAreReadAsFarAsTheyGo)
+{
+    const auto log = folder_ / "good.qrmlog";
+    writeLog(log, sampleFrames());
+    ASSERT_EQ(orvek::test::runProgram(orvek::test::binPath("Lumora").string(), {"--convert", log.string()}).exitCode,
+              0);
+    const auto readAll = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string binary = readAll(log);
+    const std::string text = readAll(folder_ / "good.txt");
+    const unsigned seed = 1700000000;
+    std::srand(seed);
+    for (int i = 0; i < 300; ++i) {
+        const bool isText = i % 2 == 1;
+        std::string bytes = isText ? text : binary;
+        for (int flips = 1 + std::rand() % 6; flips > 0; --flips)
+            bytes[std::size_t(std::rand()) % bytes.size()] = char(std::rand());
+        if (std::rand() % 3 == 0)
+            bytes.resize(std::size_t(std::rand()) % bytes.size());
+        const auto path = folder_ / (isText ? "damaged.txt" : "damaged.qrmlog");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const LogImport result = import(path);
+        for (const auto& curve : result.curves) {
+            if (curve) {
+                EXPECT_LE(curve->pointCount(), 7) << "seed " << seed << " case " << i;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -291,3 +291,42 @@ TEST_F(SnapshotFileTest, EqualRawLimitsKeepTheStoredScaling)
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a good snapshot (seeded, so a failure can be repeated):
+// every load ends with the file's rows or a message, never beyond a block.
+TEST_F(SnapshotFileTest, DamagedFilesAreBoundedOrRefused)
+{
+    SnapshotCurveRecord r = curveRecord(3);
+    const std::string good = readFile(SnapshotBytes()
+                                          .header(currentHeader(2))
+                                          .record(r)
+                                          .points({0, 1, 2, 3, 4, 5})
+                                          .record(r)
+                                          .points({0, 1, 2, 3, 4, 5})
+                                          .write(folder / "good.gfndat"));
+    const std::string oldest = readFile(SnapshotBytes()
+                                            .header(currentHeader(0), kSnapshotHeaderSizeV1)
+                                            .recordV1(840 + 32, 2, "a")
+                                            .points({0, 1, 2, 3})
+                                            .write(folder / "oldest.gfndat"));
+    const unsigned seed = 20240305;
+    std::srand(seed);
+    for (int i = 0; i < 400; ++i) {
+        std::string bytes = i % 2 ? good : oldest;
+        for (int flips = 1 + std::rand() % 4; flips > 0; --flips)
+            bytes[std::size_t(std::rand()) % bytes.size()] = char(std::rand());
+        if (std::rand() % 3 == 0)
+            bytes.resize(std::size_t(std::rand()) % bytes.size());
+        const auto path = folder / "damaged.gfndat";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        CurveConfig damaged;
+        const SnapshotLoad l = loadSnapshotFile(damaged, QString::fromStdString(path.string()));
+        EXPECT_TRUE(l.complete || !l.message.isEmpty()) << "seed " << seed << " case " << i;
+        for (const auto& curve : l.curves)
+            EXPECT_LE(curve->pointCount(), curve->size() + 1) << "seed " << seed << " case " << i;
+    }
+}
+
+}  // namespace
