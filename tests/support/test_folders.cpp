@@ -31,6 +31,8 @@ struct ProcessFolders {
         owned = true;
         std::filesystem::create_directories(root / "settings");
         std::filesystem::create_directories(root / "runtime");
+        // As private as the programs want it, whatever the umask.
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
         setenv("ORVEK_TEST_ROOT", root.c_str(), 1);
         setenv("ORVEK_CONFIG_DIR", (root / "settings").c_str(), 1);
         setenv("ORVEK_RUNTIME_DIR", (root / "runtime").c_str(), 1);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -47,11 +48,41 @@ std::shared_ptr<PluginHandle> pluginOf(VYLAN_HANDLE number)
     return handle ? handle->plugin : nullptr;
 }
 
+// The host answers every request at once but reads and writes, which wait as
+// long as the handle's time-out says. Past that, and this margin, the host is
+// taken to be hung.
+constexpr auto kAnswerMargin = std::chrono::seconds(10);
+
+HostLink::Clock::time_point deadlineFor(const OpenHandle& handle, uint32_t code)
+{
+    int32_t waits = 0;
+    switch (code) {
+    case IOCTL_ORVEKCAN_READ:
+    case IOCTL_ORVEKCAN_READ_T:
+    case IOCTL_ORVEKCAN_READ_X:
+        waits = handle.rxTimeout;
+        break;
+    case IOCTL_ORVEKCAN_WRITE:
+    case IOCTL_ORVEKCAN_WRITE_T:
+    case IOCTL_ORVEKCAN_WRITE_X:
+        waits = handle.txTimeout;
+        break;
+    default:
+        return HostLink::Clock::now() + kAnswerMargin;
+    }
+    if (waits <= 0)
+        return HostLink::kNoDeadline;
+    return HostLink::Clock::now() + std::chrono::milliseconds(waits) + kAnswerMargin;
+}
+
 Outcome control(const OpenHandle& handle, uint32_t code, const void* input, size_t inputLength, void* output,
                 size_t outputLength)
 {
-    const auto done =
-        handle.link->call(Kind::DeviceControl, handle.fileId, code, input, inputLength, output, outputLength);
+    // The host would end the connection over it, and every handle with it.
+    if (inputLength > wdf::wire::kMaxPayload || outputLength > wdf::wire::kMaxPayload)
+        return {VYLAN_INVALID_PARAMETER, 0};
+    const auto done = handle.link->call(Kind::DeviceControl, handle.fileId, code, input, inputLength, output,
+                                        outputLength, deadlineFor(handle, code));
     return {resultFromStatus(done.status, handle.closing), done.information};
 }
 
@@ -85,11 +116,12 @@ VYLAN_RESULT transfer(VYLAN_HANDLE number, uint32_t code, const Record* input, R
 
 VYLAN_RESULT closeFile(const OpenHandle& handle)
 {
-    const auto done = handle.link->call(Kind::Close, handle.fileId, 0, nullptr, 0, nullptr, 0);
+    const auto done = handle.link->call(Kind::Close, handle.fileId, 0, nullptr, 0, nullptr, 0,
+                                        HostLink::Clock::now() + kAnswerMargin);
     return resultFromStatus(done.status);
 }
 
-VYLAN_RESULT setUp(const OpenHandle& handle, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
+VYLAN_RESULT setUp(OpenHandle& handle, uint32_t mode, int32_t txqueuesize, int32_t rxqueuesize, int32_t txtimeout,
                    int32_t rxtimeout)
 {
     const int32_t queues[2] = {txqueuesize, rxqueuesize};
@@ -99,6 +131,8 @@ VYLAN_RESULT setUp(const OpenHandle& handle, uint32_t mode, int32_t txqueuesize,
         result = control(handle, IOCTL_ORVEKCAN_SET_QUEUE_SIZES, queues, sizeof queues, nullptr, 0).result;
     if (result == VYLAN_SUCCESS)
         result = control(handle, IOCTL_ORVEKCAN_SET_TIMEOUTS, timeouts, sizeof timeouts, nullptr, 0).result;
+    handle.txTimeout = txtimeout;
+    handle.rxTimeout = rxtimeout;
     return result;
 }
 
@@ -141,7 +175,13 @@ VYLAN_RESULT routedIoctl(VYLAN_HANDLE handle, const IoctlRoute& route, void* arg
         std::memcpy(&value, argument, sizeof value);
         const int32_t timeouts[2] = {route.argument == A::TxTimeout ? value : -1,
                                      route.argument == A::RxTimeout ? value : -1};
-        return controlOn(handle, route.controlCode, timeouts, sizeof timeouts, nullptr, 0);
+        const auto open = handles().find(handle);
+        if (!open)
+            return VYLAN_INVALID_HANDLE;
+        const VYLAN_RESULT result = control(*open, route.controlCode, timeouts, sizeof timeouts, nullptr, 0).result;
+        if (result == VYLAN_SUCCESS)
+            (route.argument == A::TxTimeout ? open->txTimeout : open->rxTimeout) = value;
+        return result;
     }
     }
     return VYLAN_INVALID_PARAMETER;
@@ -176,7 +216,7 @@ VYLAN_RESULT openOnHost(int32_t net, uint32_t mode, int32_t txqueuesize, int32_t
         open->link = linkForNet(net, failure);
         if (!open->link)
             return failure;
-        created = open->link->call(Kind::Create, 0, 0, nullptr, 0, nullptr, 0);
+        created = open->link->call(Kind::Create, 0, 0, nullptr, 0, nullptr, 0, HostLink::Clock::now() + kAnswerMargin);
         if (created.status != kHostGoneStatus)
             break;
     }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <thread>
 
 namespace vylan {
@@ -58,6 +59,12 @@ std::shared_ptr<HostLink> linkForNet(int32_t net, VYLAN_RESULT& failure)
     if (link && link->alive())
         return link;
     const auto runtime = win::runtimeFolder();
+    // Sockets in a folder that someone else controls could be anybody's.
+    if (const auto problem = win::runtimeFolderProblem(runtime); !problem.empty()) {
+        std::fprintf(stderr, "libvylan: %s; the virtual nets cannot be used\n", problem.c_str());
+        failure = VYLAN_INVALID_DRIVER;
+        return nullptr;
+    }
     const auto socket = runtime / wdf::wire::deviceSocketName(unsigned(net));
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
     for (;;) {
@@ -65,6 +72,10 @@ std::shared_ptr<HostLink> linkForNet(int32_t net, VYLAN_RESULT& failure)
         link = HostLink::connect(socket, error);
         if (link)
             return link;
+        if (error == EPERM || error == ELOOP || error == EAGAIN) {
+            failure = error == EAGAIN ? VYLAN_SOCK_CONN_TIMEOUT : VYLAN_INVALID_DRIVER;
+            return nullptr;
+        }
         const bool ready = hostReady(runtime);
         if (ready && error == ENOENT) {
             failure = VYLAN_NET_NOT_FOUND;

@@ -19,6 +19,10 @@ struct OpenHandle {
     uint32_t fileId = 0;
     std::atomic<bool> closing{false};
     std::shared_ptr<PluginHandle> plugin;  // set when a plug-in serves the net
+    // The handle's time-outs in ms (0: a read or write waits as long as it
+    // takes), which bound how long its reads and writes wait for the host.
+    std::atomic<int32_t> rxTimeout{0};
+    std::atomic<int32_t> txTimeout{0};
 };
 
 // The process's handles. A handle closed by one thread is gone for every

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <fstream>
+#include <string_view>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,7 +26,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(15);
 bool hostReady(const std::filesystem::path& runtimeFolder)
 {
     const auto path = runtimeFolder / wdf::wire::kHostLockFile;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Only tests the host's lock: taking it, even for a moment, could turn
@@ -35,13 +35,11 @@ bool hostReady(const std::filesystem::path& runtimeFolder)
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     const bool held = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    char text[64] = {};
+    const ssize_t length = held ? pread(fd, text, sizeof text - 1, 0) : 0;
     close(fd);
-    if (!held)
-        return false;
-    std::ifstream in(path);
-    std::string pid, state;
-    in >> pid >> state;
-    return state == "ready";
+    // "<pid> ready\n"
+    return length > 0 && std::string_view(text, size_t(length)).ends_with(" ready\n");
 }
 
 namespace {

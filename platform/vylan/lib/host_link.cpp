@@ -7,18 +7,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace vylan {
+namespace {
+
+// How long the host may take to accept, and to go on with an answer it has
+// begun; a host that stalls longer is taken for gone.
+constexpr timeval kStallLimit{10, 0};
+
+}  // namespace
 
 std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket, int& error)
 {
-    const int fd = wdf::wire::connectSocket(socket);
+    const int fd = wdf::wire::connectSocket(socket, kStallLimit);
     if (fd < 0) {
         error = errno;
         return nullptr;
     }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
+        close(fd);
+        error = EPERM;
+        return nullptr;
+    }
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kStallLimit, sizeof kStallLimit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kStallLimit, sizeof kStallLimit);
     return std::shared_ptr<HostLink>(new HostLink(fd));
 }
 
@@ -31,7 +48,7 @@ HostLink::~HostLink()
 }
 
 HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input,
-                                size_t inputLength, void* output, size_t outputLength)
+                                size_t inputLength, void* output, size_t outputLength, Clock::time_point deadline)
 {
     Waiter waiter;
     waiter.output = output;
@@ -60,13 +77,19 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
         shutdown(fd_, SHUT_RDWR);  // the reading fails and ends every call
     std::unique_lock lock(mutex_);
     while (!waiter.done) {
+        if (Clock::now() >= deadline) {
+            // Its answer, should it still come, is read aside and dropped.
+            waiters_.erase(header.requestId);
+            waiter.result = {VYLAN_SOCK_CMD_TIMEOUT, 0, 0, 0};
+            break;
+        }
         if (reading_) {
-            waiter.wake.wait(lock);
+            waiter.wake.wait_until(lock, deadline);
             continue;
         }
         reading_ = true;
         lock.unlock();
-        const bool connected = readCompletion(waiter);
+        const bool connected = !answerReady(deadline) || readCompletion(waiter);
         lock.lock();
         reading_ = false;
         if (!connected)
@@ -77,6 +100,22 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
     if (!waiter.readAside.empty())
         std::memcpy(output, waiter.readAside.data(), waiter.readAside.size());
     return waiter.result;
+}
+
+bool HostLink::answerReady(Clock::time_point deadline) const
+{
+    // Only the start of an answer is waited for here: once it has begun,
+    // the rest must follow within the stall limit.
+    int timeout = -1;
+    if (deadline != kNoDeadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        timeout = int(std::min<long long>(left, 60000));
+    }
+    pollfd socket{fd_, POLLIN, 0};
+    const int ready = poll(&socket, 1, timeout);
+    return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 bool HostLink::readCompletion(Waiter& self)

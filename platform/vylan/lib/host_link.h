@@ -3,6 +3,7 @@
 #include "wdfhost/wire.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -21,11 +22,17 @@ namespace vylan {
 // answer has come, it passes the reading on to a caller still waiting. Only
 // a caller writes into its own output: another caller's answer is read
 // aside and copied out by that caller. When the host goes, every call ends
-// at once with kHostGoneStatus.
+// at once with kHostGoneStatus; a call whose answer does not come by its
+// deadline ends with VYLAN_SOCK_CMD_TIMEOUT.
 class HostLink {
 public:
-    // Connects to the socket; nothing when no host listens there (error
-    // then holds the errno of the failure).
+    using Clock = std::chrono::steady_clock;
+    static constexpr Clock::time_point kNoDeadline = Clock::time_point::max();
+
+    // Connects to the socket, within a bounded time; nothing when no host of
+    // this user listens there (error then holds the errno of the failure:
+    // EPERM for a socket of another user, EAGAIN when the host does not
+    // take the connection in time).
     static std::shared_ptr<HostLink> connect(const std::filesystem::path& socket, int& error);
     ~HostLink();
     HostLink(const HostLink&) = delete;
@@ -41,7 +48,7 @@ public:
     // One request; the completion's bytes land in output (at most
     // outputLength of them). Input and output may be the same memory.
     Result call(wdf::wire::Kind kind, uint32_t fileId, uint32_t controlCode, const void* input, size_t inputLength,
-                void* output, size_t outputLength);
+                void* output, size_t outputLength, Clock::time_point deadline);
 
     bool alive() const { return alive_; }
 
@@ -61,6 +68,8 @@ private:
     bool readCompletion(Waiter& self);
     // Every call still waiting ends with kHostGoneStatus; mutex_ held.
     void fail();
+    // Waits until the socket has an answer to read or the deadline passes.
+    bool answerReady(Clock::time_point deadline) const;
 
     const int fd_;
     std::atomic<bool> alive_{true};

@@ -18,25 +18,16 @@ Connection::Connection(DeviceState& device, int fd)
 
 Connection::~Connection()
 {
-    join();
-    close(fd_);
+    if (fd_ >= 0)
+        close(fd_);
     close(wakeFd_);
-}
-
-void Connection::startThread()
-{
-    thread_ = std::thread([this] { run(); });
 }
 
 void Connection::disconnect()
 {
-    shutdown(fd_, SHUT_RDWR);
-}
-
-void Connection::join()
-{
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-        thread_.join();
+    std::lock_guard lock(writeMutex_);
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR);
 }
 
 void Connection::run()
@@ -63,7 +54,9 @@ void Connection::run()
             break;
     }
     tearDown();
-    finished_ = true;
+    std::lock_guard lock(writeMutex_);
+    close(fd_);
+    fd_ = -1;
 }
 
 bool Connection::readMessage()
@@ -73,15 +66,17 @@ bool Connection::readMessage()
         return false;
     const auto header = wire::decode(raw);
     if (header.inputLength > wire::kMaxPayload || header.outputLength > wire::kMaxPayload)
-        return false;
-    std::vector<uint8_t> payload(header.inputLength);
-    if (!payload.empty() && !wire::receiveAll(fd_, payload.data(), payload.size()))
-        return false;
+        return refuse("a request larger than the host takes");
+    if (heldBytes() + header.inputLength > kMaxHeldBytes)
+        return refuse("more requests and unread answers than the host holds for one client");
     {
         std::lock_guard lock(mutex_);
         if (inFlight_.count(header.requestId))
-            return false;  // a client that reuses a live request id cannot be answered sensibly
+            return refuse("a request id that is still in use");
     }
+    std::vector<uint8_t> payload(header.inputLength);
+    if (!payload.empty() && !wire::receiveAll(fd_, payload.data(), payload.size()))
+        return false;
     switch (wire::Kind(header.kind)) {
     case wire::Kind::Create:
         handleCreate(header, std::move(payload));
@@ -96,15 +91,38 @@ bool Connection::readMessage()
         handleHostControl(header);
         return true;
     default:
-        return false;
+        return refuse("a request of an unknown kind");
     }
+}
+
+void Connection::holdMore(Request& request, size_t bytes)
+{
+    request.state().heldBytes += bytes;
+    if ((requestBytes_ += bytes) > kMaxHeldBytes) {
+        logHostProblem("dropped a client that asked for more room than the host holds for one client");
+        disconnect();
+    }
+}
+
+size_t Connection::heldBytes()
+{
+    std::lock_guard lock(writeMutex_);
+    return requestBytes_ + backlog_.size();
+}
+
+bool Connection::refuse(const char* what)
+{
+    logHostProblem(std::string("dropped a client that sent ") + what);
+    return false;
 }
 
 std::shared_ptr<Request> Connection::makeRequest(RequestState::Kind kind, const wire::MessageHeader& header,
                                                  std::vector<uint8_t> input, std::shared_ptr<FileRecord> file)
 {
+    requestBytes_ += input.size();
     auto request = std::make_shared<Request>(
         std::make_unique<RequestState>(kind, header, std::move(input), std::move(file), weak_from_this()));
+    request->state().heldBytes = request->state().inputLength;
     std::lock_guard lock(mutex_);
     inFlight_[header.requestId] = request;
     return request;
@@ -205,9 +223,11 @@ void Connection::closeFile(const std::shared_ptr<FileRecord>& file)
 void Connection::tearDown()
 {
     {
+        // The client's calls fail at once, not when the clean-up is over.
         std::lock_guard lock(writeMutex_);
         dead_ = true;
         backlog_.clear();
+        shutdown(fd_, SHUT_RDWR);
     }
     for (;;) {
         for (const auto& request : inFlightRequests())
@@ -250,6 +270,7 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
 {
     auto& state = request.state();
     const auto keepAlive = takeInFlight(state.requestId);
+    requestBytes_ -= state.heldBytes;
     if (state.queue)
         state.queue->requestEnded(request);
 
@@ -265,7 +286,7 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
     }
     const size_t information = NT_SUCCESS(status) ? state.information : 0;
     sendCompletion(state.requestId, fileId, status, information, state.buffer.data(),
-                   std::min(information, state.outputLength));
+                   std::min({information, state.outputLength, state.buffer.size()}));
 
     if (state.kind == RequestState::Kind::DeviceControl)
         state.file->requestEnded();
@@ -310,6 +331,13 @@ void Connection::send(const std::string& bytes)
         }
         if (sent == bytes.size())
             return;
+    }
+    if (backlog_.size() + requestBytes_ + bytes.size() - sent > kMaxHeldBytes) {
+        // A client that does not read its answers: dropped, not waited for.
+        dead_ = true;
+        backlog_.clear();
+        shutdown(fd_, SHUT_RDWR);
+        return;
     }
     backlog_.append(bytes, sent);
     const uint64_t one = 1;

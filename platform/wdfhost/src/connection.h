@@ -10,23 +10,30 @@ namespace wdf {
 // One client on a device socket. Its thread reads requests and hands them to
 // the driver; completions come back from any thread and are written at once
 // when the socket takes them, else kept until it does. When the client goes,
-// its requests are cancelled and its files cleaned up and closed.
+// its requests are cancelled and its files cleaned up and closed. A request
+// the host refuses ends the connection, and so does a client that makes the
+// host hold more than kMaxHeldBytes for it (request buffers and answers it
+// does not read); other clients keep their service.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
+    static constexpr size_t kMaxHeldBytes = size_t(wire::kMaxPayload) + (16u << 20);
+
     Connection(DeviceState& device, int fd);
     ~Connection();
 
-    void startThread();
+    // The connection's thread: serves the client until it goes, then closes
+    // the socket.
+    void run();
     // Ends the connection as if the client had gone; returns at once.
     void disconnect();
-    void join();
-    bool finished() const { return finished_; }
 
     // Called by the request's completion.
     void requestCompleted(Request& request, NTSTATUS status);
+    // The request's buffer grows by bytes; past the bound, the client is
+    // dropped (the request itself still gets its buffer).
+    void holdMore(Request& request, size_t bytes);
 
 private:
-    void run();
     bool readMessage();
     void handleCreate(const wire::MessageHeader& header, std::vector<uint8_t> payload);
     void handleDeviceControl(const wire::MessageHeader& header, std::vector<uint8_t> payload);
@@ -34,6 +41,10 @@ private:
     void handleHostControl(const wire::MessageHeader& header);
     void closeFile(const std::shared_ptr<FileRecord>& file);
     void tearDown();
+    // Request buffers in flight plus answers the client has not taken.
+    size_t heldBytes();
+    // Logs why the connection ends; false, for readMessage to return.
+    bool refuse(const char* what);
 
     std::shared_ptr<Request> makeRequest(RequestState::Kind kind, const wire::MessageHeader& header,
                                          std::vector<uint8_t> input, std::shared_ptr<FileRecord> file);
@@ -45,10 +56,9 @@ private:
     void flushBacklog();
 
     DeviceState& device_;
-    const int fd_;
+    int fd_;  // -1 once closed; changes under writeMutex_
     const int wakeFd_;
-    std::thread thread_;
-    std::atomic<bool> finished_{false};
+    std::atomic<size_t> requestBytes_{0};  // buffers of the requests in flight
 
     std::mutex mutex_;  // files_, inFlight_, nextFileId_
     std::condition_variable inFlightChanged_;
@@ -58,7 +68,7 @@ private:
 
     std::mutex writeMutex_;
     std::string backlog_;
-    bool dead_ = false;
+    bool dead_ = false;  // no more answers: the client went or was dropped
 };
 
 }  // namespace wdf

@@ -3,13 +3,16 @@
 #include "wdfhost/wire_socket.h"
 
 #include <cerrno>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace wdf {
 
 NTSTATUS sendHostCommand(const std::filesystem::path& socket, wire::HostCommand command)
 {
-    const int fd = wire::connectSocket(socket);
+    // A host that does not answer in time counts as none.
+    const timeval limit{10, 0};
+    const int fd = wire::connectSocket(socket, limit);
     if (fd < 0) {
         switch (errno) {
         case ENAMETOOLONG:
@@ -23,6 +26,7 @@ NTSTATUS sendHostCommand(const std::filesystem::path& socket, wire::HostCommand 
             return STATUS_NO_SUCH_DEVICE;
         }
     }
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     wire::MessageHeader header;
     header.kind = uint32_t(wire::Kind::HostControl);
     header.requestId = 1;

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wdf {
@@ -321,8 +324,10 @@ NTSTATUS DeviceState::addListener(const std::string& linkName)
     // The host holds the runtime folder's lock: a socket file left there
     // belongs to a host that died.
     unlink(path.c_str());
+    // Whatever the umask: only this user may connect.
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 64) != 0) {
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        fchmodat(AT_FDCWD, path.c_str(), 0600, 0) != 0 || listen(fd, 64) != 0) {
         logHostProblem("cannot listen on " + path.string() + ": " + std::strerror(errno));
         if (fd >= 0)
             close(fd);
@@ -386,25 +391,77 @@ void DeviceState::stopAccepting()
     }
 }
 
+namespace {
+
+// Only this user's programs are clients; the socket's mode says the same,
+// the check holds even when a descriptor of it is handed on.
+bool sameUser(int fd)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+}  // namespace
+
+// Out of descriptors, the loop keeps going: a spare descriptor lets it take
+// the waiting connection and close it at once (that client gets an error
+// instead of hanging), and connections that end give theirs back at once.
 void DeviceState::acceptLoop(Listener& listener)
 {
+    int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
     for (;;) {
-        const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;
+            if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM)
+                break;
+            logHostProblem(std::string("cannot take a connection on ") + listener.path.string() + ": " +
+                           std::strerror(errno));
+            if (spare >= 0) {
+                close(spare);
+                fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    close(fd);
+                spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            } else {
+                poll(nullptr, 0, 50);
+            }
+            continue;
+        }
+        if (!sameUser(fd)) {
+            logHostProblem("refused a client of another user on " + listener.path.string());
+            close(fd);
+            continue;
         }
         std::lock_guard lock(mutex_);
         if (!accepting_) {
             close(fd);
-            return;
+            break;
         }
-        std::erase_if(connections_, [](const auto& connection) { return connection->finished(); });
         auto connection = std::make_shared<Connection>(*this, fd);
+        try {
+            std::thread([this, connection]() mutable { serve(std::move(connection)); }).detach();
+        } catch (const std::system_error&) {
+            logHostProblem("no thread for a new client on " + listener.path.string());
+            continue;  // the connection closes as it goes
+        }
         connections_.push_back(connection);
-        connection->startThread();
     }
+    if (spare >= 0)
+        close(spare);
+}
+
+// The connection's own thread; the connection leaves the device's list (and
+// closes its socket) the moment it ends.
+void DeviceState::serve(std::shared_ptr<Connection> connection)
+{
+    connection->run();
+    std::lock_guard lock(mutex_);
+    std::erase(connections_, connection);
+    connection.reset();
+    connectionsChanged_.notify_all();
 }
 
 void DeviceState::disconnectClients()
@@ -412,12 +469,13 @@ void DeviceState::disconnectClients()
     std::vector<std::shared_ptr<Connection>> connections;
     {
         std::lock_guard lock(mutex_);
-        connections.swap(connections_);
+        connections = connections_;
     }
     for (const auto& connection : connections)
         connection->disconnect();
-    for (const auto& connection : connections)
-        connection->join();
+    connections.clear();
+    std::unique_lock lock(mutex_);
+    connectionsChanged_.wait(lock, [this] { return connections_.empty(); });
 }
 
 }  // namespace wdf

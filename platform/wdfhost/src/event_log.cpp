@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wdf {
 namespace {
@@ -101,7 +102,13 @@ void EventLog::writeHostLine(const std::string& text)
 void EventLog::append(const std::string& line)
 {
     std::lock_guard lock(mutex_);
-    std::ofstream(file_, std::ios::app | std::ios::binary) << line << '\n';
+    // Never through a link that someone put in place of the log.
+    const int fd = open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string record = line + '\n';
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, record.data(), record.size());
+        close(fd);
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace wdf {
@@ -78,7 +79,7 @@ int runControl(const Options& options, const std::filesystem::path& runtime)
 int takeFolderLock(const std::filesystem::path& runtime)
 {
     const auto path = runtime / wire::kHostLockFile;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     struct flock whole { };
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
@@ -92,6 +93,16 @@ int takeFolderLock(const std::filesystem::path& runtime)
         [[maybe_unused]] const ssize_t ignored = write(fd, pid.data(), pid.size());
     }
     return fd;
+}
+
+// Every client holds a descriptor here: as many as the system allows.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 // Clients wait for this before they look for a board's socket.
@@ -153,6 +164,10 @@ int hostMain(int argc, char** argv, DriverEntryFunction entry)
         return kHostExitUsage;
     }
     const auto runtime = win::runtimeFolder();
+    if (const auto problem = win::runtimeFolderProblem(runtime); !problem.empty()) {
+        std::fprintf(stderr, "phantbusd: %s; not started\n", problem.c_str());
+        return kHostExitFailed;
+    }
     if (!options.control.empty())
         return runControl(options, runtime);
 
@@ -160,6 +175,7 @@ int hostMain(int argc, char** argv, DriverEntryFunction entry)
         detach();
     // Whatever the starter left open (its sockets, its files) is not ours.
     close_range(3, ~0u, 0);
+    raiseDescriptorLimit();
 
     const int lock = takeFolderLock(runtime);
     if (lock < 0) {

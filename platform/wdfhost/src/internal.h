@@ -52,7 +52,8 @@ public:
     const uint32_t controlCode;
     const size_t inputLength;
     const size_t outputLength;
-    std::vector<uint8_t> buffer;  // max(input, output) bytes
+    std::vector<uint8_t> buffer;  // the input; max(input, output) bytes once the output is retrieved
+    size_t heldBytes = 0;  // of buffer, counted against the connection's bound
     size_t information = 0;
     const std::shared_ptr<FileRecord> file;
     const std::weak_ptr<Connection> connection;
@@ -144,6 +145,7 @@ public:
 
 private:
     void acceptLoop(Listener& listener);
+    void serve(std::shared_ptr<Connection> connection);
     void powerDown(PowerState target);
     void releaseHardware();
     void cleanUpContext();
@@ -157,7 +159,8 @@ private:
     bool cleanedUp_ = false;
     int openFiles_ = 0;
     std::vector<std::unique_ptr<Listener>> listeners_;
-    std::vector<std::shared_ptr<Connection>> connections_;
+    std::vector<std::shared_ptr<Connection>> connections_;  // those whose thread runs
+    std::condition_variable connectionsChanged_;
 };
 
 // The process's one host; the event log and registry helpers find it here.

@@ -29,9 +29,7 @@ RequestState::RequestState(Kind kind, const wire::MessageHeader& header, std::ve
     : kind(kind), requestId(header.requestId), controlCode(header.controlCode), inputLength(input.size()),
       outputLength(kind == Kind::DeviceControl ? header.outputLength : 0), buffer(std::move(input)),
       file(std::move(file)), connection(std::move(connection))
-{
-    buffer.resize(std::max(inputLength, outputLength));
-}
+{ }
 
 void RequestState::cancel(Request& request)
 {
@@ -81,10 +79,21 @@ NTSTATUS Request::retrieveOutputBuffer(size_t minimum, void** buffer, size_t* le
 {
     if (state_->outputLength == 0 || state_->outputLength < minimum)
         return STATUS_BUFFER_TOO_SMALL;
+    const size_t room = std::max(state_->inputLength, state_->outputLength);
+    if (state_->buffer.size() < room) {
+        if (auto connection = state_->connection.lock())
+            connection->holdMore(*this, room - state_->buffer.size());
+        state_->buffer.resize(room);
+    }
     *buffer = state_->buffer.data();
     if (length)
         *length = state_->outputLength;
     return STATUS_SUCCESS;
+}
+
+void Request::provideOutput(std::vector<uint8_t> bytes)
+{
+    state_->buffer = std::move(bytes);
 }
 
 void Request::setInformation(size_t bytes)

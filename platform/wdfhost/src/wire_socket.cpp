@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wdf::wire {
@@ -19,16 +20,24 @@ bool socketAddress(const std::filesystem::path& socket, sockaddr_un& address)
     return true;
 }
 
-int connectSocket(const std::filesystem::path& socket)
+int connectSocket(const std::filesystem::path& socket, timeval limit)
 {
     sockaddr_un address;
     if (!socketAddress(socket, address)) {
         errno = ENAMETOOLONG;
         return -1;
     }
+    // connect() would follow a link put in the socket's place.
+    struct stat status { };
+    if (lstat(socket.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    // A listener whose backlog is full would keep connect() waiting.
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         close(fd);

@@ -1,3 +1,4 @@
+#include "host_process.h"
 #include "test_driver_codes.h"
 #include "wire_client.h"
 
@@ -22,11 +23,6 @@ using orvek::test::ChildProcess;
 
 namespace {
 
-std::filesystem::path socketPath()
-{
-    return orvek::test::runtimeFolder() / "CAN2A";
-}
-
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -34,22 +30,6 @@ std::string readFile(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// A test host of this test's own; stopped with SIGTERM, which must end it
-// cleanly.
-class HostProcess {
-public:
-    HostProcess() : process_(orvek::test::binPath("wdfhost_test_host").string()) { }
-    ~HostProcess()
-    {
-        process_.terminate();
-        EXPECT_EQ(process_.waitForExit(std::chrono::seconds(20)), std::optional<int>(kHostExitOk));
-    }
-    ChildProcess& process() { return process_; }
-
-private:
-    ChildProcess process_;
-};
 
 TestCounters counters(WireClient& client, uint32_t file)
 {

@@ -2,8 +2,10 @@
 
 #include "wdfhost/wire_socket.h"
 
+#include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -41,6 +43,29 @@ uint32_t WireClient::send(wire::Kind kind, uint32_t fileId, uint32_t code, const
     bytes.append(input.begin(), input.end());
     wire::sendAll(fd_, bytes.data(), bytes.size());
     return header.requestId;
+}
+
+bool WireClient::sendRaw(const wire::MessageHeader& header, const std::vector<uint8_t>& payload)
+{
+    const auto encoded = wire::encode(header);
+    std::string bytes(encoded.begin(), encoded.end());
+    bytes.append(payload.begin(), payload.end());
+    return wire::sendAll(fd_, bytes.data(), bytes.size());
+}
+
+bool WireClient::closedByHost(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fds{fd_, POLLIN, 0};
+        if (poll(&fds, 1, 100) <= 0)
+            continue;
+        uint8_t discard[4096];
+        const ssize_t got = recv(fd_, discard, sizeof discard, MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            return true;
+    }
+    return false;
 }
 
 std::optional<WireClient::Completion> WireClient::receive(int timeoutMs)

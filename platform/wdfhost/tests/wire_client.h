@@ -26,6 +26,10 @@ public:
 
     uint32_t send(wdf::wire::Kind kind, uint32_t fileId, uint32_t code, const std::vector<uint8_t>& input = {},
                   uint32_t outputLength = 0);
+    // A header as it stands, followed by payload; false when it could not go.
+    bool sendRaw(const wdf::wire::MessageHeader& header, const std::vector<uint8_t>& payload = {});
+    // True when the host shut the connection down within the time.
+    bool closedByHost(int timeoutMs = 10000);
     // Nothing when the host closed the connection or no answer came in time.
     std::optional<Completion> receive(int timeoutMs = 10000);
     // send, then receive its completion (nothing else may be in flight).

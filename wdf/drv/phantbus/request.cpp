@@ -7,14 +7,22 @@ namespace phantbus {
 std::shared_ptr<Request> Request::create(std::vector<uint8_t> input, size_t outputLength, Completion completion)
 {
     const size_t inputLength = input.size();
-    input.resize(std::max(inputLength, outputLength));
     return std::make_shared<Request>(std::move(input), inputLength, outputLength, std::move(completion));
 }
 
 Request::Request(std::vector<uint8_t> buffer, size_t inputLength, size_t outputLength, Completion completion)
-    : buffer_(std::move(buffer)), inputLength_(inputLength), outputLength_(outputLength),
-      completion_(std::move(completion))
+    : buffer_(std::move(buffer)), capacity_(std::max(inputLength, outputLength)), inputLength_(inputLength),
+      outputLength_(outputLength), completion_(std::move(completion))
 { }
+
+uint8_t* Request::outputUpTo(size_t end)
+{
+    if (end > capacity_)
+        return nullptr;
+    if (end > buffer_.size())
+        buffer_.resize(std::max(end, std::min(capacity_, buffer_.size() * 2)));
+    return buffer_.data();
+}
 
 NTSTATUS Request::markCancelable(CancelRoutine routine)
 {
@@ -56,7 +64,7 @@ void Request::complete(NTSTATUS status, size_t information)
         state_ = State::Completed;
         cancelRoutine_ = nullptr;
         status_ = status;
-        information_ = std::min(information, buffer_.size());
+        information_ = std::min(information, capacity_);
     }
     completion_(*this);
 }

@@ -55,7 +55,7 @@ void writeRecord(FILE_CONTEXT* file, const FrameRecord& record, int32_t id)
 {
     if (file->rxWritePos + file->rxRecordSize > file->rxLength)
         return;
-    uint8_t* out = file->rxBuffer + file->rxWritePos;
+    uint8_t* out = file->rxRequest->outputUpTo(file->rxWritePos + file->rxRecordSize) + file->rxWritePos;
     if (file->rxRecordSize == kTimedRecord) {
         std::memcpy(out, &record.msg, kClassicRecord);
         std::memcpy(out + kClassicRecord, &record.msg.timestamp, sizeof record.msg.timestamp);
@@ -76,7 +76,7 @@ void setTxBuffer(FILE_CONTEXT* file, const Request& request, size_t recordSize)
 
 void setRxBuffer(FILE_CONTEXT* file, Request& request, size_t recordSize)
 {
-    file->rxBuffer = request.buffer();
+    file->rxRequest = &request;
     file->rxLength = request.outputLength();
     file->rxRecordSize = recordSize;
     file->rxWritePos = 0;
@@ -147,7 +147,8 @@ void opRxStoreObj(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextI
 {
     writeRecord(file, record, record.msg.id);
     if (nextId && file->rxWritePos + sizeof *nextId <= file->rxLength)
-        std::memcpy(nextId, file->rxBuffer + file->rxWritePos, sizeof *nextId);
+        std::memcpy(nextId, file->rxRequest->outputUpTo(file->rxWritePos + sizeof *nextId) + file->rxWritePos,
+                    sizeof *nextId);
 }
 
 void opIoctlDone(NTSTATUS result, NodeRequestWait* waiting)
@@ -255,7 +256,7 @@ void orvekcanTake(FILE_CONTEXT* file, const std::shared_ptr<Request>& request, s
         handle->readPending = false;  // a take never waits
     }
     file->rxState = RX_STATE_IDLE;
-    file->rxBuffer = nullptr;
+    file->rxRequest = nullptr;
     request->complete(status, status == STATUS_SUCCESS ? count * recordSize : 0);
 }
 

@@ -17,7 +17,10 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using orvek::test::ChildProcess;
 using namespace std::chrono_literals;
@@ -406,6 +409,47 @@ TEST(VylanLibrary, HostDeathEndsCallsAtOnceAndTheNextOpenStartsAHost)
     const VYLAN_HANDLE again = openNet();
     EXPECT_NE(hostPid(), host);
     EXPECT_EQ(canClose(again), VYLAN_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VylanLibrary, AHostThatNeverAnswersGivesAnErrorNotAHang)
+{
+    // A listener on net 43's socket that takes no connection and answers
+    // nothing, as a hung host would.
+    const auto socket = orvek::test::runtimeFolder() / wdf::wire::deviceSocketName(43);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket.c_str());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
+    EXPECT_EQ(canOpen(43, 0, 10, 10, 0, 0, &handle), VYLAN_SOCK_CMD_TIMEOUT);
+    EXPECT_EQ(handle, VYLAN_NO_HANDLE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    close(listener);
+    std::filesystem::remove(socket);
+}
+
+TEST(VylanLibrary, ARequestTooLargeForTheHostIsRefusedBeforeItIsSent)
+{
+    const VYLAN_HANDLE handle = openNet();
+    const VYLAN_HANDLE other = openNet();
+    // More records than the host takes in one request: 80 MiB of CMSG_X.
+    int32_t len = (80 << 20) / int32_t(sizeof(CMSG_X));
+    CMSG_X frame{};
+    EXPECT_EQ(canReadX(handle, &frame, &len, nullptr), VYLAN_INVALID_PARAMETER);
+    EXPECT_EQ(len, 0);
+    // The connection that every handle of the process shares still serves.
+    uint32_t baud = 0;
+    EXPECT_EQ(canGetBaudrate(other, &baud), VYLAN_SUCCESS);
+    canClose(handle);
+    canClose(other);
 }
 
 }  // namespace

@@ -248,8 +248,12 @@ public:
 
     // Input and output share one buffer of max(input, output) bytes that
     // holds the input at first. Shorter than minimum -> STATUS_BUFFER_TOO_SMALL.
+    // The output's room is taken only when the output buffer is retrieved.
     NTSTATUS retrieveInputBuffer(size_t minimum, void** buffer, size_t* length);
     NTSTATUS retrieveOutputBuffer(size_t minimum, void** buffer, size_t* length);
+    // Output the driver made elsewhere, in place of the buffer: the client
+    // gets its first min(information, output length) bytes.
+    void provideOutput(std::vector<uint8_t> bytes);
 
     void setInformation(size_t bytes);
     size_t information() const;

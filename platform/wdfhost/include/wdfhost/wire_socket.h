@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
 
@@ -13,8 +14,9 @@ bool socketAddress(const std::filesystem::path& socket, sockaddr_un& address);
 
 // A connected stream socket (close-on-exec), or -1 with errno set: ENOENT
 // or ECONNREFUSED when nothing listens there, ENAMETOOLONG for a path too
-// long for a socket.
-int connectSocket(const std::filesystem::path& socket);
+// long for a socket, EAGAIN when the listener does not take the connection
+// within the limit (none when zero), ELOOP when the socket is a link.
+int connectSocket(const std::filesystem::path& socket, timeval limit = {});
 
 // Reads exactly length bytes; false when the connection ended first.
 bool receiveAll(int fd, void* data, size_t length);

@@ -21,20 +21,24 @@ struct Bridge {
 
 std::vector<uint8_t> inputOf(wdf::Request& request)
 {
-    const uint8_t* buffer = requestBuffer(request);
-    return buffer ? std::vector<uint8_t>(buffer, buffer + request.inputLength()) : std::vector<uint8_t>{};
+    void* buffer = nullptr;
+    if (request.inputLength() == 0 || request.retrieveInputBuffer(0, &buffer, nullptr) != wdf::STATUS_SUCCESS)
+        return {};
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    return std::vector<uint8_t>(bytes, bytes + request.inputLength());
 }
 
-void handBack(Bridge& bridge, const phantbus::Request& done)
+// The core's buffer becomes the framework request's output as it is: it
+// holds what the core wrote, however much room the caller offered.
+void handBack(Bridge& bridge, phantbus::Request& done)
 {
     if (bridge.handedBack.exchange(true))
         return;
     wdf::Request& request = *bridge.framework;
     if (bridge.cancelable)
         request.unmarkCancelable();
-    const size_t returned = std::min(done.information(), request.outputLength());
-    if (returned > 0 && wdf::NT_SUCCESS(done.status()))
-        std::memcpy(requestBuffer(request), done.buffer(), returned);
+    if (request.outputLength() > 0 && wdf::NT_SUCCESS(done.status()))
+        request.provideOutput(done.takeBuffer());
     request.completeWithInformation(done.status(), done.information());
 }
 

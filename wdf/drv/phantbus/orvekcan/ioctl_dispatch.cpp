@@ -396,7 +396,12 @@ void orvekcanEvtIoDeviceControl(wdf::Queue& queue, wdf::Request& request, size_t
         request.complete(status);
         return;
     }
-    Call call{request, *file, cardOf(queue.device()), *entry, requestBuffer(request), inputLength, outputLength};
+    // Frames go through a core request of their own, whose output grows
+    // with what is delivered: their room is not taken here.
+    const bool frames = entry->op == Op::Send || entry->op == Op::Write || entry->op == Op::Take ||
+                        entry->op == Op::Read || entry->op == Op::TxObject;
+    uint8_t* buffer = frames ? nullptr : requestBuffer(request);
+    Call call{request, *file, cardOf(queue.device()), *entry, buffer, inputLength, outputLength};
     status = run(call);
     if (status != kHandedOn)
         request.completeWithInformation(status, status == STATUS_SUCCESS ? call.information : 0);

@@ -58,7 +58,7 @@ struct FILE_CONTEXT {
 
     // The request that receives frames, and where its next record goes.
     std::shared_ptr<Request> readRequest;  // only while a blocking read is pending
-    uint8_t* rxBuffer = nullptr;
+    Request* rxRequest = nullptr;  // the read or take under way
     size_t rxLength = 0;
     size_t rxRecordSize = 0;
     size_t rxWritePos = 0;

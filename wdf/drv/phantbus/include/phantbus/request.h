@@ -23,11 +23,18 @@ public:
     using Completion = std::function<void(Request&)>;
     using CancelRoutine = std::function<void(const std::shared_ptr<Request>&)>;
 
-    // The buffer holds max(inputLength, outputLength) bytes, the input first.
+    // The buffer holds the input; output grows it as it is written, up to
+    // max(inputLength, outputLength) bytes: what a caller asks for is room
+    // it may get, not memory taken up front.
     static std::shared_ptr<Request> create(std::vector<uint8_t> input, size_t outputLength, Completion completion);
 
     uint8_t* buffer() { return buffer_.data(); }
     const uint8_t* buffer() const { return buffer_.data(); }
+    // The buffer grown to hold `end` bytes (zeros past what it held); null
+    // when end lies past the room the request has.
+    uint8_t* outputUpTo(size_t end);
+    // The buffer's bytes, handed on once the request is complete.
+    std::vector<uint8_t> takeBuffer() { return std::move(buffer_); }
     size_t inputLength() const { return inputLength_; }
     size_t outputLength() const { return outputLength_; }
 
@@ -61,6 +68,7 @@ private:
     enum class State { Idle, Cancelable, Cancelling, Completed };
 
     std::vector<uint8_t> buffer_;
+    const size_t capacity_;
     const size_t inputLength_;
     const size_t outputLength_;
     Completion completion_;
