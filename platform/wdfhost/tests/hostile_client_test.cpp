@@ -161,7 +161,7 @@ TEST(HostileClients, AClientThatNeverReadsIsDroppedWhileOthersAreServed)
     const uint32_t file = deaf.open();
     ASSERT_NE(file, 0u);
     const pid_t pid = host.process().pid();
-    const size_t before = residentKiB(pid);
+    [[maybe_unused]] const size_t before = residentKiB(pid);
     // Echo requests whose answers it never takes, far more than the bound.
     const std::vector<uint8_t> block(256 * 1024, 0x5A);
     bool dropped = false;
@@ -175,8 +175,10 @@ TEST(HostileClients, AClientThatNeverReadsIsDroppedWhileOthersAreServed)
         dropped = !deaf.sendRaw(header, block);
     }
     EXPECT_TRUE(dropped || deaf.closedByHost());
+#ifndef __SANITIZE_THREAD__  // whose shadow memory grows with every byte touched
     // Answers held, their copies on the way and the string's spare room.
     EXPECT_LT(residentKiB(pid), before + 3 * Connection::kMaxHeldBytes / 1024);
+#endif
     expectPairServed();
 }
 
