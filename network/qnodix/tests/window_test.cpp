@@ -99,6 +99,7 @@ private slots:
     void clearingAndDiscoveringAgainKeepsTheNumbers();
     void editorShowsCurrentAndConfiguredValues();
     void applyWithPasswordSendsTheEditedValueAndRunsADiscovery();
+    void resetAloneWithAnEmptyPassword();
     void rejectionSilenceAndLateAnswers();
     void refusedAddressSendsNothing();
     void hostileRepliesLeaveTheWindowWorking();
@@ -282,6 +283,47 @@ void WindowTest::editorShowsCurrentAndConfiguredValues()
     editConfigured("Devicename", "Renamed");
     QVERIFY(window_->pushButton_apply->isEnabled());
     QVERIFY(window_->pushButton_restore->isEnabled());
+
+    // Restoring (the question's default is yes) empties every configured value.
+    QTest::mouseClick(window_->pushButton_restore, Qt::LeftButton);
+    QVERIFY(stderr_->text().contains("Restore original values?: Do you really want to restore"));
+    QCOMPARE(propertyRow(list, "Devicename")->text(2), QString());
+    QCOMPARE(propertyRow(list, "IP-address")->text(2), QString());
+    QVERIFY(!window_->pushButton_restore->isEnabled());
+    QVERIFY(!window_->pushButton_apply->isEnabled());
+}
+
+void WindowTest::resetAloneWithAnEmptyPassword()
+{
+    simulator_ =
+        std::make_unique<nodixtest::SimulatorProcess>("device 02:00:00:00:00:0c\npassword\noption 1 0 1 Gamma\n");
+    openWindow(1);
+    selectDevice("1");
+    QVERIFY(!window_->pushButton_apply->isEnabled());
+    window_->checkBox_reset->setChecked(true);
+    QVERIFY(window_->pushButton_apply->isEnabled());
+    applyWith("");
+    QTRY_VERIFY(stderr_->text().contains("Success: Device sucessfully configured."));
+    const QString shown = stderr_->text();
+    QVERIFY(shown.contains("No password given!: Do you really want to proceed using an empty password?"));
+    QVERIFY(shown.contains("Device will be restarted: The device will be restarted after configuration."));
+
+    const auto received = simulator_->waitForReceived(3);
+    QCOMPARE(countOfType(received, 4), 1u);
+    const auto request =
+        std::find_if(received.begin(), received.end(), [](const auto& datagram) { return datagram.bytes[19] == 4; });
+    QCOMPARE(hexOf(request->bytes),
+             hexOf(expectedConfigRequest({0x02, 0, 0, 0, 0, 0x0C}, {0, 0, 9, 0, 0, 0}, std::string())));
+
+    // A device told to restart that has not answered since cannot be edited.
+    simulator_->reload("device 02:00:00:00:00:0c\npassword\nconfig silent\ndiscover silent\noption 1 0 1 Gamma\n");
+    selectDevice("1");
+    window_->checkBox_reset->setChecked(true);
+    applyWith("");
+    QTRY_VERIFY_WITH_TIMEOUT(stderr_->text().contains("Error: No response from device."), 5000);
+    click(window_->listView_indians, window_->listView_indians->topLevelItem(0));
+    QVERIFY(stderr_->text().contains("Warning: Device was reset, please wait until it was discovered again."));
+    QCOMPARE(window_->listView_properties->topLevelItemCount(), 0);
 }
 
 void WindowTest::applyWithPasswordSendsTheEditedValueAndRunsADiscovery()
@@ -347,8 +389,9 @@ void WindowTest::refusedAddressSendsNothing()
 
 void WindowTest::hostileRepliesLeaveTheWindowWorking()
 {
-    const std::string hostile = "device 02:00:00:00:00:0c\noption 1 0 1 " + std::string(255, 'h') +
-                                "\noption 20 0 1 odd id\noption 3 0 9 01 02\noption 2 0 1 SN-H\n"
+    const std::string hostile = "device 02:00:00:00:00:0c\noption 20 0 1 odd id\noption 1 0 1 " +
+                                std::string(255, 'h') +
+                                "\noption 3 0 9 01 02\noption 2 0 1 SN-H\n"
                                 "device 02:00:00:00:00:0d\ndiscover garbage\noption 1 0 1 spoilt\n"
                                 "device 02:00:00:00:00:0e\ndiscover truncated\noption 1 0 1 cut\n"
                                 "option 2 0 1 SN-CUT\n";
@@ -370,6 +413,9 @@ void WindowTest::hostileRepliesLeaveTheWindowWorking()
     QVERIFY(longName);
     QCOMPARE(longName->text(1), QStringLiteral("unknown"));  // too long to be read with room 255
     click(window_->listView_indians, longName);
+    QTreeWidgetItem* unknown = propertyRow(window_->listView_properties, "!!!NODIX_OPT_UNKNOWN!!!");
+    QVERIFY(unknown);
+    QCOMPARE(unknown->text(1), QStringLiteral("odd id"));
     QVERIFY(!propertyRow(window_->listView_properties, "Devicename"));  // the walk ended there
 
     // Still answering.
