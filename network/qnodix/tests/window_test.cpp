@@ -315,6 +315,10 @@ void WindowTest::resetAloneWithAnEmptyPassword()
     QCOMPARE(hexOf(request->bytes),
              hexOf(expectedConfigRequest({0x02, 0, 0, 0, 0, 0x0C}, {0, 0, 9, 0, 0, 0}, std::string())));
 
+    // The discovery after the success finds the device again.
+    auto* device = static_cast<nodixIndian*>(window_->listView_indians->topLevelItem(0));
+    QTRY_VERIFY(!device->resetMark());
+
     // A device told to restart that has not answered since cannot be edited.
     simulator_->reload("device 02:00:00:00:00:0c\npassword\nconfig silent\ndiscover silent\noption 1 0 1 Gamma\n");
     selectDevice("1");
