@@ -51,6 +51,20 @@ private:
     VYLAN_HANDLE handle_ = VYLAN_NO_HANDLE;
 };
 
+// First in this file: the test's own driver host has not set net 42's bit rate yet.
+TEST(Acquisition, NetWithoutBitrateOnlyWarns)
+{
+    const auto folder = orvek::test::makeScratchFolder("default");
+    RowSpec row;
+    row.baud = "2147483647";
+    const auto project = writeProject(folder, {row});
+    const auto result = orvek::test::runProgram(orvek::test::binPath("grafon-engine").string(),
+                                                {"acquire", project.string(), (folder / "x.gfndat").string(), "0.1"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "\nCAN net 42 is not on bus - no default bitrate!\n");
+    EXPECT_EQ(result.out, "acquiring\nsamples 0\n");
+}
+
 TEST(Acquisition, FramesOfASendingProcessComeOutDecodedInOrder)
 {
     const auto folder = orvek::test::makeScratchFolder("acquire");
@@ -126,7 +140,7 @@ TEST(Acquisition, TimeLimitEndsTheRun)
     EXPECT_EQ(engine.waitForExit(30s), 0);
 }
 
-TEST(Acquisition, UnservedNetIsReported)
+TEST(Acquisition, UnservedNetAndRefusedBitrateAreReported)
 {
     const auto folder = orvek::test::makeScratchFolder("unserved");
     RowSpec row;
@@ -138,6 +152,16 @@ TEST(Acquisition, UnservedNetIsReported)
     EXPECT_EQ(result.err, "Cannot open CAN net 7.\n");
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(std::filesystem::exists(folder / "x.gfndat"));
+
+    RowSpec broken;
+    broken.baud = "Btv:CC:0,1,1,1:0,0,0,0:*,0,0";  // a prescaler of 0
+    broken.baudName = "Broken";
+    const auto refused = orvek::test::runProgram(
+        orvek::test::binPath("grafon-engine").string(),
+        {"acquire", writeProject(folder, {broken}).string(), (folder / "x.gfndat").string(), "1"});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(refused.err, "Bitrate setting \"Broken\" (Pre/Ts1/Ts2/Sjw 0,1,1,1)\nfailed on CAN net 42 with error "
+                           "hex: $00000057.\n");
 }
 
 }  // namespace

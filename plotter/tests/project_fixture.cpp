@@ -13,7 +13,8 @@ std::filesystem::path writeProject(const std::filesystem::path& folder, const st
             << (r.id29 ? 1 : 0) << "\" pos=\"" << r.pos << "\" datatype=\"" << r.dataType << "\" mask=\"" << r.mask
             << "\" intmot=\"" << r.byteOrder << "\" axis=\"0\" scale=\"" << r.scale << "\" offset=\"" << r.offset
             << "\" unit=\"" << r.unit << "\" raw_value_min=\"0\" raw_value_max=\"1\" value_min=\"0\" value_max=\"1\""
-            << " netstr=\"" << r.net << "\" enable=\"1\" style=\"0\" baud=\"" << r.baud << "\" baud-name=\"\"/>\n";
+            << " netstr=\"" << r.net << "\" enable=\"1\" style=\"0\" baud=\"" << r.baud << "\" baud-name=\""
+            << r.baudName << "\"/>\n";
     }
     out << "</Grafon>\n";
     return path;

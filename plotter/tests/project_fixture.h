@@ -18,6 +18,7 @@ struct RowSpec {
     std::string unit;
     std::string net = "42: x";
     std::string baud = "2";
+    std::string baudName;
 };
 
 std::filesystem::path writeProject(const std::filesystem::path& folder, const std::vector<RowSpec>& rows);
