@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -260,6 +261,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: nodixsim DEVICE-FILE RECORD-FILE [--all-interfaces]\n");
         return 2;
     }
+    // Ends with the test that started it, even one killed at its time-out.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     struct sigaction reload { };
     reload.sa_handler = [](int) { reloadRequested = 1; };
     sigaction(SIGHUP, &reload, nullptr);
