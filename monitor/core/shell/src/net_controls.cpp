@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QListWidget>
@@ -108,13 +109,28 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
         widgets_.from->clear();
         widgets_.to->clear();
     });
-    connect(widgets_.ranges, &QListWidget::currentRowChanged, this, &NetControls::onRangeSelected);
+    connect(widgets_.ranges, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto selected = widgets_.ranges->selectedItems();
+        if (!selected.isEmpty())
+            onRangeSelected(widgets_.ranges->row(selected.first()));
+    });
+    widgets_.ranges->installEventFilter(this);
     connect(widgets_.ranges, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { onRangeActivated(widgets_.ranges->row(item)); });
 
     watchBoards();
     ShowModel();
     RefreshIdFilterList();
+}
+
+// The list shows its selection only while it has the focus.
+bool NetControls::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widgets_.ranges && event->type() == QEvent::FocusOut) {
+        const QSignalBlocker blocker(widgets_.ranges);
+        widgets_.ranges->clearSelection();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 NetControls::~NetControls()

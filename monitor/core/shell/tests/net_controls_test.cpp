@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(rows(*widgets.ranges), (QStringList{"000 - 003", "010 - 014", "017 - 01F", "00000100 - 000002FF"}));
         QCOMPARE(net->idTables().enabledCount, 4u + 5u + 9u);
 
-        widgets.ranges->setCurrentRow(3);
+        widgets.ranges->item(3)->setSelected(true);
         QVERIFY(widgets.range29->isChecked());
         QCOMPARE(widgets.from->text(), QStringLiteral("100"));
         QCOMPARE(widgets.to->text(), QStringLiteral("2ff"));

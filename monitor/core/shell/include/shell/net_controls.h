@@ -53,6 +53,9 @@ public:
     void OnDeviceChange();
     void RefreshIdFilterList();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void takeBitrateText();
     void onRangeSelected(int row);

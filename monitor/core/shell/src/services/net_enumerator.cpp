@@ -2,9 +2,33 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QThread>
 
 #include <condition_variable>
 #include <mutex>
+
+namespace {
+
+// Lives on the GUI thread and hands the worker's calls to the Net box; the
+// box itself is only ever touched there.
+class NetListRelay final : public QObject {
+public:
+    QPointer<QComboBox> box;
+};
+
+// A relay dropped by a worker that outlived the window goes with the
+// GUI thread's next events.
+struct DeleteOnItsThread {
+    void operator()(QObject* object) const
+    {
+        if (QThread::currentThread() == object->thread())
+            delete object;
+        else
+            object->deleteLater();
+    }
+};
+
+}  // namespace
 
 // What the worker and the GUI thread share; the worker keeps it alive
 // even when it outlives the window.
@@ -12,23 +36,22 @@ struct NetEnumerator::Shared {
     std::mutex mutex;
     std::condition_variable ended;
     bool running = false;
-    QPointer<QComboBox> box;
     std::string fieldText;
     net::NetScanRequests requests;
+    std::unique_ptr<NetListRelay, DeleteOnItsThread> relay{new NetListRelay};
 
     // Runs on the GUI thread later, unless the box is gone by then.
     template <typename Call>
     void post(Call call)
     {
-        std::lock_guard lock(mutex);
-        if (box)
-            QMetaObject::invokeMethod(
-                box.data(),
-                [box = box, call] {
-                    if (box)
-                        call(*box);
-                },
-                Qt::QueuedConnection);
+        NetListRelay* target = relay.get();
+        QMetaObject::invokeMethod(
+            target,
+            [target, call] {
+                if (target->box)
+                    call(*target->box);
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -46,14 +69,7 @@ void NetEnumerator::StartNetEnum(QComboBox* netBox)
     std::shared_ptr<Shared> shared = shared_;
     {
         std::lock_guard lock(shared->mutex);
-        if (shared->box != netBox) {
-            shared->box = netBox;
-            // Once the box goes, nothing more is posted to it.
-            QObject::connect(netBox, &QObject::destroyed, [shared] {
-                std::lock_guard lock(shared->mutex);
-                shared->box = nullptr;
-            });
-        }
+        shared->relay->box = netBox;
         shared->fieldText = netBox->currentText().toStdString();
         ++shared->requests.requested;
         shared->requests.stop = false;
@@ -105,7 +121,7 @@ bool NetEnumerator::WaitForEnd(std::chrono::milliseconds limit)
     shared_->requests.stop = true;
     const bool ended = shared_->ended.wait_for(lock, limit, [&] { return !shared_->running; });
     if (!ended)
-        shared_->box = nullptr;  // nothing more reaches the window
+        shared_->relay->box = nullptr;  // nothing more reaches the window
     lock.unlock();
     if (ended && worker_.joinable())
         worker_.join();
