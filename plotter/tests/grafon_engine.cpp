@@ -2,7 +2,6 @@
 // snapshot files, log import and live acquisition without the window.
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <poll.h>
 #include <signal.h>

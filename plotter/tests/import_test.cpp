@@ -11,6 +11,7 @@
 #include "curves/curve_channel.h"
 #include "files/log_import.h"
 #include "files/project_file.h"
+#include "files/snapshot_file.h"
 #include "processing/log_to_text.h"
 #include "processing/log_writer.h"
 #include "processing/trigger_settings.h"
@@ -194,6 +195,31 @@ TEST_F(LogImportTest, BinaryLogAndItsTextConversionGiveTheSameCurves)
         EXPECT_EQ(result.messages[0].text,
                   QStringLiteral("The import contains no data for the following curves:\n\n\tb11"));
     }
+}
+
+TEST_F(LogImportTest, EngineWritesTheImportAsASnapshot)
+{
+    const auto log = folder_ / "run.qrmlog";
+    writeLog(log, sampleFrames());
+    const std::string engine = orvek::test::binPath("grafon-engine").string();
+    const auto project = folder_ / "curves.gfnprj";
+    const auto done =
+        orvek::test::runProgram(engine, {"import", project.string(), log.string(), (folder_ / "run.gfndat").string()});
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(done.err, "The import contains no data for the following curves:\n\n\tb11\n");
+    CurveConfig back;
+    const SnapshotLoad snapshot = loadSnapshotFile(back, QString::fromStdString((folder_ / "run.gfndat").string()));
+    ASSERT_TRUE(snapshot.complete);
+    EXPECT_NEAR(snapshot.times.latestRunTime, 2.5, 1e-6);
+    ASSERT_EQ(snapshot.curves.size(), 5u);
+    ASSERT_EQ(snapshot.curves[0]->pointCount(), 3);
+    EXPECT_EQ(snapshot.curves[0]->values()[0], 5);  // newest first
+    EXPECT_EQ(snapshot.curves[4]->pointCount(), 0);
+
+    const auto unknown = orvek::test::runProgram(
+        engine, {"import", project.string(), (folder_ / "x.csv").string(), (folder_ / "x.gfndat").string()});
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_EQ(unknown.err, "Unknown file type " + (folder_ / "x.csv").string() + "\n");
 }
 
 TEST_F(LogImportTest, HeaderOnlyCutAndHostileLogs)

@@ -24,11 +24,3 @@ std::uint64_t ImportedFrame::firstWord() const
     std::memcpy(&word, bytes, sizeof word);
     return word;
 }
-
-void ImportedFrame::release()
-{
-    if (length >= 9) {
-        heap.reset();
-        length = 0;
-    }
-}

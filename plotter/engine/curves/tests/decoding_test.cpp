@@ -85,12 +85,9 @@ TEST(ImportedFrame, InlineHeapAndOversized)
     const ImportedFrame small(data, 8, 1.5);
     EXPECT_FALSE(small.hasHeapData());
     EXPECT_EQ(small.firstWord(), 0x0706050403020100ull);
-    ImportedFrame fd(data, 64, 2.0);
+    const ImportedFrame fd(data, 64, 2.0);
     EXPECT_TRUE(fd.hasHeapData());
     EXPECT_EQ(*fd.dataAt(63), 63);
-    fd.release();
-    EXPECT_EQ(fd.length, 0);
-    EXPECT_FALSE(fd.hasHeapData());
     const ImportedFrame tooLong(data, 65, 0);
     EXPECT_EQ(tooLong.length, 0);
     EXPECT_EQ(ImportedFrame(data, 3, 0).firstWord(), 0x020100ull);
