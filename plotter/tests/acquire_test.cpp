@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "acquisition/can_net_info.h"
+#include "acquisition/driver_entries.h"
 #include "config/curve_config.h"
 #include "curves/curve_channel.h"
 #include "engine_process.h"
@@ -162,6 +164,23 @@ TEST(Acquisition, UnservedNetAndRefusedBitrateAreReported)
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_EQ(refused.err, "Bitrate setting \"Broken\" (Pre/Ts1/Ts2/Sjw 0,1,1,1)\nfailed on CAN net 42 with error "
                            "hex: $00000057.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetDiscovery, FindsTheVirtualBoardsNetOnly)
+{
+    EXPECT_EQ(resolveOptionalDriverEntries(), 0);
+    CanNetTable nets;
+    nets[7].found = true;  // left over from an earlier discovery
+    enumerateCanNets(nets);
+    EXPECT_TRUE(nets[42].found);
+    EXPECT_NE(nets[42].status.boardid[0], 0);
+    EXPECT_NE(nets[42].timestampFrequency, 0u);
+    EXPECT_FALSE(nets[7].found);
+    EXPECT_FALSE(nets[0].found);
 }
 
 }  // namespace
