@@ -44,7 +44,11 @@ CMonitorDlg::CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* pa
     : QDialog(parent), app_(app), services_(std::move(services))
 { }
 
-CMonitorDlg::~CMonitorDlg() = default;
+// The net controls use the services, which go before the dialog's children.
+CMonitorDlg::~CMonitorDlg()
+{
+    delete netControls_;
+}
 
 int CMonitorDlg::DoModal()
 {
@@ -145,7 +149,7 @@ void CMonitorDlg::BindNetControls()
 {
     NetControls::Widgets widgets;
     widgets.net = static_cast<DropDownComboBox*>(Control(ids::kNet));
-    widgets.bitrate = static_cast<QComboBox*>(Control(ids::kBitrate));
+    widgets.bitrate = static_cast<DropDownComboBox*>(Control(ids::kBitrate));
     widgets.from = static_cast<QLineEdit*>(Control(ids::kIdFrom));
     widgets.to = static_cast<QLineEdit*>(Control(ids::kIdTo));
     widgets.range29 = static_cast<QCheckBox*>(Control(ids::kRange29Bit));

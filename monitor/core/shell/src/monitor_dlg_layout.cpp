@@ -106,7 +106,7 @@ QWidget* CMonitorDlg::BuildTopRow()
     net->addWidget(netBox, 1);
     auto* bitrateLabel = AddControl(ids::kBitrateLabel, new QLabel(QStringLiteral("&Bitrate:"), area));
     net->addWidget(bitrateLabel);
-    auto* bitrate = AddControl(ids::kBitrate, new QComboBox(area));
+    auto* bitrate = AddControl(ids::kBitrate, new DropDownComboBox(area));
     bitrateLabel->setBuddy(bitrate);
     bitrate->setEditable(true);
     bitrate->lineEdit()->setMaxLength(kTypeAheadLimits[1]);

@@ -67,7 +67,7 @@ private Q_SLOTS:
         window = std::make_unique<QWidget>();
         widgets.net = new DropDownComboBox(window.get());
         widgets.net->setEditable(true);
-        widgets.bitrate = new QComboBox(window.get());
+        widgets.bitrate = new DropDownComboBox(window.get());
         widgets.bitrate->setEditable(true);
         widgets.from = new QLineEdit(window.get());
         widgets.to = new QLineEdit(window.get());

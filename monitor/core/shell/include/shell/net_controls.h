@@ -27,7 +27,7 @@ class NetControls : public QObject {
 public:
     struct Widgets {
         DropDownComboBox* net = nullptr;
-        QComboBox* bitrate = nullptr;
+        DropDownComboBox* bitrate = nullptr;
         QLineEdit* from = nullptr;
         QLineEdit* to = nullptr;
         QCheckBox* range29 = nullptr;
