@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -19,6 +21,7 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kNet = 42;
 constexpr std::int32_t kUnsetNet = 43;
+constexpr std::int32_t kLinNet = 71;
 
 NetEntryPoints linkedEntryPoints()
 {
@@ -51,22 +54,37 @@ NetEntryPoints allEntryPoints()
     return vylan;
 }
 
-// Two boards before the host starts.
-class TwoBoards : public ::testing::Environment {
+// Two boards before the host starts, and a LIN net of the simulated board.
+class Boards : public ::testing::Environment {
 public:
     void SetUp() override
     {
         const std::string boards = "System\\CurrentControlSet\\Enum\\ROOT\\PHANTBUS";
         ASSERT_TRUE(reg::Key::create(reg::Root::Machine, boards + "\\0000").ok());
         ASSERT_TRUE(reg::Key::create(reg::Root::Machine, boards + "\\0001").ok());
+        const auto lin = reg::Key::create(reg::Root::Machine, boards + "\\0002\\Device Parameters");
+        ASSERT_TRUE(lin.ok());
+        lin.value.setDword("BaseNet", kLinNet);
+        const auto simulated = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\CanInterfaces\\Simulated");
+        ASSERT_TRUE(simulated.ok());
+        simulated.value.setDword("Net0", kLinNet);
+        simulated.value.setDword("Units0", 0x2);
+        std::array<std::uint8_t, 32> nets{};
+        nets[kLinNet / 8] |= std::uint8_t(1u << (kLinNet % 8));
+        const auto plugin = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\VYLAN\\Plugins\\Vylansim");
+        ASSERT_TRUE(plugin.ok());
+        plugin.value.setBinary("LogNets", nets);
     }
 };
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new TwoBoards);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new Boards);
 
 // Another program on a net.
 class Peer {
 public:
-    explicit Peer(std::int32_t net) { EXPECT_EQ(canOpen(net, 0, 100, 100, 1000, 0, &handle_), VYLAN_SUCCESS); }
+    explicit Peer(std::int32_t net, std::uint32_t mode = 0)
+    {
+        EXPECT_EQ(canOpen(net, mode, 100, 100, 1000, 0, &handle_), VYLAN_SUCCESS);
+    }
     ~Peer() { canClose(handle_); }
     VYLAN_HANDLE handle() const { return handle_; }
 
@@ -244,6 +262,33 @@ TEST_F(NetSessionTest, ARateTheControllerMissesByMoreThanHalfAPercentIsAskedAbou
     EXPECT_EQ(sink.messages.size(), 2u);
     session.CloseNet();
     EXPECT_TRUE(Peer(kNet).alone()) << "opening again closed the net opened before";
+}
+
+TEST_F(NetSessionTest, ALinNetOpensWithLinHandlesAndNames)
+{
+    vylan = allEntryPoints();
+    vylan.UseLinIdOperations();
+    session.Options().linMode = true;
+    BitrateBox box;
+    FillLinBitrateList(box);
+    box.text = "19200";
+    NetOpenRequest request;
+    request.net = kLinNet;
+    request.bitrateWord = GetBitrateWord(box, true);
+    ASSERT_TRUE(session.OpenNet(request, false)) << (sink.messages.empty() ? "" : sink.messages[0]);
+    const OpenNetState& state = session.State();
+    EXPECT_NE(std::strstr(state.ifInfo.boardid, "LIN"), nullptr) << state.ifInfo.boardid;
+    EXPECT_EQ(std::strstr(state.ifInfo.boardid, "CAN"), nullptr) << state.ifInfo.boardid;
+    EXPECT_EQ(state.ifInfo.features & (VYLAN_INFO_FEATURE_DAR | VYLAN_INFO_FEATURE_FRAME_DAR), 0u);
+    EXPECT_FALSE(state.fdRecordsInUse);
+
+    tables.Clear();
+    AddIdRange(tables, {0x21, 0x22, false});
+    ApplyIdEnables(tables, vylan, state.rxHandle, sink, nullptr);
+    EXPECT_EQ(tables.active[0x21], kIdEnabled) << "enabled as a LIN region";
+    EXPECT_TRUE(sink.messages.empty());
+    session.CloseNet();
+    EXPECT_TRUE(Peer(kLinNet, VYLAN_MODE_LIN_TX).alone());
 }
 
 // A receive thread that never ends: the net is closed all the same, the
