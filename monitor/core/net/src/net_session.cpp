@@ -89,27 +89,7 @@ bool NetSession::OpenNet(const NetOpenRequest& request, bool remote)
     state_.netNumber = request.net;
     state_.bitrateWord = request.bitrateWord;
     state_.bitrateX = request.bitrateX;
-    if (state_.bitrateWord == kInvalidBitrate) {
-        report(run, "Bitrate input is invalid.", "bitrate input invalid", kIconInformation);
-        return false;
-    }
-    if (request.bitrateSelection == 0 || request.bitrateSelection == 19) {
-        if (options_.listenOnly) {
-            report(run, "You cannot activate \"Controller listen only\" together with bitrate \"DEFAULT\" or \"AUTO\" ",
-                   "Controller listen only invalid with DEFAULT or AUTO", kIconError);
-            state_.bitrateWord = kInvalidBitrate;
-            return false;
-        }
-        if (options_.darModify) {
-            report(run,
-                   "You cannot activate \"Disable retransmission (DAR)\" together with bitrate \"DEFAULT\" or "
-                   "\"AUTO\" ",
-                   "Setting DAR invalid with DEFAULT or AUTO", kIconError);
-            state_.bitrateWord = kInvalidBitrate;
-            return false;
-        }
-    }
-    if (state_.netNumber < 0)
+    if (!acceptsRequest(run) || state_.netNumber < 0)
         return false;
 
     state_.rxOpen = state_.txOpen = true;
@@ -130,6 +110,32 @@ bool NetSession::OpenNet(const NetOpenRequest& request, bool remote)
     if (options_.linMode && options_.commanderPullUp) {
         std::uint32_t on = 1;
         vylan_.canIoctl(state_.rxHandle, VYLAN_IOCTL_SET_LIN_PULLUP, &on);
+    }
+    return true;
+}
+
+// The bit-rate choice before anything is opened.
+bool NetSession::acceptsRequest(OpenRun& run)
+{
+    if (state_.bitrateWord == kInvalidBitrate) {
+        report(run, "Bitrate input is invalid.", "bitrate input invalid", kIconInformation);
+        return false;
+    }
+    if (run.request.bitrateSelection == kDefaultEntry || run.request.bitrateSelection == kAutoEntry) {
+        if (options_.listenOnly) {
+            report(run, "You cannot activate \"Controller listen only\" together with bitrate \"DEFAULT\" or \"AUTO\" ",
+                   "Controller listen only invalid with DEFAULT or AUTO", kIconError);
+            state_.bitrateWord = kInvalidBitrate;
+            return false;
+        }
+        if (options_.darModify) {
+            report(run,
+                   "You cannot activate \"Disable retransmission (DAR)\" together with bitrate \"DEFAULT\" or "
+                   "\"AUTO\" ",
+                   "Setting DAR invalid with DEFAULT or AUTO", kIconError);
+            state_.bitrateWord = kInvalidBitrate;
+            return false;
+        }
     }
     return true;
 }

@@ -211,6 +211,18 @@ TEST_F(NetSessionTest, FailedOpensTellWhyAndLeaveNoHandle)
     }
 }
 
+TEST_F(NetSessionTest, ListenOnlyNeedsAChosenRate)
+{
+    session.Options().listenOnly = true;
+    EXPECT_FALSE(session.OpenNet(requestFor(kNet, "DEFAULT", 0), false));
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0],
+              "You cannot activate \"Controller listen only\" together with bitrate \"DEFAULT\" or \"AUTO\" ");
+    ASSERT_TRUE(session.OpenNet(requestFor(kNet, "500"), false));
+    EXPECT_EQ(session.State().bitrateWord, VYLAN_BAUD_LISTEN_ONLY | 2);
+    EXPECT_FALSE(session.State().transmitEnabled) << "a listening monitor sends nothing";
+}
+
 TEST_F(NetSessionTest, AClassicReopenKeepsTheBitrateChangeEvent)
 {
     vylan = allEntryPoints();

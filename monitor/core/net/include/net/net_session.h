@@ -107,6 +107,7 @@ public:
 
 private:
     struct OpenRun;
+    bool acceptsRequest(OpenRun& run);
     bool openReceiveHandle(OpenRun& run);
     bool openReceiveSecondForm(OpenRun& run);
     void enableReceiveEvents();
