@@ -18,3 +18,9 @@ elseif(ORVEK_SANITIZE STREQUAL "thread")
 elseif(NOT ORVEK_SANITIZE STREQUAL "none")
   message(FATAL_ERROR "ORVEK_SANITIZE must be none, address or thread")
 endif()
+
+# CI builds with warnings as errors; a developer's build only shows them.
+option(ORVEK_WERROR "Treat compiler warnings as errors" OFF)
+if(ORVEK_WERROR)
+  add_compile_options(-Werror)
+endif()

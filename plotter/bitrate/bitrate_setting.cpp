@@ -116,7 +116,7 @@ bool BitrateSetting::matchesDriverBitrate(const BitrateDetails& d) const
         const unsigned quanta = unsigned{d.tq_pre_sp} + d.tq_post_sp;
         if (d.rate == 0 || quanta == 0)
             return false;
-        const auto prescaler = static_cast<std::uint32_t>(double(d.clock) / (double(d.rate) * quanta) + 0.5);
+        const auto prescaler = static_cast<std::uint32_t>(std::lround(double(d.clock) / (double(d.rate) * quanta)));
         return nominalTiming().prescaler == prescaler &&
                sameSegments(nominalTiming(), d.tq_pre_sp, d.tq_post_sp, d.sjw) &&
                sameSegments(dataTiming(), d.tq_pre_sp_d, d.tq_post_sp_d, d.sjw_d);

@@ -38,7 +38,7 @@ TEST_F(RegistryTest, TwoProcessesWritingOneKeyAtOnceLoseNothing)
 TEST_F(RegistryTest, ThreadsWritingAndReadingAtOnceLoseNothing)
 {
     constexpr int kCount = 60;
-    const auto work = [](std::string prefix) {
+    const auto work = [](const std::string& prefix) {
         // Each thread opens its own handle, as separate parts of a program do.
         const auto key = Key::create(Root::CurrentUser, "Software\\Orvek\\lumora").value;
         for (int i = 0; i < kCount; ++i) {

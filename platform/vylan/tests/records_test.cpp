@@ -11,6 +11,7 @@ namespace {
 
 // The entry-point types are written out for C; each must be the type of its
 // entry point.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is pasted into names
 #define SAME_TYPE(name) static_assert(std::is_same_v<PFN_##name, decltype(&name)>, #name);
 SAME_TYPE(canOpen)
 SAME_TYPE(canClose)

@@ -14,7 +14,7 @@ Host* currentHost()
     return runningHost;
 }
 
-Host::Host(std::filesystem::path runtimeFolder, std::string serviceName)
+Host::Host(std::filesystem::path runtimeFolder, const std::string& serviceName)
     : runtimeFolder_(std::move(runtimeFolder)),
       driver_(serviceName, "\\Registry\\Machine\\" + serviceKeyPath(serviceName)),
       eventLog_(runtimeFolder_ / wire::kEventLogFile, driver_)

@@ -17,7 +17,7 @@ namespace wdf {
 // boards of the registry, starts their devices and serves their sockets.
 class Host {
 public:
-    Host(std::filesystem::path runtimeFolder, std::string serviceName);
+    Host(std::filesystem::path runtimeFolder, const std::string& serviceName);
     ~Host();
 
     // The driver's entry, then every board; fails only when the entry fails.

@@ -84,8 +84,9 @@ public:
         header.outputLength = outputLength;
         const auto encoded = wire::encode(header);
         EXPECT_TRUE(wire::sendAll(fd_, encoded.data(), encoded.size()));
-        if (!input.empty())
+        if (!input.empty()) {
             EXPECT_TRUE(wire::sendAll(fd_, input.data(), input.size()));
+        }
         return header.requestId;
     }
 

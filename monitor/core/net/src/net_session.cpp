@@ -4,6 +4,7 @@
 
 #include "processing/bitrate_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,7 @@ bool NetSession::openReceiveSecondForm(OpenRun&)
         return false;
     }
     for (char* at = std::strstr(state_.ifInfo.boardid, "CAN"); at; at = std::strstr(at + 3, "CAN"))
-        std::memcpy(at, "LIN", 3);
+        std::copy_n("LIN", 3, at);
     state_.ifInfo.features &= ~(VYLAN_INFO_FEATURE_DAR | VYLAN_INFO_FEATURE_FRAME_DAR);
     return true;
 }

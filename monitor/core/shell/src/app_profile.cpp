@@ -2,7 +2,7 @@
 
 #include "registry/registry.h"
 
-AppProfile::AppProfile(std::string company, std::string application)
+AppProfile::AppProfile(const std::string& company, const std::string& application)
     : keyPath_("Software\\" + company + "\\" + application)
 { }
 

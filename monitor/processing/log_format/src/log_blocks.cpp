@@ -22,10 +22,12 @@ Record copyIn(const std::uint8_t* in)
     return record;
 }
 
+// The log stores these records byte for byte, padding included, so two of
+// them are the same when their bytes are.
 template <typename Record>
 bool sameBytes(const Record& a, const Record& b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::memcmp(&a, &b, sizeof a) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 }  // namespace

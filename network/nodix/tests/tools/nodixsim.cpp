@@ -37,7 +37,7 @@ struct Outgoing {
 
 class Simulator {
 public:
-    Simulator(std::string deviceFile, std::string recordFile)
+    Simulator(std::string deviceFile, const std::string& recordFile)
         : deviceFile_(std::move(deviceFile)), record_(std::fopen(recordFile.c_str(), "w"))
     {
         if (!record_)

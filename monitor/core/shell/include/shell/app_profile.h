@@ -10,7 +10,7 @@
 // texts REG_SZ values.
 class AppProfile {
 public:
-    AppProfile(std::string company, std::string application);
+    AppProfile(const std::string& company, const std::string& application);
 
     // "Software\Orvek\lumora".
     const std::string& keyPath() const { return keyPath_; }
