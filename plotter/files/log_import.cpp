@@ -100,8 +100,8 @@ bool frameOfRecord(const processing::LogRecordView& record, processing::LogFrame
                    processing::LogFdFrameRecord& fd, RecordFrame& frame)
 {
     if (record.type == 0) {
-        classic = processing::decodeLogFrameRecord(
-            std::span<const std::uint8_t, processing::kLogFrameRecordSize>(record.bytes, processing::kLogFrameRecordSize));
+        classic = processing::decodeLogFrameRecord(std::span<const std::uint8_t, processing::kLogFrameRecordSize>(
+            record.bytes, processing::kLogFrameRecordSize));
         frame = {classic.time, classic.id, processing::logFrameDataLength(classic.len), classic.data.data()};
         return true;
     }
@@ -150,7 +150,7 @@ ReadResult readBinaryLog(const QString& path, FrameLists& lists, ImportProgress*
             result.latest = t - t0;
             sink.store(frame.id, frame.data, frame.length, t - t0);
         }
-        if (!steps.at(qint64(record.offset + record.size))) {
+        if (!steps.at(qint64(record.offset) + qint64(record.size))) {
             result.aborted = true;
             break;
         }

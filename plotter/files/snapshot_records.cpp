@@ -25,7 +25,7 @@ T get(const std::uint8_t* in, std::size_t offset)
 // A zero-terminated text in a field of width bytes (at most width − 1 characters).
 void putText(std::uint8_t* out, std::size_t offset, std::size_t width, const std::string& text)
 {
-    std::memcpy(out + offset, text.data(), std::min(text.size(), width - 1));
+    std::copy_n(text.data(), std::min(text.size(), width - 1), out + offset);
 }
 
 std::string getText(const std::uint8_t* in, std::size_t offset, std::size_t width)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,7 @@ LogFrame frameAt(double offset, std::uint32_t id, std::uint8_t len, std::initial
     std::copy(data.begin(), data.end(), f.frame.data);
     const double t = 0.5 + offset;
     f.time.seconds = startSeconds() + std::int32_t(t);
-    const auto micros = std::int64_t((t - std::int32_t(t)) * 1e6 + 0.5);
+    const auto micros = std::int64_t(std::llround((t - std::int32_t(t)) * 1e6));
     f.time.milliseconds = std::uint16_t(micros / 1000);
     f.time.microseconds = std::uint16_t(micros % 1000);
     f.time.flags = std::uint16_t(dataLength | kTimeHardware | (fd ? kTimeFd : 0));

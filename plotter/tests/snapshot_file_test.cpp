@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -48,8 +49,8 @@ public:
     {
         std::uint8_t bytes[kSnapshotCurveRecordV1Size] = {};
         std::memcpy(bytes + 4, &size, 4);
-        std::memcpy(bytes + 24, "#112233", 7);
-        std::memcpy(bytes + 280, name, std::strlen(name));
+        std::copy_n("#112233", 7, bytes + 24);
+        std::copy_n(name, std::strlen(name), bytes + 280);
         const std::int32_t pos = 1, net = 42;
         std::memcpy(bytes + 536, &net, 4);
         std::memcpy(bytes + 548, &pos, 4);

@@ -88,14 +88,15 @@ bool readBinaryLog(const QString& path, ImportProgress& progress, ImportResult& 
                 result.aborted = true;
                 break;
             }
-            if (record.type == processing::kLogRecordFrame) {
+            // The first record that is not a classic frame is the header.
+            const bool fdFrame =
+                headerSeen && record.type == processing::kLogRecordFdFrame && record.size <= kLargestFdRecord;
+            if (record.type == processing::kLogRecordFrame || fdFrame) {
                 takeFrame(record, result);
             } else if (!headerSeen) {
                 headerSeen = true;
                 if (record.bytes)
                     std::memcpy(result.headerRecord.data(), record.bytes, std::min(record.size, kHeaderRecordSize));
-            } else if (record.type == processing::kLogRecordFdFrame && record.size <= kLargestFdRecord) {
-                takeFrame(record, result);
             }
         }
     }

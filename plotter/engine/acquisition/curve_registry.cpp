@@ -44,7 +44,7 @@ void stopAllAcquisition(CurveRegistry& registry)
         thread->closeNet();
         // A thread that did not end keeps its object (and its channels) alive.
         if (!thread->stop())
-            thread.release();
+            static_cast<void>(thread.release());
     }
     registry.clear();
 }

@@ -29,7 +29,7 @@ LoggedFrame classicFrame(std::uint32_t id, std::vector<std::uint8_t> data, std::
     return f;
 }
 
-LoggedFrame fdFrame(std::uint32_t id, std::vector<std::uint8_t> data, std::int64_t timeUs)
+LoggedFrame fdFrame(std::uint32_t id, const std::vector<std::uint8_t>& data, std::int64_t timeUs)
 {
     LoggedFrame f = classicFrame(id, data, timeUs);
     f.record.len = static_cast<std::uint8_t>(VYLAN_LEN_FD | fdDlc(data.size()));

@@ -17,7 +17,7 @@ struct LoggedFrame {
 };
 
 LoggedFrame classicFrame(std::uint32_t id, std::vector<std::uint8_t> data, std::int64_t timeUs);
-LoggedFrame fdFrame(std::uint32_t id, std::vector<std::uint8_t> data, std::int64_t timeUs);
+LoggedFrame fdFrame(std::uint32_t id, const std::vector<std::uint8_t>& data, std::int64_t timeUs);
 
 // Writes a binary log (path without extension gets ".qrmlog"); returns the
 // path written, empty on failure.

@@ -42,9 +42,10 @@ public:
         address.sun_family = AF_UNIX;
         const auto path = (orvek::test::runtimeFolder() / name).string();
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         path_ = path;
     }
+    bool bound() const { return bound_; }
     ~BoardSocket()
     {
         ::close(fd_);
@@ -53,6 +54,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool bound_ = false;
     std::string path_;
 };
 
@@ -146,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(enumeration.starts, 1);
         {
             BoardSocket arrived("CAN7E");
+            QVERIFY(arrived.bound());
             QTRY_COMPARE(widgets.net->currentText(), QStringLiteral("44 - (removed)"));
             QVERIFY2(enumeration.starts >= 2, "an open list is scanned again");
         }

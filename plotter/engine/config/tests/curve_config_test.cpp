@@ -12,7 +12,7 @@ class CurveConfigTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::ofstream(win::appDataFolder() / "Lumora.ini", std::ios::trunc);  // no user bit rates
+        const std::ofstream emptied(win::appDataFolder() / "Lumora.ini", std::ios::trunc);  // no user bit rates
         config.presetNetList({QStringLiteral("0: first"), QStringLiteral("42: virtual")});
         config.addCurveRow(0);
     }
