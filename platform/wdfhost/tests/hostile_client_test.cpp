@@ -223,8 +223,9 @@ TEST(RuntimeFolder, AnUnsafeFolderIsRefusedAndNothingIsTouched)
         setenv("ORVEK_RUNTIME_DIR", saved.c_str(), 1);
         EXPECT_EQ(run.exitCode, kHostExitFailed);
         EXPECT_NE(run.err.find(unsafe.folder.string() + " " + unsafe.problem), std::string::npos) << run.err;
-        if (unsafe.problem != std::string("is a symbolic link"))
+        if (unsafe.problem != std::string("is a symbolic link")) {
             EXPECT_TRUE(std::filesystem::is_empty(unsafe.folder));
+        }
     }
     EXPECT_TRUE(std::filesystem::is_empty(target));
 }
