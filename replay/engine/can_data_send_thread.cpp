@@ -1,5 +1,7 @@
 #include "replay/can_data_send_thread.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 #include <QCoreApplication>
@@ -260,6 +262,12 @@ void CanDataSendThread::run()
 {
     // Deadlines a few microseconds apart need the kernel's exact wake-up.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // The highest priority a thread of this user may take: a real-time
+    // priority just above every normal thread where that is allowed; the
+    // normal priority otherwise.
+    sched_param realTime{};
+    realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
     const bool completed = hwSchedule_ ? sendHardwareSchedule() : runSoftwareSchedule();
     const int n = static_cast<int>(playList_->size());
     classicBuffer_ = {};

@@ -35,7 +35,7 @@ void ReplayLog::append(ReplayFrame frame, const std::uint8_t* data)
         std::memcpy(block.get(), data, frame.dataLength);
         frame.block = block.get();
         blocks_.push_back(std::move(block));
-    } else {
+    } else if (frame.dataLength > 0) {
         std::memcpy(frame.inlineData.data(), data, frame.dataLength);
     }
     hasFd_ = hasFd_ || frame.isFd();

@@ -11,6 +11,8 @@
 
 #include "replay/can_data_send_thread.h"
 #include "replay/play_events.h"
+#include "replay/project_session.h"
+#include "test_logs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
@@ -290,6 +292,79 @@ TEST_F(Playback, OpeningFailuresExplainThemselves)
     EXPECT_TRUE(
         message.startsWith("Bitrate setting \"Odd\" (Index 1193046 - hex: $00123456)\nfailed with error hex: $"))
         << message.toStdString();
+}
+
+TEST_F(Playback, AProjectPlaysUnattended)
+{
+    const auto folder = orvek::test::makeScratchFolder("unattended");
+    std::vector<test::LoggedFrame> frames;
+    for (int i = 0; i < 12; ++i)
+        frames.push_back(test::classicFrame(0x200 + i % 3, {std::uint8_t(i)}, 1700000000LL * 1000000 + i * 2000));
+    const std::string log = test::writeMonitorLog((folder / "run").string(), frames, 2, kNet);
+    ASSERT_FALSE(log.empty());
+    ProjectState state;
+    state.dataFilePath = QString::fromStdString(log);
+    state.netText = QStringLiteral("%1: virtual").arg(kNet);
+    state.disabledIds = "0x201;";
+    state.bitrate = BitrateSetting::fromIndex("500.0", 2, 0);
+    state.bitrateChoiceName = "500.0";
+    const QString project = QString::fromStdString((folder / "run.wydprj").string());
+    QString message;
+    ASSERT_TRUE(writeProjectFile(project, projectValuesOf(state), &message));
+
+    std::vector<ImportMessage> messages;
+    const std::unique_ptr<ProjectSession> session = openProjectUnattended(project, messages);
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(session->presets.net, kNet);
+    const std::vector<CanNet> nets = enumerateCanNets();
+    ASSERT_FALSE(nets.empty());
+    PlaybackRequest request = playbackRequestOf(*session, nets, &sink_);
+    EXPECT_EQ(request.net, kNet);
+    EXPECT_EQ(request.bitrate.vylanBaud(), 2u);
+    EXPECT_FALSE(request.hardwareSchedule);  // saved off
+
+    Receiver receiver;
+    PreparedPlayback prepared = preparePlayback(request, session->imported.log, session->table, list_);
+    ASSERT_TRUE(prepared.thread) << (prepared.messages.empty() ? "" : prepared.messages[0].text.toStdString());
+    thread_ = std::move(prepared.thread);
+    ASSERT_TRUE(thread_->startSending());
+    ASSERT_TRUE(sink_.waitForMode(10s));
+    EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
+    EXPECT_EQ(list_.size(), 8u);
+    expectFrames(receiver.frames(), list_);
+}
+
+TEST_F(Playback, PreparationMessages)
+{
+    ReplayLog log = spacedLog(4, 1000);
+    ReplayFrame extended = frameOf(kIdFlag29Bit | 0x12345, 0, 9000000);
+    log.append(extended, nullptr);
+    IdStatisticsMap map;
+    for (const ReplayFrame& f : log.frames())
+        countFrame(map, f);
+    IdTable table;
+    table.reset(map);
+    PlaybackRequest request;
+    request.window = &sink_;
+    request.net = kNet;
+    request.bitrate = BitrateSetting::fromIndex("500.0", 2, 0);
+    PlayList list;
+    PreparedPlayback p = preparePlayback(request, log, table, list);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, "CAN Interface does not support 29-bit identifier!");
+    EXPECT_FALSE(p.thread);
+
+    request.net = -1;
+    p = preparePlayback(request, log, table, list);
+    EXPECT_EQ(p.messages.at(0).text, "Cannot open Net");
+
+    for (int row = 0; row < table.rowCount(); ++row)
+        table.setRowEnabled(row, false);
+    request.net = kNet;
+    p = preparePlayback(request, log, table, list);
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_FALSE(p.thread);
 }
 
 }  // namespace
