@@ -29,7 +29,7 @@ QString hex8(std::uint32_t value)
 CanDataSendThread::CanDataSendThread(QObject* window, bool hwSchedule, bool canFd, int net,
                                      const BitrateSetting& bitrate, double nominalKbit, double dataKbit)
     : hwSchedule_(hwSchedule), canFd_(canFd), net_(net), bitrate_(bitrate), nominalKbit_(nominalKbit),
-      dataKbit_(dataKbit), window_(window)
+      dataKbit_(dataKbit), window_(window), relay_(std::make_unique<ReportRelay>(*this))
 { }
 
 CanDataSendThread::~CanDataSendThread()
@@ -250,12 +250,47 @@ bool CanDataSendThread::pollBusState(int* state, int* errorFrames)
     return s == 0 && count == 0;
 }
 
-void CanDataSendThread::post(QEvent* event)
+// Wakes the window's thread to turn the queued reports into events. The
+// wake-up carries nothing: what crosses threads is read under reportLock_.
+class CanDataSendThread::ReportRelay : public QObject {
+public:
+    explicit ReportRelay(CanDataSendThread& owner) : owner_(owner) { }
+    bool event(QEvent*) override
+    {
+        owner_.deliverReports();
+        return true;
+    }
+
+private:
+    CanDataSendThread& owner_;
+};
+
+void CanDataSendThread::report(const Report& r)
 {
-    if (window_)
-        QCoreApplication::postEvent(window_, event);
-    else
-        delete event;
+    if (!window_)
+        return;
+    {
+        std::lock_guard lock(reportLock_);
+        reports_.push_back(r);
+    }
+    QCoreApplication::postEvent(relay_.get(), new QEvent(QEvent::User));
+}
+
+void CanDataSendThread::deliverReports()
+{
+    std::vector<Report> taken;
+    {
+        std::lock_guard lock(reportLock_);
+        taken.swap(reports_);
+    }
+    for (const Report& r : taken) {
+        if (r.type == kPlayEventType)
+            QCoreApplication::postEvent(window_, new PlayEvent(r.a, r.b, r.c));
+        else if (r.type == kModeEventType)
+            QCoreApplication::postEvent(window_, new ModeEvent(r.a));
+        else
+            QCoreApplication::postEvent(window_, new CanErrorEvent);
+    }
 }
 
 void CanDataSendThread::run()
@@ -275,10 +310,10 @@ void CanDataSendThread::run()
     fdBuffer_ = {};
     playList_ = nullptr;
     if (completed) {
-        post(new PlayEvent(n, n, 0));
-        post(new ModeEvent(kModeFinished));
+        report({kPlayEventType, n, n, 0});
+        report({kModeEventType, kModeFinished, 0, 0});
     } else {
-        post(new ModeEvent(kModeStopped));
+        report({kModeEventType, kModeStopped, 0, 0});
     }
     running_ = false;
 }

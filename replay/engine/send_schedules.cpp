@@ -114,7 +114,7 @@ bool CanDataSendThread::sendBatch(const void* records, int count, bool timed, in
             result = canSend(handle, static_cast<const CMSG*>(first), &taken);
         if (result != VYLAN_SUCCESS && !errorReported) {
             errorReported = true;
-            post(new CanErrorEvent);
+            report({kCanErrorEventType, 0, 0, 0});
         }
         sent += std::clamp(taken, 0, count - sent);
         if (sent >= count)
@@ -142,7 +142,7 @@ bool CanDataSendThread::runSoftwareSchedule()
         if (again)
             ++repeatCounter_;
         if (again && !isPaused()) {
-            post(new PlayEvent(0, 1, repeatPauseMs_));
+            report({kPlayEventType, 0, 1, repeatPauseMs_});
             waitMs(repeatPauseMs_, true);
         }
         if (stopping())
@@ -197,7 +197,7 @@ bool CanDataSendThread::sendSoftwareSchedule()
         accumulator += d;
         if (accumulator > kProgressEveryUs || d > kProgressEveryUs) {
             const int k = static_cast<int>(copied < n ? copied + 1 : copied);
-            post(new PlayEvent(k, k, static_cast<int>(d / 1000)));
+            report({kPlayEventType, k, k, static_cast<int>(d / 1000)});
             accumulator = 0;
         }
         scheduleUs += d;
@@ -270,7 +270,7 @@ bool CanDataSendThread::sendHardwareSchedule()
         frames += static_cast<int>(count);
         accumulator += delaySum;
         if (accumulator > kProgressEveryUs || delaySum > kProgressEveryUs) {
-            post(new PlayEvent(frames, frames, static_cast<int>(largestDelay / 1000)));
+            report({kPlayEventType, frames, frames, static_cast<int>(largestDelay / 1000)});
             accumulator = 0;
         }
 
@@ -314,7 +314,7 @@ bool CanDataSendThread::sendHardwareSchedule()
             frames = 0;
             const std::int64_t stamp = win::QueryPerformanceCounter();
             if (!repetitionPosted || stamp - lastRepetitionEvent > 1000 * kTicksPerUs) {
-                post(new PlayEvent(0, 1, repeatPauseMs_));
+                report({kPlayEventType, 0, 1, repeatPauseMs_});
                 repetitionPosted = true;
                 lastRepetitionEvent = stamp;
             }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,9 +21,11 @@ namespace replay {
 // One playback run: opens the net, then its thread hands the play list to
 // the interface with the recorded spacing, by its own schedule on the shared
 // clock (software) or stamped with the interface's send times (hardware),
-// optionally repeating. It reports back only by events posted to the window.
-// The thread is a standard thread, so that its hand-overs are the standard
-// library's, which the thread checker sees.
+// optionally repeating. It reports back only by events posted to the window
+// (ModeEvent, PlayEvent, CanErrorEvent). The thread hands its reports over
+// under a standard mutex and the events are made on the window's thread, so
+// every hand-over is one the thread checker sees; the thread itself is a
+// standard thread for the same reason.
 class CanDataSendThread {
 public:
     CanDataSendThread(QObject* window, bool hwSchedule, bool canFd, int net, const BitrateSetting& bitrate,
@@ -75,7 +78,14 @@ private:
     bool waitForResume();
     bool isPaused();
     bool stopping() const { return stopRequested_.load(std::memory_order_acquire); }
-    void post(QEvent* event);
+    struct Report {
+        int type;  // the event type
+        int a, b, c;  // its payload
+    };
+    class ReportRelay;
+    // Queues a report; the window's thread turns it into the event.
+    void report(const Report& r);
+    void deliverReports();
 
     const bool hwSchedule_;
     const bool canFd_;
@@ -89,6 +99,9 @@ private:
     bool statsPollOk_ = false;
     bool statusPollOk_ = false;
     QObject* const window_;
+    std::unique_ptr<ReportRelay> relay_;  // lives on the window's thread
+    std::mutex reportLock_;
+    std::vector<Report> reports_;
     PlayList* playList_ = nullptr;
     std::vector<CMSG> classicBuffer_;
     std::vector<CMSG_T> timedBuffer_;
