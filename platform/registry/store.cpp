@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "registry_file_format.h"
+#include "win/file_lock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,29 +9,10 @@
 #include <map>
 #include <string>
 #include <utility>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace reg {
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) { }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool sameContents(const struct stat& a, const struct stat& b)
 {
@@ -122,13 +104,9 @@ Status Store::modify(const Changer& changer)
     std::lock_guard guard(mutex_);
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
-    FileDescriptor lock(::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (lock.get() < 0)
-        return ioFailure("lock", lockFile_, errno);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR)
-            return ioFailure("lock", lockFile_, errno);
-    }
+    const win::FileLock lock(lockFile_, O_RDWR | O_CREAT, 0644);
+    if (!lock.locked())
+        return ioFailure("lock", lockFile_, lock.error());
     if (auto status = refresh(); !status.ok())
         return status;
     bool changed = false;
@@ -158,7 +136,7 @@ Status Store::refresh()
 Status Store::load()
 {
     forget();
-    FileDescriptor file(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+    win::UniqueFd file(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
     std::string text;
     if (file.get() < 0 && errno == ENOENT) {
         loaded_ = true;  // removed since it was looked at
@@ -182,7 +160,7 @@ Status Store::load()
 Status Store::writeFile()
 {
     const std::string text = detail::encodeRegistry(tree_);
-    FileDescriptor file(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    win::UniqueFd file(::open(tempFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     struct stat written { };
     Status status;
     if (file.get() < 0 || !writeAll(file.get(), text) || ::fdatasync(file.get()) != 0 ||

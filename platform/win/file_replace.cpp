@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace win::detail {
@@ -30,26 +29,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file)
     }
     ::close(fd);
     return bytes;
-}
-
-FolderLock::FolderLock(const std::filesystem::path& folder)
-{
-    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
-        return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-    }
-}
-
-FolderLock::~FolderLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 bool replaceFile(const std::filesystem::path& file, std::string_view bytes)

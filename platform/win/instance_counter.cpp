@@ -1,5 +1,6 @@
 #include "win/instance_counter.h"
 
+#include "win/file_lock.h"
 #include "win/folders.h"
 
 #include <algorithm>
@@ -33,28 +34,6 @@ std::optional<uint32_t> numberOf(const fs::path& file)
         return std::nullopt;
     return number;
 }
-
-class FileLock {
-public:
-    explicit FileLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~FileLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // A holder file whose lock can be taken belongs to an ended instance.
 bool isLive(const fs::path& holder)
@@ -99,7 +78,7 @@ InstanceCounter::InstanceCounter(const std::string& name)
     std::error_code error;
     fs::create_directories(folder, error);
     // Joining is serialised, so no one sees a holder file before it is locked.
-    const FileLock guard(base.string() + ".lock");
+    const FileLock guard(base.string() + ".lock", O_RDWR | O_CREAT);
     if (!guard.locked())
         return;
 

@@ -2,8 +2,10 @@
 
 #include "file_replace.h"
 #include "profile_document.h"
+#include "win/file_lock.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 
 namespace win {
@@ -62,7 +64,10 @@ bool edit(const std::string& file, const std::function<bool(ProfileDocument&)>& 
     if (file.empty())
         return false;
     const std::filesystem::path path(file);
-    const detail::FolderLock lock(path.parent_path());
+    // The folder's lock keeps writers in other threads and processes from
+    // interleaving or losing each other's changes.
+    const FileLock lock(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."),
+                        O_RDONLY | O_DIRECTORY);
     if (!lock.locked())
         return false;
     auto document = load(file);
