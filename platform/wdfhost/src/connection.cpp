@@ -20,7 +20,8 @@ Connection::~Connection()
 {
     if (fd_ >= 0)
         close(fd_);
-    close(wakeFd_);
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
 }
 
 void Connection::disconnect()
@@ -32,7 +33,11 @@ void Connection::disconnect()
 
 void Connection::run()
 {
-    for (;;) {
+    // Without its wake-up a connection would keep answers that arrive while
+    // it waits until the client sends again: it is not served at all.
+    if (wakeFd_ < 0)
+        logHostProblem("dropped a client: the host has no descriptor left to wake its connection");
+    while (wakeFd_ >= 0) {
         bool wantWrite = false;
         {
             std::lock_guard lock(writeMutex_);
