@@ -43,7 +43,7 @@ void board_file_closed(BoardFiles& files)
     }
 }
 
-void board_tx_done(CAN_NODE& node)
+void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld)
 {
     bool wakeBackend = false;
     while (FrameRecord* record = node.pendingTx.popFront()) {
@@ -63,7 +63,7 @@ void board_tx_done(CAN_NODE& node)
         wakeBackend |= node.completed.empty();
         node.completed.pushBack(record);
     }
-    osif_spin_unlock(node.net->spinLock);
+    spinHeld.unlock();
     if (wakeBackend)
         osif_thread_wake(node.backend);
 }

@@ -83,13 +83,13 @@ void nuc_timed_process(CAN_NODE& node, uint64_t now)
     }
 
     uint32_t nextDelay = 0;
-    osif_spin_lock(node.net->spinLock);
-    if (!node.timed.empty())
-        nextDelay = std::max(delayMilliseconds(node, delayOfHead(node, now)), 1u);
-    if (node.inTransmission.empty())
-        board_tx_done(node);
-    else
-        osif_spin_unlock(node.net->spinLock);
+    {
+        std::unique_lock spin(node.net->spinLock);
+        if (!node.timed.empty())
+            nextDelay = std::max(delayMilliseconds(node, delayOfHead(node, now)), 1u);
+        if (node.inTransmission.empty())
+            board_tx_done(node, std::move(spin));
+    }
     if (nextDelay)
         osif_timer_set(node.netTimer, nextDelay);
 }

@@ -176,11 +176,9 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
         osif_timer_set(handle->txTimer, txTimeout);
     }
     if (untimed) {
-        osif_spin_lock(node.net->spinLock);
+        std::unique_lock spin(node.net->spinLock);
         if (node.inTransmission.empty())
-            board_tx_done(node);
-        else
-            osif_spin_unlock(node.net->spinLock);
+            board_tx_done(node, std::move(spin));
     }
     if (timedHead)
         nuc_timed_rearm(node);

@@ -193,12 +193,10 @@ void nuc_tx_obj_answer(CAN_NODE& node, FrameRecord& object)
     FrameRecord* frame = nuc_tx_obj_frame(object, false);
     if (!frame)
         return;  // no memory for the answer: the question stays unanswered
-    osif_spin_lock(node.net->spinLock);
+    std::unique_lock spin(node.net->spinLock);
     node.pendingTx.pushBack(frame);
     if (node.inTransmission.empty())
-        board_tx_done(node);
-    else
-        osif_spin_unlock(node.net->spinLock);
+        board_tx_done(node, std::move(spin));
 }
 
 void nuc_tx_obj_frame_release(ocb& handle, FrameRecord& frame)

@@ -4,6 +4,7 @@
 // requests it serves itself, and counts the files open on it.
 
 #include "phantbus/ntstatus.h"
+#include "phantbus/osif.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +32,8 @@ void board_file_closed(BoardFiles& files);
 
 // The virtual transmission: sends every frame of the net's pending transmit
 // list at once, counts it in the bus statistics and hands it to the backend
-// thread. Entered with the net's spin lock held; releases it.
-void board_tx_done(CAN_NODE& node);
+// thread. Takes over the net's spin lock that the caller holds and releases it.
+void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld);
 
 // The board's answer to a node sub-code. STATUS_NOT_IMPLEMENTED or
 // STATUS_NOT_SUPPORTED for the sub-codes it leaves to the core (and the
