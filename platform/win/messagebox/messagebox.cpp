@@ -133,6 +133,18 @@ int MessageBox(QWidget* parent, const QString& text, const QString& caption, uns
     return result;
 }
 
+void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
+{
+    if (printOnly()) {
+        print(text, caption, flags);
+        return;
+    }
+    auto* box = new QMessageBox(iconOf(flags), caption, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 int MessageBoxA(QWidget* parent, const char* text, const char* caption, unsigned flags)
 {
     QTextCodec* windows1252 = QTextCodec::codecForName("Windows-1252");

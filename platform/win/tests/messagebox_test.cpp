@@ -125,6 +125,26 @@ private slots:
         worker.join();
         QCOMPARE(result.load(), win::IDCANCEL);
     }
+
+    void aNonModalBoxLeavesTheEventLoopRunning()
+    {
+        qunsetenv("ORVEK_MESSAGEBOX");
+        win::ShowMessageBoxNonModal(nullptr, "About", "Faultor", win::MB_ICONINFORMATION);
+        QMessageBox* box = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible())
+                box = shown;
+        QVERIFY(box);
+        QVERIFY(!box->isModal());
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        QPointer<QMessageBox> watched(box);
+        box->close();
+        QTRY_VERIFY(watched.isNull());
+    }
 };
 
 QTEST_MAIN(MessageBoxTest)

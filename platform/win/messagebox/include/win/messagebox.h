@@ -60,6 +60,11 @@ constexpr int IDCONTINUE = 11;
 // the button chosen; closing the box gives Cancel (or the only button).
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags);
 
+// Shows an information box that does not block: it returns at once and the
+// box closes itself when the user dismisses it (GUI thread only). With
+// ORVEK_MESSAGEBOX=stderr it only prints, as above.
+void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString& caption, unsigned flags);
+
 // The same for texts in Windows-1252 bytes (null reads as "").
 int MessageBoxA(QWidget* parent, const char* text, const char* caption, unsigned flags);
 
