@@ -3,42 +3,19 @@
 // tool quits.
 
 #include "engine_session.h"
-#include "registry/registry.h"
+#include "simulated_net.h"
 
 #include "testsupport/test_folders.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-constexpr int kNet = 70;
-
-void addDriverHostBoard(const std::string& name, int net)
-{
-    const auto key = reg::Key::create(reg::Root::Machine, "System\\CurrentControlSet\\Enum\\ROOT\\PHANTBUS\\" + name +
-                                                              "\\Device Parameters");
-    ASSERT_TRUE(key.ok());
-    ASSERT_TRUE(key.value.setDword("BaseNet", uint32_t(net)).ok());
-}
-
-void registerSimulatedNet()
-{
-    addDriverHostBoard("0000", 42);
-    addDriverHostBoard("0001", kNet);
-    const auto instances = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\CanInterfaces\\Simulated");
-    ASSERT_TRUE(instances.ok());
-    instances.value.setDword("Net0", kNet);
-    std::array<uint8_t, 32> logNets{};
-    logNets[kNet / 8] |= uint8_t(1u << (kNet % 8));
-    const auto plugin = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\VYLAN\\Plugins\\Vylansim");
-    ASSERT_TRUE(plugin.ok());
-    plugin.value.setBinary("LogNets", logNets);
-}
+constexpr int kNet = kSimulatedNet;
 
 size_t countEvents(const std::vector<std::string>& lines, const std::string& kind)
 {
