@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the plotter's pictures (":/MainWndPic/png/png-action/...").
+void initGrafonResources();
