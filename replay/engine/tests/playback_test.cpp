@@ -185,12 +185,14 @@ TEST_F(Playback, EveryEnabledFrameOnceInOrderWithExactBytes)
         bytes[i] = static_cast<std::uint8_t>(0xE0 + i);
     log.append(frameOf(0x7FF, kLenFd | 15, 1000), bytes);  // 64 bytes, all set
     log.append(frameOf(0x10, kLenFd | 10, 1000), bytes);  // 16 bytes, sent right after
-    ReplayFrame thirteen = frameOf(0x11, kLenFd | kLenRemoteOrNoBrs | 10, 1000);
-    thirteen.dataLength = 13;  // a text log's 13 bytes: the frame's last three go out as zeros
-    log.append(thirteen, bytes);
     log.append(frameOf(kIdFlag29Bit | 0x1ABCDEF, 3, 2000), bytes);
     log.append(frameOf(0x12, 0x18, 3000), bytes);  // remote request
     log.append(frameOf(0x13, 8, 3000), bytes);  // disabled
+    // A text log's 13 bytes in a frame of 16: the last three go out as
+    // zeros, also from a send record that held 64 bytes before.
+    ReplayFrame thirteen = frameOf(0x11, kLenFd | kLenRemoteOrNoBrs | 10, 4000);
+    thirteen.dataLength = 13;
+    log.append(thirteen, bytes);
     log.append(frameOf(0x7FF, kLenFd | 9, 5000), bytes);
 
     Receiver receiver;
