@@ -213,6 +213,11 @@ TEST_F(Playback, RepetitionsPlayTheListOnceMoreEach)
     ASSERT_TRUE(sink_.waitForMode(20s));
     EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
     EXPECT_EQ(thread_->repeatCount(), 2);
+    int state = -1;
+    int errorFrames = -1;
+    EXPECT_TRUE(thread_->pollBusState(&state, &errorFrames));  // the virtual bus knows no errors
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(errorFrames, 0);
     int repetitionEvents = 0;
     for (const auto& p : sink_.plays)
         repetitionEvents += p == std::array<int, 3>{0, 1, 50};
