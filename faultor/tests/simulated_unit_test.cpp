@@ -36,6 +36,22 @@ bool waitForStatus(EngineSession& engine, const std::string& text)
     return false;
 }
 
+// Polls until the list holds `count` injections: they reach each handle
+// of the net on their own time.
+size_t waitForInjections(EngineSession& engine, size_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t seen = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        engine.run("poll");
+        seen = countEvents(engine.events(), "EVX");
+        if (seen >= count)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return seen;
+}
+
 void openUnit(EngineSession& engine)
 {
     ASSERT_TRUE(engine.run("control 104 2"));  // 500 kBit/s, so that events travel
@@ -74,9 +90,8 @@ TEST(SimulatedUnit, TwoToolsConfigureStartTriggerAndQuit)
     ASSERT_TRUE(waitForStatus(first, "FINISHED (use Stop)"));
     EXPECT_EQ(first.field(18), "blue");
     EXPECT_EQ(first.field(11), "1");
-    EXPECT_EQ(countEvents(first.events(), "EVX"), 1u);
-    second.run("poll");
-    EXPECT_EQ(countEvents(second.events(), "EVX"), 1u) << "the other tool on the net sees the injection";
+    EXPECT_EQ(waitForInjections(first, 1), 1u);
+    EXPECT_EQ(waitForInjections(second, 1), 1u) << "the other tool on the net sees the injection";
 
     // Timestamp, 200 ms after Start.
     first.run("control 106");  // stop
@@ -86,9 +101,8 @@ TEST(SimulatedUnit, TwoToolsConfigureStartTriggerAndQuit)
     first.run("control 105");
     first.run("control 106");
     ASSERT_TRUE(waitForStatus(first, "FINISHED (use Stop)"));
-    second.run("poll");
-    EXPECT_EQ(countEvents(first.events(), "EVX"), 2u);
-    EXPECT_EQ(countEvents(second.events(), "EVX"), 2u);
+    EXPECT_EQ(waitForInjections(first, 2), 2u);
+    EXPECT_EQ(waitForInjections(second, 2), 2u);
     EXPECT_EQ(first.field(16), "16") << "transmit error counter";
 
     // Quitting while armed leaves no unit behind.
