@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "processing/text_format.h"
 #include "win/folders.h"
@@ -19,7 +20,53 @@ namespace {
 
 constexpr const char* kSection = "bitrates";
 constexpr const char* kDarSection = "DAR";
+// Keys of entry n (from 1) of the section.
+constexpr const char* kNameKey = "br%03d_name";
+constexpr const char* kSelectKey = "br%03d_select";
+constexpr const char* kParaKey = "br%03d_para";
+// Longest value read; longer ones are cut.
 constexpr std::size_t kValueLimit = 254;
+constexpr std::uint32_t kIndexCount = std::size(kIndexBitrates);
+// The rate bits of a bit-rate word, and their value in the word of "no bit rate".
+constexpr std::uint32_t kBaudWordRateBits = 0x00FFFFFF;
+constexpr std::uint32_t kBaudWordRateNone = VYLAN_NO_BAUDRATE & kBaudWordRateBits;
+
+// The modes an entry may have, with their word in "br%03d_para" values and
+// their mark in list texts; both writing and reading use this table.
+struct ModeName {
+    std::int16_t mode;
+    const char* word;
+    const char* listMark;
+};
+constexpr ModeName kModeNames[] = {
+    {VYLAN_BITRATE_MODE_INDEX, "Idx", " idx"},
+    {VYLAN_BITRATE_MODE_BTR, "Btr", ""},
+    {VYLAN_BITRATE_MODE_TIMING, "Btv", " btd"},
+    {VYLAN_BITRATE_MODE_NUMERIC, "Num", " num"},
+};
+
+const ModeName* findMode(std::int16_t mode)
+{
+    for (const ModeName& name : kModeNames)
+        if (name.mode == mode)
+            return &name;
+    return nullptr;
+}
+
+// The retransmission options with their keys in the section "DAR" and the
+// value a missing key stands for.
+struct DarKey {
+    const char* key;
+    std::uint8_t DarOptions::*option;
+    int fallback;
+};
+constexpr DarKey kDarKeys[] = {
+    {"set", &DarOptions::modify, 0},
+    {"enable", &DarOptions::disableRetransmission, 0},
+    {"frame", &DarOptions::frameBased, 1},
+    {"noarbit", &DarOptions::noRetryOnArbitration, 0},
+    {"noerror", &DarOptions::noRetryOnError, 0},
+};
 
 bool isFd(const BitrateSettingRecord& s)
 {
@@ -28,30 +75,15 @@ bool isFd(const BitrateSettingRecord& s)
 
 std::string modeWord(std::int16_t mode)
 {
-    switch (mode) {
-    case VYLAN_BITRATE_MODE_INDEX:
-        return "Idx";
-    case VYLAN_BITRATE_MODE_BTR:
-        return "Btr";
-    case VYLAN_BITRATE_MODE_TIMING:
-        return "Btv";
-    case VYLAN_BITRATE_MODE_NUMERIC:
-        return "Num";
-    default:
-        return {};
-    }
+    const ModeName* name = findMode(mode);
+    return name ? name->word : std::string();
 }
 
 std::int16_t modeOfWord(const std::string& word)
 {
-    if (word == "Idx")
-        return VYLAN_BITRATE_MODE_INDEX;
-    if (word == "Num")
-        return VYLAN_BITRATE_MODE_NUMERIC;
-    if (word == "Btv")
-        return VYLAN_BITRATE_MODE_TIMING;
-    if (word == "Btr")
-        return VYLAN_BITRATE_MODE_BTR;
+    for (const ModeName& name : kModeNames)
+        if (word == name.word)
+            return name.mode;
     return VYLAN_BITRATE_MODE_NONE;
 }
 
@@ -256,8 +288,8 @@ void DecodeBitrateSetting(std::uint32_t word, BitrateSettingRecord* record)
     if (!record)
         return;
     *record = BitrateSettingRecord{};
-    const std::uint32_t low = word & 0xFFFFFF;
-    if (low == VYLAN_BAUD_FD || low == 0xFFFFFF)
+    const std::uint32_t low = word & kBaudWordRateBits;
+    if (low == VYLAN_BAUD_FD || low == kBaudWordRateNone)
         return;
     if (word == VYLAN_NO_BAUDRATE) {
         record->mode = VYLAN_BITRATE_MODE_NONE;
@@ -283,11 +315,10 @@ bool WriteBitrateTable(const BitrateTable& table, bool fdEdited, const std::stri
         if (modeWord(entry.setting.mode).empty())
             continue;
         const int number = static_cast<int>(i);
-        written &= win::WritePrivateProfileString(kSection, formatText("br%03d_name", number), entry.name, iniPath);
-        written &= win::WritePrivateProfileString(kSection, formatText("br%03d_select", number),
-                                                  FormatBitrateSelect(entry), iniPath);
-        written &=
-            win::WritePrivateProfileString(kSection, formatText("br%03d_para", number), paraText(entry), iniPath);
+        written &= win::WritePrivateProfileString(kSection, formatText(kNameKey, number), entry.name, iniPath);
+        written &= win::WritePrivateProfileString(kSection, formatText(kSelectKey, number), FormatBitrateSelect(entry),
+                                                  iniPath);
+        written &= win::WritePrivateProfileString(kSection, formatText(kParaKey, number), paraText(entry), iniPath);
     }
     return written;
 }
@@ -301,11 +332,11 @@ void ReadBitrateTable(bool append, BitrateTable& table, bool* fdEdited, const st
     if (fdEdited)
         *fdEdited = edited;
     int count = win::GetPrivateProfileInt(kSection, "num", 0, iniPath);
-    if (count < 0 || count > 998)
+    if (count < 0 || count >= static_cast<int>(kBitrateTableReadLimit))
         count = static_cast<int>(kBitrateTableReadLimit);
     for (int i = 1; i <= count; ++i) {
-        const std::string name = readValue(formatText("br%03d_name", i), iniPath);
-        const std::string para = readValue(formatText("br%03d_para", i), iniPath);
+        const std::string name = readValue(formatText(kNameKey, i), iniPath);
+        const std::string para = readValue(formatText(kParaKey, i), iniPath);
         std::unique_ptr<BitrateEntry> entry = parseEntry(name, para);
         if (!entry)
             continue;
@@ -327,9 +358,9 @@ void GetBitrateEntryValues(const BitrateEntry& entry, std::uint32_t* nominalOut,
     std::uint32_t data = 0;
     switch (s.mode) {
     case VYLAN_BITRATE_MODE_INDEX:
-        if (s.nominal.value < 22)
+        if (s.nominal.value < kIndexCount)
             nominal = kIndexBitrates[s.nominal.value];
-        if (isFd(s) && s.data.value < 22)
+        if (isFd(s) && s.data.value < kIndexCount)
             data = kIndexBitrates[s.data.value];
         break;
     case VYLAN_BITRATE_MODE_TIMING:
@@ -365,19 +396,8 @@ std::string FormatBitrateEntry(const BitrateEntry& entry, bool details, bool lin
     const bool named = !entry.name.empty();
     std::string text = named ? entry.name + "  (" : std::string();
     text += rateText(entry, linMode);
-    switch (entry.setting.mode) {
-    case VYLAN_BITRATE_MODE_INDEX:
-        text += " idx";
-        break;
-    case VYLAN_BITRATE_MODE_TIMING:
-        text += " btd";
-        break;
-    case VYLAN_BITRATE_MODE_NUMERIC:
-        text += " num";
-        break;
-    default:
-        break;
-    }
+    if (const ModeName* mode = findMode(entry.setting.mode))
+        text += mode->listMark;
     if (named)
         text += ")";
     if (details) {
@@ -424,25 +444,18 @@ std::string GetBitrateEntryName(std::uint32_t featureFlags, std::uint32_t contro
 
 bool WriteRetransmissionOptions(const DarOptions& o, const std::string& iniPath)
 {
-    const auto put = [&iniPath](const char* key, std::uint8_t value) {
-        return win::WritePrivateProfileString(kDarSection, key, value ? "1" : "0", iniPath);
-    };
-    return put("set", o.modify) & put("enable", o.disableRetransmission) & put("frame", o.frameBased) &
-           put("noarbit", o.noRetryOnArbitration) & put("noerror", o.noRetryOnError);
+    bool written = true;
+    for (const DarKey& key : kDarKeys)
+        written &= win::WritePrivateProfileString(kDarSection, key.key, o.*key.option ? "1" : "0", iniPath);
+    return written;
 }
 
 void ReadRetransmissionOptions(DarOptions* o, const std::string& iniPath)
 {
     if (!o)
         return;
-    const auto get = [&iniPath](const char* key, int fallback) -> std::uint8_t {
-        return win::GetPrivateProfileInt(kDarSection, key, fallback, iniPath) != 0 ? 1 : 0;
-    };
-    o->modify = get("set", 0);
-    o->disableRetransmission = get("enable", 0);
-    o->frameBased = get("frame", 1);
-    o->noRetryOnArbitration = get("noarbit", 0);
-    o->noRetryOnError = get("noerror", 0);
+    for (const DarKey& key : kDarKeys)
+        o->*key.option = win::GetPrivateProfileInt(kDarSection, key.key, key.fallback, iniPath) != 0 ? 1 : 0;
 }
 
 }  // namespace processing
