@@ -91,7 +91,7 @@ int CMonitorApp::RunMainDialog()
     CMonitorCommandLineInfo& commandLine = TheCommandLine();
     MonitorServices services = makeServices_();
     RemoteServer& remote = *services.remote;
-    CMonitorDlg dialog(*this, std::move(services));
+    CMonitorDlg dialog(commandLine, windowState_, std::move(services));
     anchorProfilePath(commandLine.fileName);
     if (!win::SetThreadPriority(win::GetCurrentThreadId(), win::THREAD_PRIORITY_NORMAL))
         win::MessageBox(nullptr, QStringLiteral("SetThreadPriority failed!\n\r"), QStringLiteral("Lumora"), win::MB_OK);
@@ -110,9 +110,9 @@ int CMonitorApp::RunMainDialog()
 
 void CMonitorApp::PrepareMainWindowState()
 {
-    profile_ = MonitorAppProfile(TheCommandLine().lin);
-    storedPlacement_ = ReadStoredPlacement(*profile_);
-    fixedFont_ = makeFixedFont();
+    windowState_.profile = MonitorAppProfile(TheCommandLine().lin);
+    windowState_.storedPlacement = ReadStoredPlacement(*windowState_.profile);
+    windowState_.fixedFont = makeFixedFont();
 }
 
 int CMonitorApp::ExitInstance(int code)

@@ -5,7 +5,8 @@
 #include "shell/net_controls.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
-#include "shell/monitor_app.h"
+#include "shell/command_line.h"
+#include "shell/main_window_state.h"
 #include "shell/vylan_binding.h"
 #include "shell/window_placement.h"
 #include "win/messagebox.h"
@@ -40,8 +41,9 @@ QString text(const std::string& value)
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* parent)
-    : QDialog(parent), app_(app), services_(std::move(services))
+CMonitorDlg::CMonitorDlg(CMonitorCommandLineInfo& commandLine, const MainWindowState& windowState,
+                         MonitorServices services, QWidget* parent)
+    : QDialog(parent), commandLine_(commandLine), windowState_(windowState), services_(std::move(services))
 { }
 
 // The net controls use the services, which go before the dialog's children.
@@ -69,7 +71,7 @@ void CMonitorDlg::OnInitDialog()
         bitrate->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), bitrate));
     }
 
-    const RecentPaths recent = ReadRecentPaths(app_.profile());
+    const RecentPaths recent = ReadRecentPaths(*windowState_.profile);
     profileName_ = recent.profileName;
     profileFolder_ = recent.profilePath;
     logFolder_ = recent.logPath;
@@ -106,8 +108,8 @@ void CMonitorDlg::OnInitDialog()
     splitter1_->addWidget(statisticsView_);
     statisticsView_->show();
 
-    if (!app_.commandLine().idDescriptionFile.empty())
-        settings_.idDescriptionFile = app_.commandLine().idDescriptionFile;
+    if (!commandLine_.idDescriptionFile.empty())
+        settings_.idDescriptionFile = commandLine_.idDescriptionFile;
     TheIdDescriptionMap().Load(settings_.idDescriptionFile);
 
     ApplyCommandLinePriority();
@@ -117,15 +119,15 @@ void CMonitorDlg::OnInitDialog()
     ApplyToolTips(settings_.toolTips);
 
     profilePath_ = profile;
-    if (!app_.commandLine().pluginName.empty())
-        pluginName_ = app_.commandLine().pluginName;
+    if (!commandLine_.pluginName.empty())
+        pluginName_ = commandLine_.pluginName;
     if (!pluginName_.empty())
         services_.plugins->ActivatePluginByName(pluginName_);
 
-    ApplyViewFlags(app_.storedPlacement().flags);
+    ApplyViewFlags(windowState_.storedPlacement.flags);
     PostCommandLineAction();
     PlaceWindow();
-    view_.decimalIds = (app_.storedPlacement().flags & view_flags::kDecimalIds) == 0;
+    view_.decimalIds = (windowState_.storedPlacement.flags & view_flags::kDecimalIds) == 0;
     OnToggleDecimalIds();
     StartRemoteControl();
     UpdateRunControls();
@@ -134,7 +136,7 @@ void CMonitorDlg::OnInitDialog()
 
 std::string CMonitorDlg::ChooseProfile()
 {
-    std::string& given = app_.commandLine().fileName;
+    std::string& given = commandLine_.fileName;
     if (!given.empty() && !std::filesystem::exists(given)) {
         win::MessageBox(
             this,
@@ -163,7 +165,7 @@ void CMonitorDlg::BindNetControls()
 
 void CMonitorDlg::ApplyCommandLinePriority()
 {
-    const std::int32_t priority = app_.commandLine().priority;
+    const std::int32_t priority = commandLine_.priority;
     if (priority == -1)
         return;
     settings_.prioritySetByCommandLine = true;
@@ -234,7 +236,7 @@ void CMonitorDlg::OnToggleDecimalIds()
 // Only the first action that applies is taken.
 void CMonitorDlg::PostCommandLineAction()
 {
-    const CMonitorCommandLineInfo& commandLine = app_.commandLine();
+    const CMonitorCommandLineInfo& commandLine = commandLine_;
     if (!commandLine.queuedFiles.empty())
         PostCommand(ids::kOpenLogFiles);
     else if (commandLine.trigger)
@@ -257,7 +259,7 @@ void CMonitorDlg::OnCommand(int id)
     Acquisition& acquisition = *services_.acquisition;
     switch (id) {
     case ids::kOpenLogFiles:
-        services_.logFiles->OpenQueuedFiles(app_.commandLine().queuedFiles);
+        services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles);
         break;
     case ids::kCommandLineTrigger:
         acquisition.StartLoggingFromCommandLine(true);
@@ -279,10 +281,10 @@ void CMonitorDlg::OnCommand(int id)
 
 void CMonitorDlg::PlaceWindow()
 {
-    const StoredPlacement& stored = app_.storedPlacement();
+    const StoredPlacement& stored = windowState_.storedPlacement;
     StartPlacementInput input;
-    input.geometryComplete = app_.commandLine().geometryComplete;
-    input.geometry = app_.commandLine().geometry;
+    input.geometryComplete = commandLine_.geometryComplete;
+    input.geometry = commandLine_.geometry;
     input.stored = stored;
     adjustSize();
     input.window = QRect(pos(), size());
@@ -299,7 +301,7 @@ void CMonitorDlg::PlaceWindow()
 
 void CMonitorDlg::StartRemoteControl()
 {
-    const CMonitorCommandLineInfo& commandLine = app_.commandLine();
+    const CMonitorCommandLineInfo& commandLine = commandLine_;
     if (!commandLine.remote || commandLine.port == 0)
         return;
     if (services_.remote->Start(this)) {

@@ -1,7 +1,8 @@
 // Files dropped on the main dialog.
 #include "shell/control_ids.h"
 #include "shell/lin_mode.h"
-#include "shell/monitor_app.h"
+#include "shell/command_line.h"
+#include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
 #include "win/messagebox.h"
 
@@ -48,7 +49,7 @@ void CMonitorDlg::OnDropFiles(const std::vector<std::string>& files)
 {
     const char* ownProfile = IsLinMode() ? ".linini" : ".qrmini";
     const char* otherProfile = IsLinMode() ? ".qrmini" : ".linini";
-    std::vector<std::string>& queued = app_.commandLine().queuedFiles;
+    std::vector<std::string>& queued = commandLine_.queuedFiles;
     for (const auto& file : files) {
         if (hasEnding(file, ownProfile))
             pendingProfile_ = file;
@@ -65,7 +66,7 @@ void CMonitorDlg::OnDropFiles(const std::vector<std::string>& files)
 // While this window is busy or holds frames, the files go to a new monitor.
 void CMonitorDlg::DropQueuedFiles()
 {
-    std::vector<std::string>& queued = app_.commandLine().queuedFiles;
+    std::vector<std::string>& queued = commandLine_.queuedFiles;
     const bool busy = services_.acquisition->IsRunning() || sendListActive_ || services_.acquisition->HasFrames();
     if (!busy) {
         PostCommand(ids::kOpenLogFiles);

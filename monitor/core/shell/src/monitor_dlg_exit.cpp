@@ -1,6 +1,6 @@
 // The end of the main dialog: the exit sequence and the window state it saves.
 #include "shell/exit_limits.h"
-#include "shell/monitor_app.h"
+#include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
 #include "shell/window_placement.h"
 #include "win/messagebox.h"
@@ -106,7 +106,7 @@ void CMonitorDlg::SaveWindowPlacement()
     placement.left = x();
     placement.top = y();
     placement.flags = ViewFlags();
-    WriteStoredPlacement(app_.profile(), placement);
+    WriteStoredPlacement(*windowState_.profile, placement);
 
     RecentPaths paths;
     paths.profileName = profileName_;
@@ -114,5 +114,5 @@ void CMonitorDlg::SaveWindowPlacement()
     paths.sendlistName = services_.sendList->FileName();
     paths.sendlistPath = services_.sendList->Folder();
     paths.logPath = logFolder_;
-    WriteRecentPaths(app_.profile(), paths);
+    WriteRecentPaths(*windowState_.profile, paths);
 }

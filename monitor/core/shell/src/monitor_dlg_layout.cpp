@@ -1,7 +1,7 @@
 // The controls of the main dialog, as its template lays them out.
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
-#include "shell/monitor_app.h"
+#include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
 
 #include <QCheckBox>
@@ -61,7 +61,7 @@ void CMonitorDlg::BuildWindow()
     layout->addLayout(top);
 
     auto* frameList = AddControl(ids::kFrameList, new QTableView(this));
-    frameList->setFont(app_.fixedFont());
+    frameList->setFont(windowState_.fixedFont);
     BuildPanes(frameList);
     layout->addWidget(splitter0_, 1);
     layout->addWidget(BuildSendBar());
@@ -221,7 +221,7 @@ QWidget* CMonitorDlg::BuildSignalView()
 {
     auto* list = AddControl(ids::kSignalView, new QTreeWidget(this));
     list->setRootIsDecorated(false);
-    list->setFont(app_.fixedFont());
+    list->setFont(windowState_.fixedFont);
     list->header()->setFont(font());
     list->setHeaderLabels(
         {QStringLiteral("Description"), QStringLiteral("Signal"), QStringLiteral("Value"), QStringLiteral("Raw")});

@@ -22,7 +22,8 @@ struct Monitor {
         args.insert(args.begin(), "Lumora");
         TheCommandLine().ParseCommandLine(int(args.size()), args.data());
         app.PrepareMainWindowState();
-        dialog = std::make_unique<CMonitorDlg>(app, MakeRecordingServices(journal));
+        dialog =
+            std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(), MakeRecordingServices(journal));
         dialog->SetTitle("Lumora (3)");
         dialog->OnInitDialog();
         QCoreApplication::processEvents();

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "shell/app_profile.h"
 #include "shell/command_line.h"
 #include "shell/linked_vylan.h"
+#include "shell/main_window_state.h"
 #include "shell/services/monitor_services.h"
-#include "shell/window_placement.h"
-
-#include <QFont>
 
 #include <functional>
-#include <optional>
 
 // The application: parses the command line, runs a batch conversion
 // without any window when asked, or else runs the main dialog modally
@@ -37,9 +33,7 @@ public:
     void PrepareMainWindowState();
 
     CMonitorCommandLineInfo& commandLine() { return TheCommandLine(); }
-    const AppProfile& profile() const { return *profile_; }
-    const StoredPlacement& storedPlacement() const { return storedPlacement_; }
-    const QFont& fixedFont() const { return fixedFont_; }
+    const MainWindowState& mainWindowState() const { return windowState_; }
 
 private:
     bool InitApplication();
@@ -50,9 +44,7 @@ private:
 
     LinkedVylan linked_;
     ServicesFactory makeServices_;
-    std::optional<AppProfile> profile_;
-    StoredPlacement storedPlacement_;
-    QFont fixedFont_;
+    MainWindowState windowState_;
     bool debugConsoleOpen_ = false;
 };
 

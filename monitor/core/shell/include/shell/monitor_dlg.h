@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class CMonitorApp;
+class CMonitorCommandLineInfo;
+struct MainWindowState;
 class NetControls;
 class QLabel;
 class QMenuBar;
@@ -23,7 +24,10 @@ class CMonitorDlg : public QDialog {
     Q_OBJECT
 
 public:
-    CMonitorDlg(CMonitorApp& app, MonitorServices services, QWidget* parent = nullptr);
+    // The command line and the window state are the application's; they
+    // outlive the dialog, and the window state is read by OnInitDialog.
+    CMonitorDlg(CMonitorCommandLineInfo& commandLine, const MainWindowState& windowState, MonitorServices services,
+                QWidget* parent = nullptr);
     ~CMonitorDlg() override;
 
     void SetTitle(const std::string& title) { title_ = title; }
@@ -99,7 +103,8 @@ private:
     template <typename Widget>
     Widget* AddControl(int id, Widget* widget);
 
-    CMonitorApp& app_;
+    CMonitorCommandLineInfo& commandLine_;
+    const MainWindowState& windowState_;
     MonitorServices services_;
     std::map<int, QWidget*> controls_;
     processing::CTriggerSettings triggerSettings_;
