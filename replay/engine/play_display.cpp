@@ -15,6 +15,21 @@ QString modeStyle(const char* colour)
 
 }  // namespace
 
+ControlEnabling controlEnablingOf(int mode, bool tableHasRows, bool repeatChecked, bool netHasHwSchedule)
+{
+    const bool playing = mode != kModeStopped && mode != kModeFinished;
+    const bool idle = !playing && tableHasRows;
+    ControlEnabling e;
+    e.pauseButton = playing;
+    e.netAndBitrate = idle;
+    e.repeatButton = (idle || repeatChecked) && tableHasRows;
+    e.repeatSettings = idle;
+    e.hardwareSchedule = idle && netHasHwSchedule;
+    e.enableColumn = idle;
+    e.backCalculation = idle;
+    return e;
+}
+
 void PlayDisplay::setPlayMode(int mode)
 {
     state_.mode = mode;

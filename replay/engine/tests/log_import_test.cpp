@@ -190,6 +190,38 @@ TEST_F(LogImport, HostileRecordsNeverReadBeyondTheirBytes)
     EXPECT_EQ(type0.log.frames().at(0).data()[8], 0);
 }
 
+TEST_F(LogImport, DamagedLogsAreReadWithinTheirBytes)
+{
+    // Every byte of a small log set to values that matter to the framing:
+    // sizes, types and lengths that point anywhere. Under the address
+    // sanitizer a read beyond a record or the file shows at once.
+    std::vector<Bytes> records{headerRecord(), classicRecord(1, 8, kTimeFd), fdRecord(2, 15, kTimeFd | 64),
+                               otherRecord(3, 58, 58), classicRecord(kLogIdFlagEvent | 1, 2, 0)};
+    Bytes file;
+    for (const Bytes& r : records)
+        file.insert(file.end(), r.begin(), r.end());
+    const std::size_t header = kLogHeaderSize;
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < 8; ++i)
+        positions.push_back(i);
+    for (std::size_t i = header; i < file.size(); ++i)
+        positions.push_back(i);
+    for (const std::size_t position : positions) {
+        for (const std::uint8_t value : {0x00, 0x01, 0x10, 0x25, 0x80, 0xFF}) {
+            Bytes damaged = file;
+            damaged[position] = value;
+            const ImportResult r = import(write("damaged.qrmlog", {damaged}));
+            for (const ReplayFrame& f : r.log.frames())
+                ASSERT_LE(f.dataLength, 64) << position;
+        }
+    }
+    // Cut anywhere.
+    for (std::size_t length = header - 40; length < file.size(); ++length) {
+        const ImportResult r = import(write("cut.qrmlog", {Bytes(file.begin(), file.begin() + long(length))}));
+        ASSERT_LE(r.log.frames().size(), 3u);
+    }
+}
+
 TEST_F(LogImport, FileNamesAndUnreadableFiles)
 {
     ImportResult r = import(write("upper.TXT", {}));

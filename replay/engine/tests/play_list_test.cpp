@@ -137,5 +137,20 @@ TEST(PlayDisplay, ModesEventsAndBusLabel)
     EXPECT_EQ(stopped.state().modeText, "?????");
 }
 
+TEST(PlayDisplay, ControlsPerMode)
+{
+    const ControlEnabling idle = controlEnablingOf(kModeStopped, true, false, true);
+    EXPECT_EQ(idle, (ControlEnabling{false, true, true, true, true, true, true}));
+    EXPECT_FALSE(controlEnablingOf(kModeFinished, true, false, false).hardwareSchedule);
+    EXPECT_EQ(controlEnablingOf(kModeStopped, false, false, true), ControlEnabling{});  // no rows: nothing to set up
+    for (const int playing : {int(kModeRunning), int(kModePaused), 9}) {
+        const ControlEnabling e = controlEnablingOf(playing, true, true, true);
+        EXPECT_TRUE(e.pauseButton);
+        EXPECT_TRUE(e.repeatButton);  // can still be switched off
+        EXPECT_FALSE(e.netAndBitrate || e.repeatSettings || e.hardwareSchedule || e.enableColumn);
+        EXPECT_FALSE(controlEnablingOf(playing, true, false, true).repeatButton);  // but not on
+    }
+}
+
 }  // namespace
 }  // namespace replay

@@ -32,6 +32,22 @@ struct PlayDisplayState {
     bool closeRequested = false;  // a run started by "--run" finished by itself
 };
 
+// Which controls take input in a play mode.
+struct ControlEnabling {
+    bool pauseButton = false;
+    bool netAndBitrate = false;  // net and bit-rate boxes, BTR field
+    bool repeatButton = false;  // repetitions can be switched off, not on, while playing
+    bool repeatSettings = false;  // pause and count of the repetitions
+    bool hardwareSchedule = false;
+    bool enableColumn = false;  // the check items of the identifier table
+    bool backCalculation = false;  // the switch of the back-calculation controls
+    bool operator==(const ControlEnabling&) const = default;
+};
+
+// Playing means modes 1, 2 and unknown ones; idle means not playing with
+// rows in the table.
+ControlEnabling controlEnablingOf(int mode, bool tableHasRows, bool repeatChecked, bool netHasHwSchedule);
+
 class PlayDisplay {
 public:
     const PlayDisplayState& state() const { return state_; }
