@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-namespace replay {
+#include "processing/log_records.h"
 
-namespace {
-constexpr std::uint8_t kFdLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
-}
+namespace replay {
 
 std::uint8_t dataLengthOfLen(std::uint8_t len)
 {
     if (len & kLenFd)
-        return kFdLengths[len & kLenDlcMask];
+        return processing::canFdDataLength(len & kLenDlcMask);
     if (len & kLenRemoteOrNoBrs)
         return 0;
     return std::min<std::uint8_t>(len & kLenDlcMask, 8);
@@ -22,7 +20,7 @@ std::uint8_t lengthToDlc(std::size_t dataLength)
 {
     const std::size_t n = std::min<std::size_t>(dataLength, 64);
     std::uint8_t dlc = 0;
-    while (kFdLengths[dlc] < n)
+    while (processing::canFdDataLength(dlc) < n)
         ++dlc;
     return dlc;
 }

@@ -10,9 +10,8 @@ namespace {
 
 std::uint8_t fdDlc(std::size_t length)
 {
-    static constexpr std::uint8_t kLengths[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
     std::uint8_t dlc = 0;
-    while (kLengths[dlc] < length)
+    while (processing::canFdDataLength(dlc) < length)
         ++dlc;
     return dlc;
 }
