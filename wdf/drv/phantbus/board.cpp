@@ -43,13 +43,14 @@ void board_file_closed(BoardFiles& files)
     }
 }
 
-void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld)
+void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld, TxCompletion completion)
 {
     bool wakeBackend = false;
+    const uint64_t now = uint64_t(osif_perf_counter());
     while (FrameRecord* record = node.pendingTx.popFront()) {
         node.pendingChanged = true;
         node.inTransmission.pushBack(record);
-        record->msg.timestamp = uint64_t(osif_perf_counter());
+        record->msg.timestamp = now;
         // There is no controller: a frame is on the bus as soon as it is
         // taken, except for events, which no bus carries.
         if (isEventId(record->id())) {
@@ -64,7 +65,7 @@ void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld)
         node.completed.pushBack(record);
     }
     spinHeld.unlock();
-    if (wakeBackend)
+    if (wakeBackend && completion == TxCompletion::Backend)
         osif_thread_wake(node.backend);
 }
 

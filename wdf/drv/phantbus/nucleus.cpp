@@ -147,6 +147,11 @@ bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&d
 void nuc_backend_thread(CAN_NODE& node)
 {
     std::lock_guard guard(node.net->mutex);
+    nuc_deliver_completed(node);
+}
+
+void nuc_deliver_completed(CAN_NODE& node)
+{
     for (;;) {
         FrameRecord* record;
         {

@@ -35,6 +35,9 @@ int64_t nuc_ticks(const CAN_NODE& node, uint32_t milliseconds);
 
 // Body of the net's backend thread, run per wake-up; takes the mutex itself.
 void nuc_backend_thread(CAN_NODE& node);
+// Completes the frames and events on the net's completed list, in order;
+// the net's mutex held.
+void nuc_deliver_completed(CAN_NODE& node);
 // Completion of one frame that the board has sent.
 void nuc_tx_done(CAN_NODE& node, FrameRecord& record);
 // Ends the handle's transmit batch with status when nothing of it is left

@@ -170,15 +170,25 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     if (accepted == 0)
         return stop;
     handle->outstanding += accepted;
-    if (txTimeout) {
+    // The virtual board has no controller to wait for. A blocking write
+    // waits for its frames anyway: they are sent, delivered to the readers
+    // and completed right here, under the mutex this thread holds, with no
+    // hand-off to the backend thread. A send returns at once and leaves its
+    // frames to the backend.
+    if (untimed) {
+        const bool completeHere = (file->txState & STATE_MASK) == TX_STATE_WRITE;
+        std::unique_lock spin(node.net->spinLock);
+        if (node.inTransmission.empty()) {
+            board_tx_done(node, std::move(spin), completeHere ? TxCompletion::Caller : TxCompletion::Backend);
+            if (completeHere)
+                nuc_deliver_completed(node);
+        }
+    }
+    // Only frames still on their way (timed ones) need the time-out.
+    if (txTimeout && handle->outstanding) {
         handle->armedTxTimeout = txTimeout;
         handle->txDeadline = osif_perf_counter() + nuc_ticks(node, txTimeout);
         osif_timer_set(handle->txTimer, txTimeout);
-    }
-    if (untimed) {
-        std::unique_lock spin(node.net->spinLock);
-        if (node.inTransmission.empty())
-            board_tx_done(node, std::move(spin));
     }
     if (timedHead)
         nuc_timed_rearm(node);

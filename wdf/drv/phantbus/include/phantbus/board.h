@@ -31,9 +31,14 @@ void board_file_opened(BoardFiles& files, uint32_t netNumber);
 void board_file_closed(BoardFiles& files);
 
 // The virtual transmission: sends every frame of the net's pending transmit
-// list at once, counts it in the bus statistics and hands it to the backend
-// thread. Takes over the net's spin lock that the caller holds and releases it.
-void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld);
+// list at once (one time stamp for them all), counts it in the bus
+// statistics and puts it on the net's completed list. Takes over the net's
+// spin lock that the caller holds and releases it. The backend thread is
+// woken for the completed frames unless the caller, holding the net's
+// mutex, goes on to complete them itself.
+enum class TxCompletion { Backend, Caller };
+void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld,
+                   TxCompletion completion = TxCompletion::Backend);
 
 // The board's answer to a node sub-code. STATUS_NOT_IMPLEMENTED or
 // STATUS_NOT_SUPPORTED for the sub-codes it leaves to the core (and the
