@@ -7,16 +7,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace vylan {
 namespace {
 
-// How long the host may take to accept, and to go on with an answer it has
-// begun; a host that stalls longer is taken for gone.
+// How long the host may take to accept a connection; a host that stalls
+// longer is taken for gone.
 constexpr timeval kStallLimit{10, 0};
+// Receives wait at most a tick, so that a waiting caller sees its deadline
+// pass; an answer that has begun may stall for kStallTicks of them.
+constexpr timeval kReceiveTick{1, 0};
 
 }  // namespace
 
@@ -34,12 +36,12 @@ std::shared_ptr<HostLink> HostLink::connect(const std::filesystem::path& socket,
         error = EPERM;
         return nullptr;
     }
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kStallLimit, sizeof kStallLimit);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kReceiveTick, sizeof kReceiveTick);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kStallLimit, sizeof kStallLimit);
     return std::shared_ptr<HostLink>(new HostLink(fd));
 }
 
-HostLink::HostLink(int fd) : fd_(fd)
+HostLink::HostLink(int fd) : fd_(fd), inbox_(kInboxSize)
 { }
 
 HostLink::~HostLink()
@@ -89,10 +91,10 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
         }
         reading_ = true;
         lock.unlock();
-        const bool connected = !answerReady(deadline) || readCompletion(waiter);
+        const Read read = readCompletion(waiter, deadline);
         lock.lock();
         reading_ = false;
-        if (!connected)
+        if (read == Read::Gone)
             fail();
     }
     if (!reading_ && !waiters_.empty())
@@ -102,30 +104,71 @@ HostLink::Result HostLink::call(wdf::wire::Kind kind, uint32_t fileId, uint32_t 
     return waiter.result;
 }
 
-bool HostLink::answerReady(Clock::time_point deadline) const
+// Answers are read in large pieces: one receive usually brings a whole
+// answer (or several), and only the part of a long answer that is still on
+// its way is received straight into its destination.
+HostLink::Read HostLink::fill(Clock::time_point deadline, bool midAnswer)
 {
-    // Only the start of an answer is waited for here: once it has begun,
-    // the rest must follow within the stall limit.
-    int timeout = -1;
-    if (deadline != kNoDeadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        timeout = int(std::min<long long>(left, 60000));
+    if (inboxStart_ == inboxEnd_)
+        inboxStart_ = inboxEnd_ = 0;
+    if (inboxEnd_ == inbox_.size()) {
+        std::memmove(inbox_.data(), inbox_.data() + inboxStart_, inboxEnd_ - inboxStart_);
+        inboxEnd_ -= inboxStart_;
+        inboxStart_ = 0;
     }
-    pollfd socket{fd_, POLLIN, 0};
-    const int ready = poll(&socket, 1, timeout);
-    return ready > 0 || (ready < 0 && errno != EINTR);
+    for (int stalls = 0;;) {
+        const ssize_t got = recv(fd_, inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, 0);
+        if (got > 0) {
+            inboxEnd_ += size_t(got);
+            return Read::Done;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            return Read::Gone;
+        if (errno == EINTR)
+            continue;
+        // The receive waited a tick of the socket's time-out.
+        if (midAnswer ? ++stalls >= kStallTicks : Clock::now() >= deadline)
+            return midAnswer ? Read::Gone : Read::TimedOut;
+    }
 }
 
-bool HostLink::readCompletion(Waiter& self)
+HostLink::Read HostLink::take(void* destination, size_t length)
 {
-    uint8_t raw[wdf::wire::kHeaderSize];
-    if (!wdf::wire::receiveAll(fd_, raw, sizeof raw))
-        return false;
-    const auto header = wdf::wire::decode(raw);
+    auto* bytes = static_cast<uint8_t*>(destination);
+    const size_t buffered = std::min(length, inboxEnd_ - inboxStart_);
+    if (bytes && buffered)
+        std::memcpy(bytes, inbox_.data() + inboxStart_, buffered);
+    inboxStart_ += buffered;
+    int stalls = 0;
+    for (size_t done = buffered; done < length;) {
+        if (!bytes) {
+            // Nobody's bytes: through the inbox.
+            if (const Read read = fill(kNoDeadline, true); read != Read::Done)
+                return read;
+            const size_t skipped = std::min(length - done, inboxEnd_ - inboxStart_);
+            inboxStart_ += skipped;
+            done += skipped;
+            continue;
+        }
+        const ssize_t got = recv(fd_, bytes + done, length - done, MSG_WAITALL);
+        if (got > 0)
+            done += size_t(got);
+        else if (got == 0 || (errno != EINTR && (errno != EAGAIN || ++stalls >= kStallTicks)))
+            return Read::Gone;
+    }
+    return Read::Done;
+}
+
+HostLink::Read HostLink::readCompletion(Waiter& self, Clock::time_point deadline)
+{
+    while (inboxEnd_ - inboxStart_ < wdf::wire::kHeaderSize) {
+        if (const Read read = fill(deadline, inboxEnd_ > inboxStart_); read != Read::Done)
+            return read;
+    }
+    const auto header = wdf::wire::decode(inbox_.data() + inboxStart_);
+    inboxStart_ += wdf::wire::kHeaderSize;
     if (header.kind != uint32_t(wdf::wire::Kind::Completion) || header.outputLength > wdf::wire::kMaxPayload)
-        return false;
+        return Read::Gone;
     Waiter* waiter = nullptr;
     {
         std::lock_guard lock(mutex_);
@@ -137,23 +180,21 @@ bool HostLink::readCompletion(Waiter& self)
     // any more, is read aside.
     const size_t wanted = waiter ? std::min<size_t>(header.outputLength, waiter->outputLength) : 0;
     const bool own = waiter == &self;
-    if (own && wanted && !wdf::wire::receiveAll(fd_, self.output, wanted))
-        return false;
-    std::vector<uint8_t> aside(header.outputLength - (own ? wanted : 0));
-    if (!aside.empty() && !wdf::wire::receiveAll(fd_, aside.data(), aside.size()))
-        return false;
+    std::vector<uint8_t> aside(own ? 0 : wanted);
+    if (const Read read = take(own ? self.output : aside.data(), wanted); read != Read::Done)
+        return Read::Gone;
+    if (const Read read = take(nullptr, header.outputLength - wanted); read != Read::Done)
+        return Read::Gone;
     if (!waiter)
-        return true;
+        return Read::Done;
     std::lock_guard lock(mutex_);
-    if (!own) {
-        aside.resize(wanted);
+    if (!own)
         waiter->readAside = std::move(aside);
-    }
     waiter->result = {header.status, header.fileId, header.information, wanted};
     waiter->done = true;
     waiters_.erase(header.requestId);
     waiter->wake.notify_one();
-    return true;
+    return Read::Done;
 }
 
 void HostLink::fail()

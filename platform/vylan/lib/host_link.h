@@ -62,14 +62,21 @@ private:
         std::condition_variable wake;  // done, or the reading is free
     };
 
+    enum class Read { Done, TimedOut, Gone };
+    static constexpr size_t kInboxSize = 64 * 1024;
+    static constexpr int kStallTicks = 10;
+
     explicit HostLink(int fd);
     // Reads one completion and hands it to its caller (self is the reading
-    // caller's own); false when the connection is gone.
-    bool readCompletion(Waiter& self);
+    // caller's own). TimedOut when no answer began by the deadline.
+    Read readCompletion(Waiter& self, Clock::time_point deadline);
+    // Receives more into the inbox: what the socket has, at least a byte.
+    Read fill(Clock::time_point deadline, bool midAnswer);
+    // The next length bytes of the answer into destination (dropped when
+    // null), from the inbox first.
+    Read take(void* destination, size_t length);
     // Every call still waiting ends with kHostGoneStatus; mutex_ held.
     void fail();
-    // Waits until the socket has an answer to read or the deadline passes.
-    bool answerReady(Clock::time_point deadline) const;
 
     const int fd_;
     std::atomic<bool> alive_{true};
@@ -78,6 +85,10 @@ private:
     std::mutex mutex_;
     std::map<uint32_t, Waiter*> waiters_;
     bool reading_ = false;  // a caller reads the socket for all of them
+    // Received and not yet handed on; only the reading caller touches it.
+    std::vector<uint8_t> inbox_;
+    size_t inboxStart_ = 0;
+    size_t inboxEnd_ = 0;
 };
 
 }  // namespace vylan
