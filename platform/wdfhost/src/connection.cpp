@@ -4,7 +4,9 @@
 
 #include "wdfhost/wire_socket.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -55,7 +57,7 @@ void Connection::run()
         }
         if (fds[0].revents & POLLOUT)
             flushBacklog();
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readMessage())
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readMessages())
             break;
     }
     tearDown();
@@ -64,12 +66,33 @@ void Connection::run()
     fd_ = -1;
 }
 
-bool Connection::readMessage()
+// One receive takes what the client has sent, often several requests;
+// only the part of a long request that is still on its way is received
+// straight into its payload.
+bool Connection::readMessages()
 {
-    uint8_t raw[wire::kHeaderSize];
-    if (!wire::receiveAll(fd_, raw, sizeof raw))
+    if (inboxStart_ > 0) {
+        std::memmove(inbox_.data(), inbox_.data() + inboxStart_, inboxEnd_ - inboxStart_);
+        inboxEnd_ -= inboxStart_;
+        inboxStart_ = 0;
+    }
+    const ssize_t got = recv(fd_, inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, MSG_DONTWAIT);
+    if (got == 0)
         return false;
-    const auto header = wire::decode(raw);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN;
+    inboxEnd_ += size_t(got);
+    while (inboxEnd_ - inboxStart_ >= wire::kHeaderSize) {
+        if (!handleMessage())
+            return false;
+    }
+    return true;
+}
+
+bool Connection::handleMessage()
+{
+    const auto header = wire::decode(inbox_.data() + inboxStart_);
+    inboxStart_ += wire::kHeaderSize;
     if (header.inputLength > wire::kMaxPayload || header.outputLength > wire::kMaxPayload)
         return refuse("a request larger than the host takes");
     if (heldBytes() + header.inputLength > kMaxHeldBytes)
@@ -79,9 +102,14 @@ bool Connection::readMessage()
         if (inFlight_.count(header.requestId))
             return refuse("a request id that is still in use");
     }
-    std::vector<uint8_t> payload(header.inputLength);
-    if (!payload.empty() && !wire::receiveAll(fd_, payload.data(), payload.size()))
-        return false;
+    const size_t buffered = std::min<size_t>(header.inputLength, inboxEnd_ - inboxStart_);
+    std::vector<uint8_t> payload(inbox_.data() + inboxStart_, inbox_.data() + inboxStart_ + buffered);
+    inboxStart_ += buffered;
+    if (buffered < header.inputLength) {
+        payload.resize(header.inputLength);
+        if (!wire::receiveAll(fd_, payload.data() + buffered, payload.size() - buffered))
+            return false;
+    }
     switch (wire::Kind(header.kind)) {
     case wire::Kind::Create:
         handleCreate(header, std::move(payload));
@@ -309,42 +337,50 @@ void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS st
     header.outputLength = uint32_t(length);
     header.status = uint32_t(status);
     header.information = uint32_t(information);
-    const auto encoded = wire::encode(header);
-    std::string bytes(encoded.begin(), encoded.end());
-    if (length)
-        bytes.append(reinterpret_cast<const char*>(data), length);
-    send(bytes);
+    auto encoded = wire::encode(header);
+    iovec parts[2] = {{encoded.data(), encoded.size()}, {const_cast<uint8_t*>(data), length}};
+    send(parts);
 }
 
 // Completions come from the driver's threads, often with its locks held:
 // they never wait for a slow client, whatever the socket does not take now
 // waits in the backlog for this connection's thread.
-void Connection::send(const std::string& bytes)
+void Connection::send(iovec (&parts)[2])
 {
     std::lock_guard lock(writeMutex_);
     if (dead_)
         return;
-    size_t sent = 0;
+    size_t total = parts[0].iov_len + parts[1].iov_len;
     if (backlog_.empty()) {
-        while (sent < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            sent += size_t(n);
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = parts[1].iov_len ? 2 : 1;
+        ssize_t sent;
+        do
+            sent = sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+        if (sent > 0) {
+            // What did not fit stays for the backlog.
+            for (auto& part : parts) {
+                const size_t taken = std::min(size_t(sent), part.iov_len);
+                part.iov_base = static_cast<uint8_t*>(part.iov_base) + taken;
+                part.iov_len -= taken;
+                sent -= ssize_t(taken);
+            }
+            total = parts[0].iov_len + parts[1].iov_len;
         }
-        if (sent == bytes.size())
+        if (total == 0)
             return;
     }
-    if (backlog_.size() + requestBytes_ + bytes.size() - sent > kMaxHeldBytes) {
+    if (backlog_.size() + requestBytes_ + total > kMaxHeldBytes) {
         // A client that does not read its answers: dropped, not waited for.
         dead_ = true;
         backlog_.clear();
         shutdown(fd_, SHUT_RDWR);
         return;
     }
-    backlog_.append(bytes, sent);
+    for (const auto& part : parts)
+        backlog_.append(static_cast<const char*>(part.iov_base), part.iov_len);
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = write(wakeFd_, &one, sizeof one);
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <sys/uio.h>
 
 namespace wdf {
 
@@ -34,7 +35,8 @@ public:
     void holdMore(Request& request, size_t bytes);
 
 private:
-    bool readMessage();
+    bool readMessages();
+    bool handleMessage();
     void handleCreate(const wire::MessageHeader& header, std::vector<uint8_t> payload);
     void handleDeviceControl(const wire::MessageHeader& header, std::vector<uint8_t> payload);
     void handleClose(const wire::MessageHeader& header);
@@ -52,7 +54,7 @@ private:
     std::vector<std::shared_ptr<Request>> inFlightRequests();
     void sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information, const uint8_t* data,
                         size_t length);
-    void send(const std::string& bytes);
+    void send(iovec (&parts)[2]);
     void flushBacklog();
 
     DeviceState& device_;
@@ -65,6 +67,12 @@ private:
     std::map<uint32_t, std::shared_ptr<FileRecord>> files_;
     std::map<uint32_t, std::shared_ptr<Request>> inFlight_;
     uint32_t nextFileId_ = 1;
+
+    // Received and not yet handled; only the connection's thread touches it.
+    static constexpr size_t kInboxSize = 64 * 1024;
+    std::vector<uint8_t> inbox_ = std::vector<uint8_t>(kInboxSize);
+    size_t inboxStart_ = 0;
+    size_t inboxEnd_ = 0;
 
     std::mutex writeMutex_;
     std::string backlog_;
