@@ -262,10 +262,10 @@ void CMonitorDlg::OnCommand(int id)
         services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles);
         break;
     case ids::kCommandLineTrigger:
-        acquisition.StartLoggingFromCommandLine(true);
+        acquisition.StartLoggingFromCommandLine(true, profilePath_);
         break;
     case ids::kCommandLineLogging:
-        acquisition.StartLoggingFromCommandLine(false);
+        acquisition.StartLoggingFromCommandLine(false, profilePath_);
         break;
     case ids::kStart:
         acquisition.StartAcquisition();

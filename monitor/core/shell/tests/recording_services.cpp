@@ -61,7 +61,7 @@ public:
     {
         journal_.add(withLimit("acquisition.StopReception", limit));
     }
-    void StartLoggingFromCommandLine(bool withTrigger) override
+    void StartLoggingFromCommandLine(bool withTrigger, const std::string&) override
     {
         journal_.add(withTrigger ? "acquisition.TriggerFromCommandLine" : "acquisition.LogFromCommandLine");
     }

@@ -2,7 +2,7 @@
 
 #include "dropped_file_check.h"
 #include "net_enumerator.h"
-#include "net_only_acquisition.h"
+#include "monitor_acquisition.h"
 #include "profile_values_reader.h"
 #include "send_list_stand_in.h"
 #include "shell/lin_mode.h"
@@ -87,7 +87,7 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.sendList = std::make_unique<SendListStandIn>();
     services.statistics = std::make_unique<StatisticsStandIn>();
     services.net = std::make_shared<MonitorNet>(linked);
-    services.acquisition = std::make_unique<NetOnlyAcquisition>(services.net);
+    services.acquisition = std::make_unique<MonitorAcquisition>(services.net);
     services.profiles = std::make_unique<ProfileValuesReader>();
     services.logFiles = std::make_unique<NoLogFileViewer>();
     services.conversions = std::make_unique<NoConversionQueues>();

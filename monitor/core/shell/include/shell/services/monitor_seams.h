@@ -30,8 +30,9 @@ public:
     virtual void StopAcquisition() = 0;
     // Ends the receive thread (closing its handle ends its read) and closes the net.
     virtual void StopReception(std::chrono::milliseconds limit) = 0;
-    // --log and --trigger: start logging as the dialogs would, without them.
-    virtual void StartLoggingFromCommandLine(bool withTrigger) = 0;
+    // --log and --trigger: start logging from the trigger sections of the
+    // profile as the dialogs would, without them.
+    virtual void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) = 0;
     virtual bool StopPreTriggerWriter(std::chrono::milliseconds limit) = 0;
     virtual void SetCaptureCapacity(std::uint32_t frames) = 0;
 };

@@ -24,9 +24,8 @@ struct MonitorServices {
     std::unique_ptr<InstanceStarter> instances;
 };
 
-// The minimal working stand-ins used until the real parts join: an empty
-// send list, an offline statistics view, an acquisition that only opens
-// and closes the chosen net, a profile reader of the few values the
-// start-up applies, and no log-file viewer, conversions, remote server or
-// plug-ins.
+// The monitor's services: the acquisition on the main window's net, and
+// stand-ins for the parts still built elsewhere: an empty send list, an
+// offline statistics view, a profile reader of the few values the start-up
+// applies, and no log-file viewer, conversions, remote server or plug-ins.
 MonitorServices MakeStandInServices(const LinkedVylan& linked);

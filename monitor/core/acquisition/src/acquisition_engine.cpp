@@ -1,0 +1,360 @@
+#include "acquisition/acquisition_engine.h"
+
+#include "core/capture_lock.h"
+#include "win/clock.h"
+#include "win/priority.h"
+#include "win/thread_message.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr unsigned kOk = 0x0;
+constexpr unsigned kIconWarning = 0x30;
+constexpr unsigned kIconStop = 0x10;
+constexpr int kTimestampAttempts = 100;
+constexpr std::int32_t kPrecedingDefault = 1000;
+constexpr std::int32_t kPrecedingMaximum = 5000000;
+constexpr auto kWriterWait = 20s;
+constexpr auto kThreadWait = 20s;
+constexpr std::uint64_t kTimestampDeselected = ~std::uint64_t(0);
+
+}  // namespace
+
+AcquisitionEngine::AcquisitionEngine(AcquisitionNet& net)
+    : net_(net), statistics_(net.EntryPoints()), preTrigger_(capture_),
+      intake_(capture_, statistics_, trigger_, flags_, preTrigger_)
+{
+    capture_.Resize(settings_.backBufferFrames, 0);
+}
+
+AcquisitionEngine::~AcquisitionEngine()
+{
+    StopReception(kThreadWait);
+    CloseLogging();
+    statistics_.Stop(kThreadWait);
+    preTrigger_.Stop(kWriterWait);
+    // A receive thread that never ended still uses what it was given.
+    if (thread_ && thread_->Abandoned())
+        (void)thread_.release();
+}
+
+void AcquisitionEngine::report(bool remote, const std::string& text, const std::string& remoteText, unsigned flags)
+{
+    if (remote)
+        net_.Sink().SetRemoteError(remoteText);
+    else
+        net_.Sink().Show(text, "Lumora", flags);
+}
+
+bool AcquisitionEngine::RunEndedByItself() const
+{
+    return flags_.receptionRunning && flags_.receiveThreadActive == 0 && flags_.stopRequested;
+}
+
+bool AcquisitionEngine::StartAcquisition(bool remote)
+{
+    if (flags_.receptionRunning)
+        return true;
+    remoteStart_ = remote;
+    flags_.lastReceiveError = 0;
+    flags_.stopRequested = false;
+    flags_.receptionPaused = false;
+    ClearFrames();
+    startWallTime_ = std::time(nullptr);
+
+    statistics_.ResetCounters();
+    trigger_.state = processing::kTriggerNone;
+    intake_.triggerState = processing::kTriggerNone;
+    if (!net_.OpenNet(remote)) {
+        net_.CloseNet();
+        return false;
+    }
+
+    const net::OpenNetState& state = net_.State();
+    CStatisticsEngine::NetFacts facts;
+    facts.linMode = net_.LinMode();
+    facts.fdMode = state.rxFdMode;
+    facts.netOpen = state.rxOpen;
+    facts.features = state.ifStatus.features;
+    facts.infoFeatures = state.ifInfo.features;
+    facts.hwTimestamps = state.hwTimestampsAvailable;
+    facts.timestampFrequency = state.timestampFrequency;
+    statistics_.Start(state.netNumber, facts);
+
+    if (trigger_.triggerMode || trigger_.instantLogging) {
+        if (trigger_.buffer_check)
+            ClearFrames();
+        intake_.triggerFired = false;
+        std::string error;
+        if (!OpenLogging(error)) {
+            trigger_.triggerMode = false;
+            trigger_.instantLogging = false;
+            report(remote, "Cannot start file logging: " + error, error, kOk | kIconWarning);
+            // Nothing stays open after a failed start.
+            statistics_.Close();
+            net_.CloseNet();
+            return false;
+        }
+        if (trigger_.triggerMode) {
+            trigger_.state = processing::kTriggerWaiting;
+            intake_.triggerState = processing::kTriggerWaiting;
+        }
+        intake_.triggerActive = true;
+    }
+
+    {
+        std::lock_guard lock(g_captureLock);
+        if (settings_.backBufferChanged) {
+            settings_.backBufferChanged = false;
+            capture_.Resize(settings_.backBufferFrames, 0);
+        }
+        capture_.SetMode(state.fdRecordsInUse,
+                         trigger_.triggerMode && trigger_.output.output_check && trigger_.preceding_check);
+    }
+
+    flags_.receptionRunning = true;
+    if (!startReception()) {
+        failStart();
+        return false;
+    }
+    return true;
+}
+
+// A start that failed after the net opened: stopped, with the net, the
+// writer and the statistics handle closed.
+void AcquisitionEngine::failStart()
+{
+    flags_.receptionRunning = false;
+    intake_.triggerActive = false;
+    intake_.fileLoggingActive = false;
+    net_.StopReception(thread_.get(), kThreadWait);
+    CloseLogging();
+    statistics_.Close();
+}
+
+std::uint64_t AcquisitionEngine::interfaceTimestampFrequency() const
+{
+    const net::OpenNetState& state = net_.State();
+    if (state.hwTimestampsInUse)
+        return state.timestampFrequency;
+    return settings_.hardwareTimestampSetting ? 0 : kTimestampDeselected;
+}
+
+bool AcquisitionEngine::startReception()
+{
+    const net::OpenNetState& state = net_.State();
+    if (!state.rxOpen || (thread_ && thread_->Exists()))
+        return false;
+    const NetEntryPoints& vylan = net_.EntryPoints();
+    timeBase_ = TimeBase{};
+    timeBase_.softwareClockFrequency = win::QueryPerformanceFrequency();
+    if (state.hwTimestampsInUse || statistics_.StatisticsAvailable()) {
+        const std::uint32_t thread = win::GetCurrentThreadId();
+        const int priority = win::GetThreadPriority(thread);
+        win::SetThreadPriority(thread, win::THREAD_PRIORITY_TIME_CRITICAL);
+        std::uint64_t timestamp = 0;
+        VYLAN_RESULT result = VYLAN_NOT_IMPLEMENTED;
+        for (int attempt = 0; attempt < kTimestampAttempts && result != VYLAN_SUCCESS; ++attempt)
+            result = vylan.canIoctl(state.rxHandle, VYLAN_IOCTL_GET_TIMESTAMP, &timestamp);
+        if (result != VYLAN_SUCCESS) {
+            win::SetThreadPriority(thread, priority);
+            char text[64];
+            std::snprintf(text, sizeof text, "Error $%08X get timestamp! (%d runs)", unsigned(result),
+                          kTimestampAttempts);
+            if (remoteStart_)
+                net_.Sink().SetRemoteError(text);
+            else
+                net_.Sink().Show(text, "Lumora", kOk | kIconStop);
+            return false;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        win::SetThreadPriority(thread, priority);
+        // Whole milliseconds, as the wall clock of the start was read.
+        timeBase_.baseMicroseconds = (std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1000000) * 1000;
+        timeBase_.timestampBase = timestamp;
+        timeBase_.startTimestamp = timestamp;
+    } else {
+        timeBase_.softwareClockReference = win::QueryPerformanceCounter();
+        timeBase_.lastBatchMilliseconds =
+            std::int32_t((win::QueryPerformanceCounter() - timeBase_.softwareClockReference) * 1000 /
+                         timeBase_.softwareClockFrequency);
+    }
+
+    ReceiveRoad road;
+    road.recordFormat = std::int32_t(state.recordFormat);
+    road.recordSize = std::uint32_t(state.recordSize);
+    road.hwTimestampsInUse = state.hwTimestampsInUse;
+    road.hwTimestampsAvailable = state.hwTimestampsAvailable;
+    road.fdRecordsInUse = state.fdRecordsInUse;
+    road.timestampFrequency = state.timestampFrequency;
+    road.ticksPerMicrosecond = state.ticksPerMicrosecond;
+    road.highResolutionTimestamps = state.highResolutionTimestamps;
+    intake_.BeginRun(road, timeBase_);
+
+    statistics_.StartPolling();
+    if (writer_ && statistics_.StatisticsAvailable() && settings_.logStatistics) {
+        processing::StatisticsSnapshot snapshot;
+        statistics_.GetSnapshot(&snapshot);
+        writer_->WriteStatisticsRecords(snapshot);
+    }
+
+    ReceiveThreadSetup setup;
+    setup.road = road;
+    setup.linMode = net_.LinMode();
+    setup.tolerantBoard = state.boardIsEth && !state.boardIsUsb;
+    setup.fileLoggingActive = intake_.fileLoggingActive;
+    setup.filter = net_.Filter();
+    setup.startTimestamp = timeBase_.startTimestamp;
+    if (thread_ && thread_->Abandoned())
+        (void)thread_.release();
+    thread_ = std::make_unique<ReceiveThread>(flags_, intake_, statistics_, capture_);
+    flags_.receiveThreadActive = 1;
+    if (!thread_->Start(makeReader(vylan, state.rxHandle, road.recordFormat), setup)) {
+        flags_.receiveThreadActive = 0;
+        if (remoteStart_)
+            net_.Sink().SetRemoteError("Error CreateThread");
+        else
+            net_.Sink().Show("Error CreateThread", "Lumora", kOk | kIconStop);
+        return false;
+    }
+    return true;
+}
+
+bool AcquisitionEngine::OpenLogging(std::string& error)
+{
+    if (!(trigger_.triggerMode || trigger_.instantLogging) || !trigger_.output.output_check)
+        return true;
+    intake_.fileLoggingActive = false;
+    const net::OpenNetState& state = net_.State();
+    trigger_.interfaceCopy.timestampFrequency = interfaceTimestampFrequency();
+    trigger_.interfaceCopy.controllerType = statistics_.ControllerType();
+    trigger_.interfaceCopy.controllerClock = statistics_.ControllerClock();
+    trigger_.interfaceCopy.boardSerial = statistics_.SerialNumber();
+    trigger_.interfaceCopy.singleErrorEnabled = settings_.singleErrorDiagnostic;
+
+    intake_.writer = nullptr;
+    writer_ = std::make_unique<processing::CLogFileWriter>(nullptr, nullptr, &trigger_);
+    processing::LogWriterSettings log;
+    log.convert = trigger_.output.convert_check;
+    log.prependDate = trigger_.output.prependdate_check;
+    log.preTrigger = (trigger_.start_can_check || trigger_.start_vyev) && trigger_.preceding_check;
+    if (log.preTrigger) {
+        std::int32_t& count = trigger_.preceding_value;
+        if (count < 0)
+            count = kPrecedingDefault;
+        if (count > kPrecedingMaximum)
+            count = kPrecedingMaximum;
+        const std::uint32_t frames = std::uint32_t(std::clamp(count, kPrecedingDefault, kPrecedingMaximum));
+        if (settings_.backBufferFrames < frames) {
+            settings_.backBufferFrames = frames;
+            settings_.backBufferChanged = true;
+        }
+        preTrigger_.Resize(frames);
+        preTrigger_.StartThread();
+    }
+    const auto& out = trigger_.output;
+    log.append = out.append_check;
+    log.overwrite = out.overwrite_check;
+    log.splitSizeKb = out.splitsize_check ? out.splitsize_value : 0;
+    log.splitFrames = out.splitnumber_check ? out.splitnumber_value : 0;
+    log.splitSeconds = out.splitdur_check ? out.splitdur_value : 0;
+    log.ringFiles = out.splitcirc_check && (out.splitsize_check || out.splitnumber_check || out.splitdur_check)
+                        ? std::uint32_t(std::max(out.splitcirc_value, 0))
+                        : 0;
+    log.path = out.filename;
+    log.idDescriptionPath = settings_.idDescriptionPath;
+    log.linMode = net_.LinMode();
+    processing::LogRunInfo& info = log.runInfo;
+    info.interfaceStatus = state.ifStatus;
+    info.interfaceInformationRead = state.ifInfoValid;
+    info.interfaceInformation = state.ifInfo;
+    info.bitrateWord = state.bitrateWord;
+    info.bitrateDetails = statistics_.Details();
+    info.bitrateSelection = state.bitrateX;
+    info.retransmissionOptions = statistics_.RetransmissionOptions();
+    info.netNumber = state.netNumber;
+    info.programVersion = settings_.programVersion;
+    net_.FillRunInfo(info);
+    log.timestampToAbsTime = [this](std::uint64_t timestamp) {
+        processing::LogTimeStamp stamp;
+        intake_.TimestampToAbsTime(timestamp, &stamp);
+        return stamp;
+    };
+    if (!writer_->Open(log, &error)) {
+        writer_.reset();
+        return false;
+    }
+    intake_.writer = writer_.get();
+    if (trigger_.instantLogging)
+        intake_.fileLoggingActive = true;
+    intake_.logStatistics = settings_.logStatistics;
+    if (log.preTrigger)
+        ClearFrames();
+    return true;
+}
+
+void AcquisitionEngine::CloseLogging()
+{
+    preTrigger_.WaitUntilWritten(kWriterWait);
+    if (writer_) {
+        intake_.fileLoggingActive = false;
+        if (statistics_.StatisticsAvailable()) {
+            processing::StatisticsSnapshot snapshot;
+            statistics_.GetSnapshot(&snapshot);
+            if (settings_.logStatistics)
+                writer_->WriteStatisticsRecord(snapshot, false);
+        }
+        intake_.writer = nullptr;
+        writer_->Close(false);
+        writer_.reset();
+    }
+    preTrigger_.WaitUntilWritten(kWriterWait);
+}
+
+void AcquisitionEngine::PauseResume()
+{
+    if (!flags_.receptionRunning)
+        return;
+    const bool paused = !flags_.receptionPaused;
+    flags_.receptionPaused = paused;
+    if (writer_)
+        writer_->WritePauseRecord(paused);
+}
+
+bool AcquisitionEngine::StopReception(std::chrono::milliseconds limit)
+{
+    flags_.receptionRunning = false;
+    const bool ended = net_.StopReception(thread_.get(), limit);
+    intake_.triggerActive = false;
+    return ended;
+}
+
+void AcquisitionEngine::StopAcquisition()
+{
+    StopReception(kThreadWait);
+    CloseLogging();
+    statistics_.Close();
+}
+
+void AcquisitionEngine::ClearFrames()
+{
+    const bool pauseForClear = settings_.staticView && flags_.receptionRunning && !flags_.receptionPaused;
+    if (pauseForClear)
+        flags_.receptionPaused = true;
+    {
+        std::lock_guard lock(g_captureLock);
+        capture_.Clear();
+        if (intake_.framesAvailable)
+            capture_.PostFramesAvailable(intake_.framesAvailable);
+    }
+    statistics_.ResetCounters();
+    intake_.ResetFrameCounter();
+    if (pauseForClear)
+        flags_.receptionPaused = false;
+}

@@ -1,0 +1,172 @@
+// The acquisition against the driver host: frames that another process
+// sends on virtual net 42 are captured, numbered and logged.
+#include "acquisition/acquisition_engine.h"
+#include "core/capture_lock.h"
+#include "log_contents.h"
+#include "test_net.h"
+
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int32_t kNet = 42;
+
+// Sends count frames (plus a remote and a 29-bit frame) from another process.
+void sendFrames(int count)
+{
+    const auto result =
+        orvek::test::runProgram(orvek::test::binPath("frame_sender"), {std::to_string(kNet), std::to_string(count)});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+}
+
+bool waitForCount(CCaptureBuffer& capture, std::uint32_t count)
+{
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard lock(g_captureLock);
+            if (capture.GetCount() >= count)
+                return capture.GetCount() == count;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::vector<FrameTimeRecord> storedTimes(CCaptureBuffer& capture, std::vector<CapturedFrame>* frames = nullptr)
+{
+    std::lock_guard lock(g_captureLock);
+    std::uint32_t count = capture.GetCount();
+    std::vector<CapturedFrame> stored(count);
+    std::vector<FrameTimeRecord> times(count);
+    capture.GetFrames(0, false, stored.data(), times.data(), nullptr, nullptr, count, nullptr);
+    if (frames)
+        *frames = stored;
+    return times;
+}
+
+class AcquisitionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = orvek::test::makeScratchFolder("acquisition");
+        engine.Settings().programVersion = {1, 10};
+    }
+
+    void logTo(const std::string& name)
+    {
+        processing::CTriggerSettings& trigger = engine.Trigger();
+        trigger.instantLogging = true;
+        trigger.output.output_check = true;
+        trigger.output.overwrite_check = true;
+        trigger.output.filename = (folder / name).string();
+        std::string message;
+        ASSERT_TRUE(trigger.Arm(&message)) << message;
+    }
+
+    std::filesystem::path folder;
+    TestNet net{kNet};
+    AcquisitionEngine engine{net};
+};
+
+TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFromOne)
+{
+    logTo("run.qrmlog");
+    ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+    ASSERT_TRUE(engine.ReceiveThreadActive());
+    constexpr int kCount = 3000;
+    sendFrames(kCount);
+    ASSERT_TRUE(waitForCount(engine.Capture(), kCount + 2));
+    engine.PauseResume();
+    engine.PauseResume();
+    engine.StopAcquisition();
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(engine.ReceiveThreadActive());
+    EXPECT_TRUE(net.messages.empty()) << net.messages[0];
+
+    const LogContents log = ReadLog(folder / "run.qrmlog");
+    std::string files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.path().filename().string() + " ";
+    EXPECT_TRUE(log.readToEnd) << log.message << " in " << files;
+    ASSERT_EQ(log.frames.size(), std::size_t(kCount + 2));
+    for (int i = 0; i < kCount; ++i) {
+        const auto& frame = log.frames[std::size_t(i)];
+        ASSERT_EQ(frame.time.frameNumber, std::uint32_t(i + 1));
+        int sent = -1;
+        std::memcpy(&sent, frame.data.data(), sizeof sent);
+        ASSERT_EQ(sent, i);
+        ASSERT_EQ(frame.id, std::uint32_t(0x100 + i % 0x100));
+        ASSERT_EQ(frame.time.flags & ~kTimeSent, kTimeHardware | 8) << "frame " << i;
+        if (i > 0) {
+            ASSERT_GE(frame.time.delta, 0);
+        }
+    }
+    const auto& remote = log.frames[kCount];
+    EXPECT_EQ(remote.id, 0x7F0u);
+    EXPECT_EQ(remote.len, kLenRemote | 3) << "a remote frame keeps its code";
+    EXPECT_EQ(remote.time.flags & ~kTimeSent, kTimeHardware) << "and carries no data";
+    const auto& extended = log.frames[kCount + 1];
+    EXPECT_EQ(extended.id, kIdFlag29Bit | 0x1234567u);
+    EXPECT_EQ(extended.time.flags & kTimeLengthMask, 2);
+    EXPECT_EQ(log.pauseStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(AcquisitionRunTest, ClearStartsTheNumberingAgainAndStopEndsTheThread)
+{
+    ASSERT_TRUE(engine.StartAcquisition(false));
+    sendFrames(10);
+    ASSERT_TRUE(waitForCount(engine.Capture(), 12));
+    engine.ClearFrames();
+    sendFrames(5);
+    ASSERT_TRUE(waitForCount(engine.Capture(), 7));
+    std::vector<CapturedFrame> frames;
+    const auto times = storedTimes(engine.Capture(), &frames);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i].frameNumber, i + 1);
+    EXPECT_TRUE(engine.StopReception(10s)) << "closing the handle ends the blocked read";
+    EXPECT_FALSE(engine.ReceiveThreadActive());
+    engine.StopAcquisition();
+}
+
+TEST_F(AcquisitionRunTest, SoftwareTimesNumberEveryFrameOfABatch)
+{
+    net.hardwareTimestamps = false;
+    ASSERT_TRUE(engine.StartAcquisition(false));
+    sendFrames(2000);
+    ASSERT_TRUE(waitForCount(engine.Capture(), 2002));
+    const auto times = storedTimes(engine.Capture());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        ASSERT_EQ(times[i].frameNumber, i + 1);
+        ASSERT_EQ(times[i].flags & kTimeHardware, 0);
+    }
+    engine.StopAcquisition();
+}
+
+TEST_F(AcquisitionRunTest, AFailedLoggingStartLeavesEverythingClosed)
+{
+    logTo("no such folder/run.qrmlog");
+    EXPECT_FALSE(engine.StartAcquisition(false));
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(engine.ReceiveThreadActive());
+    EXPECT_FALSE(net.State().rxOpen);
+    EXPECT_FALSE(net.State().txOpen);
+    EXPECT_FALSE(engine.Statistics().Online());
+    EXPECT_EQ(engine.Writer(), nullptr);
+    ASSERT_EQ(net.messages.size(), 1u);
+    EXPECT_EQ(net.messages[0].rfind("Cannot start file logging: ", 0), 0u) << net.messages[0];
+
+    // The remote form reports the reason as text.
+    logTo("no such folder/run.qrmlog");
+    EXPECT_FALSE(engine.StartAcquisition(true));
+    EXPECT_EQ(net.remoteErrors.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "monitor_acquisition.h"
+
+#include "shell/exit_limits.h"
+#include "shell/lin_mode.h"
+#include "shell/program_version.h"
+#include "win/messagebox.h"
+
+#include <QApplication>
+
+namespace {
+constexpr int kRunWatchMilliseconds = 200;
+}
+
+MonitorAcquisition::MonitorAcquisition(std::shared_ptr<MonitorNet> net) : net_(std::move(net)), engine_(*this)
+{
+    const ProgramVersion version = GetProgramVersion();
+    engine_.Settings().programVersion = {version.major, version.minor};
+    CCaptureBuffer& capture = engine_.Capture();
+    // Until the frame list takes the notification, each one is taken at once.
+    engine_.SetFramesAvailable([&capture](std::uint32_t, std::uintptr_t, std::intptr_t) {
+        QMetaObject::invokeMethod(
+            qApp, [&capture] { capture.ClearFramesAvailablePosted(); }, Qt::QueuedConnection);
+    });
+    runWatch_.setInterval(kRunWatchMilliseconds);
+    QObject::connect(&runWatch_, &QTimer::timeout, [this] { watchRun(); });
+}
+
+MonitorAcquisition::~MonitorAcquisition()
+{
+    engine_.StopReception(exit_limits::kReceiveThread);
+}
+
+bool MonitorAcquisition::HasFrames() const
+{
+    return const_cast<AcquisitionEngine&>(engine_).Capture().GetCount() != 0;
+}
+
+void MonitorAcquisition::StartAcquisition()
+{
+    if (engine_.StartAcquisition(false))
+        runWatch_.start();
+}
+
+void MonitorAcquisition::StopAcquisition()
+{
+    runWatch_.stop();
+    engine_.StopAcquisition();
+}
+
+void MonitorAcquisition::StopReception(std::chrono::milliseconds limit)
+{
+    runWatch_.stop();
+    engine_.StopReception(limit);
+}
+
+bool MonitorAcquisition::StopPreTriggerWriter(std::chrono::milliseconds limit)
+{
+    return engine_.StopPreTriggerWriter(limit);
+}
+
+void MonitorAcquisition::SetCaptureCapacity(std::uint32_t frames)
+{
+    engine_.Settings().backBufferFrames = frames;
+    engine_.Settings().backBufferChanged = true;
+}
+
+// A run that ended by itself (trigger end, fatal read error) closes what it held.
+void MonitorAcquisition::watchRun()
+{
+    if (engine_.IsRunning() && !engine_.ReceiveThreadActive())
+        StopAcquisition();
+}
+
+// --log and --trigger: the trigger sections of the profile, applied as the
+// logging dialogs would apply them unattended.
+void MonitorAcquisition::StartLoggingFromCommandLine(bool withTrigger, const std::string& profile)
+{
+    remoteError_.clear();
+    processing::CTriggerSettings read;
+    read.ReadProfile(profile);
+    processing::CTriggerSettings settings;
+    if (withTrigger) {
+        settings = read;
+        settings.triggerMode = true;
+        settings.instantLogging = false;
+        if (settings.output.output_check && !settings.start_can_check && !settings.start_vyev &&
+            !settings.number_check && !settings.time_check && !settings.end_can_check && !settings.end_vyev &&
+            !settings.buffer_check) {
+            settings.triggerMode = false;
+            settings.instantLogging = true;
+        }
+    } else {
+        settings.SetOutputSettings(read);
+        settings.output.output_check = true;
+        settings.instantLogging = true;
+    }
+    std::string message;
+    if (settings.output.output_check && settings.output.filename.empty())
+        message = "file name is empty";
+    else if (settings.Arm(&message))
+        engine_.Trigger() = settings;
+    else if (message.empty())
+        message = "log/trig param adjustment";
+    if (message.empty() && engine_.StartAcquisition(true))
+        runWatch_.start();
+    if (!engine_.IsRunning()) {
+        const std::string reason = message.empty() ? remoteError_ : message;
+        const char* text =
+            withTrigger ? "Trigger start from command line failed:\n" : "Logging start from command line failed:\n";
+        win::MessageBox(nullptr, QString::fromLatin1(text) + QString::fromLatin1(reason.c_str()),
+                        QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONSTOP);
+    }
+}
+
+bool MonitorAcquisition::OpenNet(bool remote)
+{
+    return net_->StartNet(remote);
+}
+
+void MonitorAcquisition::CloseNet()
+{
+    net_->session().CloseNet();
+}
+
+bool MonitorAcquisition::StopReception(net::ReceiveThreadControl* thread, std::chrono::milliseconds limit)
+{
+    return net_->session().StopReception(thread, limit);
+}
+
+const net::OpenNetState& MonitorAcquisition::State() const
+{
+    return net_->session().State();
+}
+
+const NetEntryPoints& MonitorAcquisition::EntryPoints() const
+{
+    return net_->entryPoints();
+}
+
+CAcceptanceFilter* MonitorAcquisition::Filter()
+{
+    return &net_->filter();
+}
+
+bool MonitorAcquisition::LinMode() const
+{
+    return net_->linMode();
+}
+
+void MonitorAcquisition::FillRunInfo(processing::LogRunInfo& info)
+{
+    const net::IdEnableTables& tables = net_->idTables();
+    for (std::size_t id = 0; id < info.idEnableStates.size() && id < tables.active.size(); ++id)
+        info.idEnableStates[id] = tables.active[id];
+}
+
+int MonitorAcquisition::Show(const std::string& text, const std::string& caption, unsigned flags)
+{
+    return net_->sink().Show(text, caption, flags);
+}

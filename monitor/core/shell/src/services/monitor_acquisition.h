@@ -1,0 +1,51 @@
+#pragma once
+
+#include "acquisition/acquisition_engine.h"
+#include "shell/services/monitor_net.h"
+#include "shell/services/monitor_seams.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+// The main dialog's acquisition: the engine on the main window's net side.
+// A trigger run that ends by itself is stopped on the GUI thread.
+class MonitorAcquisition final : public Acquisition, private AcquisitionNet, private net::MessageSink {
+public:
+    explicit MonitorAcquisition(std::shared_ptr<MonitorNet> net);
+    ~MonitorAcquisition() override;
+
+    bool IsRunning() const override { return engine_.IsRunning(); }
+    bool HasFrames() const override;
+    void StartAcquisition() override;
+    void StopAcquisition() override;
+    void StopReception(std::chrono::milliseconds limit) override;
+    void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) override;
+    bool StopPreTriggerWriter(std::chrono::milliseconds limit) override;
+    void SetCaptureCapacity(std::uint32_t frames) override;
+
+    AcquisitionEngine& engine() { return engine_; }
+
+private:
+    // AcquisitionNet
+    bool OpenNet(bool remote) override;
+    void CloseNet() override;
+    bool StopReception(net::ReceiveThreadControl* thread, std::chrono::milliseconds limit) override;
+    const net::OpenNetState& State() const override;
+    const NetEntryPoints& EntryPoints() const override;
+    CAcceptanceFilter* Filter() override;
+    net::MessageSink& Sink() override { return *this; }
+    bool LinMode() const override;
+    void FillRunInfo(processing::LogRunInfo& info) override;
+    // net::MessageSink: boxes go to the window's sink, remote texts stay here.
+    int Show(const std::string& text, const std::string& caption, unsigned flags) override;
+    void SetRemoteError(const std::string& text) override { remoteError_ = text; }
+
+    void watchRun();
+
+    std::shared_ptr<MonitorNet> net_;
+    AcquisitionEngine engine_;
+    std::string remoteError_;
+    QTimer runWatch_;
+};
