@@ -93,13 +93,13 @@ FaultorMain::~FaultorMain()
 void FaultorMain::start()
 {
     engine_.LoadDefaultSettings();
-    engine_.finishStartUp();
     laidOut_ = true;
     LayoutWindow();
     showAllControls();
     showMenus();
     showStatus();
     showEvents();
+    // The start-up's own window events change nothing the user did.
     QCoreApplication::sendPostedEvents(this);
     engine_.finishStartUp();
     startNetEnumeration();
@@ -127,8 +127,14 @@ bool FaultorMain::event(QEvent* event)
 
 void FaultorMain::poll()
 {
+    // An error box of the poll runs an event loop of its own, in which the
+    // timer must not poll again.
+    if (polling_)
+        return;
+    polling_ = true;
     ++polls_;
     engine_.EiuPollStatus();
+    polling_ = false;
 }
 
 void FaultorMain::closeEvent(QCloseEvent* event)

@@ -84,6 +84,7 @@ private:
     std::array<QImage, 2> waveforms_;
     QTimer pollTimer_;
     int polls_ = 0;
+    bool polling_ = false;
     bool laidOut_ = false;
     std::thread enumeration_;
 };
