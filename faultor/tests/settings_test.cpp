@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +155,66 @@ TEST(SettingsFiles, HostileFilesAreBroughtIntoRange)
     tool.press(id::Configure);
     tool.engine->MenuDispatch(menu::RelativeTicks);
     EXPECT_EQ(tool.stub->lastConfig.tx_bit_count, 1u) << "TX window 20..20 of 40 bits after the fix-up";
+}
+
+// Files of random lines over the tool's own keys and values from anywhere
+// in the integer range: whatever they hold, the patterns stay inside their
+// arrays and the tool keeps working with them.
+TEST(SettingsFiles, RandomFilesKeepThePatternsInRange)
+{
+    EngineOnStub tool;
+    const QByteArray factory = readFile(QStringLiteral("tvx_default.ini"));
+    QList<QByteArray> keys;
+    for (const QByteArray& line : factory.split('\n'))
+        if (line.contains(" = "))
+            keys.append(line.left(line.indexOf(" = ")));
+    const unsigned seed = 20261218;
+    std::mt19937 random(seed);
+    const int64_t values[] = {0, 1, -1, 5, 159, 160, 161, 255, 256, 65535, 2147483647, -2147483648LL, 99999999999LL};
+    for (int round = 0; round < 60; ++round) {
+        QByteArray file;
+        for (const char* group : {"Frame Trigger", "Frame TX", "Mode", "Options", "Menu", "Window"}) {
+            file += QByteArray("[") + group + "]\r\n";
+            for (int line = 0; line < 40; ++line) {
+                const QByteArray& key = keys[int(random() % unsigned(keys.size()))];
+                const int64_t value =
+                    random() % 3 == 0 ? values[random() % std::size(values)] : int64_t(random() % 200);
+                file += key + " = " + QByteArray::number(qint64(value)) + "\r\n";
+            }
+        }
+        writeFile(QStringLiteral("random.ini"), file);
+        tool.dialogs.answers = {QStringLiteral("random.ini")};
+        tool.engine->MenuDispatch(menu::Open);
+        for (const int base : {id::kTriggerBase, id::kTxBase}) {
+            const PatternRecord& pattern = tool.engine->pattern(base);
+            ASSERT_LE(pattern.length, 160u) << "seed " << seed << " round " << round;
+            ASSERT_LE(pattern.first, pattern.last) << "seed " << seed << " round " << round;
+            ASSERT_LE(pattern.last, 159u) << "seed " << seed << " round " << round;
+            ASSERT_LE(pattern.layout.bit_count, 160) << "seed " << seed << " round " << round;
+        }
+        tool.engine->doubleClickWaveform(id::TriggerWaveform, MouseButton::Right, 500, 30);
+        tool.press(id::kTxBase + id::kAddBit);
+        tool.control(id::Presets, 4);
+        tool.control(id::Presets, 6);
+        tool.control(id::Presets, 8);
+        tool.open();
+        tool.press(id::Configure);
+        tool.engine->MenuDispatch(menu::SwapWaveforms);
+        tool.engine->MenuDispatch(menu::Save);
+    }
+}
+
+TEST(SettingsFiles, OpeningAFileStopsAndClosesARunningUnit)
+{
+    EngineOnStub tool;
+    tool.open();
+    tool.press(id::Start);
+    tool.dialogs.answers = {QStringLiteral("tvx_default.ini")};
+    tool.engine->MenuDispatch(menu::Open);
+    EXPECT_EQ(tool.stub->stops, 1u);
+    EXPECT_EQ(tool.stub->closes, 1u);
+    EXPECT_EQ(tool.engine->control(id::Open).text, "Open");
+    EXPECT_EQ(tool.engine->saveMenuText(), "Save...");
 }
 
 TEST(SettingsFiles, AFileThatCannotBeCreatedIsReported)

@@ -318,6 +318,22 @@ TEST(UnitControl, PollShowsStatesAndTakesEvents)
     EXPECT_EQ(tool.engine->statusField(5), "Detecting");
 }
 
+TEST(UnitControl, TheTimeFormatRebuildsTheStoredLines)
+{
+    EngineOnStub tool;
+    tool.engine->setFrequency(80000000);
+    tool.engine->takeEventRecord(CMSG_T{VYLAN_EV_CAN_ERROR, 6, 0, {}, {0, 0x80}, 1000});
+    tool.engine->takeEventRecord(CMSG_T{VYLAN_EV_CAN_ERROR, 6, 0, {}, {0, 0x00}, 9000});
+    EXPECT_EQ(tool.engine->eventLines(),
+              (QStringList{"#0  EV  00000000000003E8  Err. Pass.  ", "#1  EV  0000000000002328  Bus Ok....  "}));
+    tool.engine->MenuDispatch(menu::RelativeMicroseconds);
+    EXPECT_EQ(tool.engine->eventLines(),
+              (QStringList{"#0  EV           Err. Pass.  ", "#1  EV  100.0us  Bus Ok....  "}));
+    tool.engine->MenuDispatch(menu::ShowName);
+    tool.engine->MenuDispatch(menu::ShowOverrun);
+    EXPECT_EQ(tool.engine->eventLines().value(1), "#1  100.0us  Bus Ok....  CO: 0  FO: 0");
+}
+
 TEST(UnitControl, QuittingStopsTheUnitAndClosesTheHandle)
 {
     EngineOnStub tool;
