@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -117,6 +118,79 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
     EXPECT_EQ(extended.id, kIdFlag29Bit | 0x1234567u);
     EXPECT_EQ(extended.time.flags & kTimeLengthMask, 2);
     EXPECT_EQ(log.pauseStates, (std::vector<bool>{true, false}));
+    EXPECT_NE(std::count(log.otherTypes.begin(), log.otherTypes.end(), processing::kLogRecordStatistics), 0)
+        << "bus statistics are logged";
+}
+
+TEST_F(AcquisitionRunTest, PrecedingFrameCountsAreClampedAndGrowTheBackBuffer)
+{
+    struct Case {
+        std::int32_t preceding;
+        std::uint32_t capacity;
+        std::int32_t writtenBack;
+    };
+    const Case cases[] = {{500, 1000, 500}, {-1, 1000, 1000}, {10000000, 5000000, 5000000}, {200000, 200000, 200000}};
+    for (const auto& c : cases) {
+        processing::CTriggerSettings& trigger = engine.Trigger();
+        trigger = processing::CTriggerSettings{};
+        trigger.triggerMode = true;
+        trigger.start_can_check = true;
+        trigger.startFrame.can_id_from = 0x7FF;
+        trigger.preceding_check = true;
+        trigger.preceding_value = c.preceding;
+        engine.Settings().backBufferFrames = 100000;
+        logTo("preceding.qrmlog");
+        trigger.instantLogging = false;
+        ASSERT_TRUE(engine.StartAcquisition(false)) << c.preceding;
+        EXPECT_EQ(engine.PreTrigger().Capacity(), c.capacity) << c.preceding;
+        EXPECT_EQ(trigger.preceding_value, c.writtenBack) << c.preceding;
+        EXPECT_EQ(engine.Settings().backBufferFrames, std::max<std::uint32_t>(100000, c.capacity)) << c.preceding;
+        EXPECT_EQ(engine.Capture().GetCapacity(), engine.Settings().backBufferFrames) << c.preceding;
+        engine.StopAcquisition();
+    }
+}
+
+TEST(StatisticsEngine, SnapshotTotalsAgreeWithItsCountersWhileAnotherHandleSends)
+{
+    TestNet net{kNet};
+    ASSERT_TRUE(net.OpenNet(false));
+    const net::OpenNetState& state = net.State();
+    CStatisticsEngine statistics{net.vylan};
+    CStatisticsEngine::NetFacts facts;
+    facts.netOpen = state.rxOpen;
+    facts.features = state.ifStatus.features;
+    facts.infoFeatures = state.ifInfo.features;
+    facts.hwTimestamps = state.hwTimestampsAvailable;
+    facts.timestampFrequency = state.timestampFrequency;
+    ASSERT_TRUE(statistics.Start(kNet, facts));
+    EXPECT_TRUE(statistics.Online());
+    EXPECT_EQ(statistics.ControllerType(), 6);
+    statistics.ResetDriverStatistics();
+    statistics.StartPolling();
+    sendFrames(1000);
+    processing::StatisticsSnapshot snapshot;
+    for (int i = 0; i < 100; ++i) {
+        statistics.GetSnapshot(&snapshot);
+        if (snapshot.totalFrames >= 1002 && snapshot.framesPerSecond > 0)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::uint64_t sum = std::uint64_t(snapshot.rxStdData) + snapshot.rxStdRtr + snapshot.rxExtData +
+                              snapshot.rxExtRtr + snapshot.txStdData + snapshot.txStdRtr + snapshot.txExtData +
+                              snapshot.txExtRtr;
+    EXPECT_EQ(snapshot.totalFrames, sum);
+    EXPECT_GE(snapshot.totalFrames, 1002u);
+    EXPECT_GE(snapshot.rxExtData + snapshot.txExtData, 1u) << "the 29-bit frame";
+    EXPECT_GE(snapshot.rxStdRtr + snapshot.txStdRtr, 1u) << "the remote frame";
+    EXPECT_NE(snapshot.lastPollTime, 0u);
+    EXPECT_NE(snapshot.beginTime, 0u) << "set by the reset";
+    EXPECT_GT(snapshot.framesPerSecond, 0);
+    EXPECT_LE(snapshot.busLoad, 100);
+    EXPECT_LE(snapshot.peakBusLoad, 100);
+    statistics.Close();
+    EXPECT_FALSE(statistics.Online());
+    EXPECT_TRUE(statistics.Stop(10s));
+    net.CloseNet();
 }
 
 TEST_F(AcquisitionRunTest, ClearStartsTheNumberingAgainAndStopEndsTheThread)

@@ -1,0 +1,139 @@
+// Which read errors end reception, over the receive thread's read seam.
+#include "acquisition/frame_intake.h"
+#include "acquisition/pre_trigger.h"
+#include "acquisition/receive_thread.h"
+#include "acquisition/statistics_engine.h"
+#include "processing/trigger_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr VYLAN_RESULT kBusError = VYLAN_CONTR_OFF_BUS;
+
+struct StreakCase {
+    const char* name;
+    bool tolerant;
+    std::uint32_t gap;  // milliseconds between errors
+    int errors;
+    int fatalAt;  // index of the error that stops reception, -1 none
+};
+
+TEST(ReceiveErrorStreak, StopsReceptionByBoardAndTiming)
+{
+    const StreakCase cases[] = {
+        {"USB or PCI board: the first error", false, 1000, 5, 0},
+        {"network board, errors every second: after the 20 s mark", true, 1000, 25, 21},
+        {"network board, errors 3 s apart: never", true, 3000, 20, -1},
+        {"network board, errors 2 s apart: still one streak", true, 2000, 12, 11},
+    };
+    for (const auto& c : cases) {
+        ReceiveErrorStreak streak(c.tolerant);
+        int fatal = -1;
+        for (int i = 0; i < c.errors && fatal < 0; ++i)
+            if (!streak.OnError(kBusError + std::uint32_t(i), 100000 + std::uint32_t(i) * c.gap))
+                fatal = i;
+        EXPECT_EQ(fatal, c.fatalAt) << c.name;
+        if (fatal >= 0) {
+            EXPECT_EQ(streak.LastError(), kBusError + std::uint32_t(fatal)) << c.name;
+        }
+    }
+}
+
+TEST(ReceiveErrorStreak, AGoodReadEndsTheStreak)
+{
+    ReceiveErrorStreak streak(true);
+    std::uint32_t tick = 0;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(streak.OnError(kBusError, tick += 1000));
+        if (i % 10 == 9)
+            streak.End();
+    }
+}
+
+// Results handed out in turn; after them the read waits until closed.
+class ScriptedReader final : public ReceiveReader {
+public:
+    explicit ScriptedReader(std::deque<VYLAN_RESULT> results) : results_(std::move(results)) { }
+    VYLAN_RESULT Read(std::uint8_t*, std::int32_t& count) override
+    {
+        count = 0;
+        std::unique_lock guard(lock_);
+        if (results_.empty())
+            closed_.wait(guard, [this] { return closing_; });
+        if (results_.empty())
+            return VYLAN_INVALID_HANDLE;
+        const VYLAN_RESULT result = results_.front();
+        results_.pop_front();
+        ++reads;
+        return result;
+    }
+    VYLAN_RESULT Take(std::uint8_t*, std::int32_t& count) override
+    {
+        count = 0;
+        return VYLAN_SUCCESS;
+    }
+    void Flush() override { }
+    void Close()
+    {
+        std::lock_guard guard(lock_);
+        closing_ = true;
+        closed_.notify_all();
+    }
+    std::atomic<int> reads{0};
+
+private:
+    std::mutex lock_;
+    std::condition_variable closed_;
+    std::deque<VYLAN_RESULT> results_;
+    bool closing_ = false;
+};
+
+class ReceiveThreadTest : public ::testing::Test {
+protected:
+    NetEntryPoints noDriver;
+    CCaptureBuffer capture;
+    CStatisticsEngine statistics{noDriver};
+    processing::CTriggerSettings trigger;
+    ReceptionFlags flags;
+    PreTriggerWriter preTrigger{capture};
+    FrameIntake intake{capture, statistics, trigger, flags, preTrigger};
+    ReceiveThread thread{flags, intake, statistics, capture};
+};
+
+TEST_F(ReceiveThreadTest, AFatalErrorEndsTheThreadWithTheErrorKept)
+{
+    auto reader = std::make_unique<ScriptedReader>(
+        std::deque<VYLAN_RESULT>{VYLAN_SUCCESS, VYLAN_RX_TIMEOUT, kBusError, VYLAN_SUCCESS});
+    ScriptedReader& script = *reader;
+    flags.receptionRunning = true;
+    ReceiveThreadSetup setup;
+    ASSERT_TRUE(thread.Start(std::move(reader), setup));
+    ASSERT_TRUE(thread.WaitForEnd(10s));
+    EXPECT_EQ(flags.lastReceiveError, kBusError);
+    EXPECT_TRUE(flags.stopRequested);
+    EXPECT_EQ(flags.receiveErrorCount, 1u) << "the time-out is no error";
+    EXPECT_EQ(script.reads, 3);
+}
+
+TEST_F(ReceiveThreadTest, ClosingTheHandleEndsTheThreadWithinOneRead)
+{
+    auto reader = std::make_unique<ScriptedReader>(std::deque<VYLAN_RESULT>{});
+    ScriptedReader& script = *reader;
+    flags.receptionRunning = true;
+    ASSERT_TRUE(thread.Start(std::move(reader), ReceiveThreadSetup{}));
+    EXPECT_FALSE(thread.WaitForEnd(50ms)) << "blocked in its read";
+    script.Close();
+    ASSERT_TRUE(thread.WaitForEnd(10s));
+    EXPECT_EQ(flags.lastReceiveError, 0u);
+    EXPECT_EQ(flags.receiveThreadActive, 0u);
+}
+
+}  // namespace
