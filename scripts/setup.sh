@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the build needs (only those missing).
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-dev-tools libqt5xml5 \
-libqwt-qt5-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core iproute2 clang-tidy"
+libqwt-qt5-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core iproute2 clang-tidy python3"
 
 missing=""
 for package in $PACKAGES; do

@@ -85,12 +85,23 @@ bool printOnly()
     return qgetenv("ORVEK_MESSAGEBOX") == "stderr" || !qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-int print(const QString& text, const QString& caption, unsigned flags)
+void print(const QString& text, const QString& caption)
 {
     const QByteArray line = (caption + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
-    return defaultButton(flags);
+}
+
+template <typename Show>
+auto onGuiThread(Show show, decltype(show()) fallback)
+{
+    auto* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread())
+        return show();
+    auto result = fallback;
+    QMetaObject::invokeMethod(
+        application, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 int show(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
@@ -122,15 +133,31 @@ int show(QWidget* parent, const QString& text, const QString& caption, unsigned 
 
 int MessageBox(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
 {
-    if (printOnly())
-        return print(text, caption, flags);
-    auto* application = QCoreApplication::instance();
-    if (QThread::currentThread() == application->thread())
-        return show(parent, text, caption, flags);
-    int result = defaultButton(flags);
-    QMetaObject::invokeMethod(
-        application, [&] { result = show(parent, text, caption, flags); }, Qt::BlockingQueuedConnection);
-    return result;
+    if (printOnly()) {
+        print(text, caption);
+        return defaultButton(flags);
+    }
+    return onGuiThread([&] { return show(parent, text, caption, flags); }, defaultButton(flags));
+}
+
+QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                       const QString& text, QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton)
+{
+    if (printOnly()) {
+        print(text, caption);
+        return defaultButton;
+    }
+    return onGuiThread(
+        [&] {
+            QMessageBox box(icon, caption, text, buttons, parent);
+            box.setDefaultButton(defaultButton);
+            box.setEscapeButton(box.button(defaultButton));
+            box.exec();
+            const auto chosen = box.standardButton(box.clickedButton());
+            return chosen == QMessageBox::NoButton ? defaultButton : chosen;
+        },
+        defaultButton);
 }
 
 void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
