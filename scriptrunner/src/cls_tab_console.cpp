@@ -4,6 +4,7 @@
 #include "macrune_settings.h"
 #include "mdialog_options.h"
 #include "win/messagebox.h"
+#include "win/messagebox_buttons.h"
 
 #include <QApplication>
 #include <QKeyEvent>

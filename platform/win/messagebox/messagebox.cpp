@@ -1,4 +1,5 @@
 #include "win/messagebox.h"
+#include "win/messagebox_buttons.h"
 
 #include <QAbstractButton>
 #include <QApplication>

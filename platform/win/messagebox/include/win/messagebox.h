@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
+
+class QWidget;
 
 // Message boxes in the manner of MessageBox, with the Win32 flag and result
 // values. With the environment variable ORVEK_MESSAGEBOX=stderr nothing is
@@ -66,12 +67,5 @@ void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString&
 
 // The same for texts in Windows-1252 bytes (null reads as "").
 int MessageBoxA(QWidget* parent, const char* text, const char* caption, unsigned flags);
-
-// For Qt programs whose boxes have buttons no Win32 set offers (OK and
-// Abort): the buttons given, defaultButton both the default and the one
-// Escape takes. Closing the box gives defaultButton.
-QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                       const QString& text, QMessageBox::StandardButtons buttons,
-                                       QMessageBox::StandardButton defaultButton);
 
 }  // namespace win
