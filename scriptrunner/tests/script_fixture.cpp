@@ -47,7 +47,7 @@ QColor colourOf(const QTextDocument& document, const QString& text)
     return first.charFormat().foreground().color();
 }
 
-void whenModal(std::function<void(QWidget*)> handle)
+void whenModal(const std::function<void(QWidget*)>& handle)
 {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, handle] {

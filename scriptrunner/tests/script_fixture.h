@@ -24,7 +24,7 @@ QColor colourOf(const QTextDocument& document, const QString& text);
 
 // Runs handle on the next modal widget once it shows (a dialog a slot opens
 // with exec()); the handler must close it.
-void whenModal(std::function<void(QWidget*)> handle);
+void whenModal(const std::function<void(QWidget*)>& handle);
 
 // True while a process of that id exists (and is not yet reaped).
 bool processAlive(qint64 pid);

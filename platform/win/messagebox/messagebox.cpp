@@ -164,7 +164,7 @@ QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, 
 void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString& caption, unsigned flags)
 {
     if (printOnly()) {
-        print(text, caption, flags);
+        print(text, caption);
         return;
     }
     auto* box = new QMessageBox(iconOf(flags), caption, text, QMessageBox::Ok, parent);
