@@ -2,6 +2,7 @@
 
 #include "win/clock.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace phantbus {
@@ -15,9 +16,21 @@ void osif_free(void* memory)
     std::free(memory);
 }
 
+namespace {
+
+std::atomic<const OsifClock*> installedClock{nullptr};
+
+}  // namespace
+
 int64_t osif_perf_counter()
 {
-    return win::QueryPerformanceCounter();
+    const OsifClock* clock = installedClock.load(std::memory_order_acquire);
+    return clock ? clock->now() : win::QueryPerformanceCounter();
+}
+
+void osif_set_clock(const OsifClock* clock)
+{
+    installedClock.store(clock, std::memory_order_release);
 }
 int64_t osif_perf_frequency()
 {

@@ -2,7 +2,9 @@
 
 namespace phantbus {
 
-// One thread runs every timer callback of the process, in due order.
+// One thread runs every timer callback of the process, in due order. Due
+// times are counts of the performance counter, so a clock that a test
+// installs decides when a timer is due.
 class OsifTimerService {
 public:
     static OsifTimerService& instance()
@@ -17,7 +19,7 @@ public:
         disarm(timer);
         if (milliseconds == 0)
             return;
-        const auto due = OsifTimer::Clock::now() + std::chrono::milliseconds(milliseconds);
+        const int64_t due = osif_perf_counter() + int64_t(milliseconds) * osif_perf_frequency() / 1000;
         timer.slot_ = queue_.emplace(due, &timer);
         timer.armed_ = true;
         if (timer.slot_ == queue_.begin())
@@ -30,6 +32,13 @@ public:
         disarm(timer);
         // A callback that cancels its own timer must not wait for itself.
         callbackDone_.wait(guard, [&timer] { return !timer.running_ || timer.runner_ == std::this_thread::get_id(); });
+    }
+
+    void clockMoved()
+    {
+        std::unique_lock guard(lock_);
+        queueChanged_.notify_one();
+        callbackDone_.wait(guard, [this] { return running_ == 0 && !headDue(); });
     }
 
 private:
@@ -53,6 +62,8 @@ private:
         }
     }
 
+    bool headDue() const { return !queue_.empty() && queue_.begin()->first <= osif_perf_counter(); }
+
     void run()
     {
         std::unique_lock guard(lock_);
@@ -62,9 +73,10 @@ private:
                 continue;
             }
             const auto head = queue_.begin();
-            const OsifTimer::Clock::time_point due = head->first;  // the entry may go while we wait
-            if (due > OsifTimer::Clock::now()) {
-                queueChanged_.wait_until(guard, due);
+            const int64_t wait = head->first - osif_perf_counter();  // the entry may go while we wait
+            if (wait > 0) {
+                queueChanged_.wait_for(guard,
+                                       std::chrono::duration<double>(double(wait) / double(osif_perf_frequency())));
                 continue;
             }
             OsifTimer& timer = *head->second;
@@ -72,12 +84,14 @@ private:
             timer.armed_ = false;
             timer.running_ = true;
             timer.runner_ = std::this_thread::get_id();
+            ++running_;
             const OSIF_CALLBACK_CONTEXT context = timer.context_;
             guard.unlock();
             context.callback(context.argument);
             guard.lock();
             // The timer still exists: destroying it cancels, which waits for us.
             timer.running_ = false;
+            --running_;
             callbackDone_.notify_all();
         }
     }
@@ -85,7 +99,8 @@ private:
     std::mutex lock_;
     std::condition_variable queueChanged_;
     std::condition_variable callbackDone_;
-    std::multimap<OsifTimer::Clock::time_point, OsifTimer*> queue_;
+    std::multimap<int64_t, OsifTimer*> queue_;
+    int running_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -116,6 +131,11 @@ NTSTATUS osif_timer_cancel(OsifTimer& timer)
     if (timer.context_.callback)
         OsifTimerService::instance().cancel(timer);
     return STATUS_SUCCESS;
+}
+
+void osif_clock_moved()
+{
+    OsifTimerService::instance().clockMoved();
 }
 
 }  // namespace phantbus

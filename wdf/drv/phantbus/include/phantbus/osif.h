@@ -100,14 +100,13 @@ private:
     friend NTSTATUS osif_timer_create(OsifTimer&, void (*)(void*), void*);
     friend NTSTATUS osif_timer_set(OsifTimer&, uint32_t);
     friend NTSTATUS osif_timer_cancel(OsifTimer&);
-    using Clock = std::chrono::steady_clock;
 
     OSIF_CALLBACK_CONTEXT context_;
     // Guarded by the timer service's lock.
     bool armed_ = false;
     bool running_ = false;
     std::thread::id runner_;
-    std::multimap<Clock::time_point, OsifTimer*>::iterator slot_;
+    std::multimap<int64_t, OsifTimer*>::iterator slot_;  // keyed by the due performance counter
 };
 
 NTSTATUS osif_timer_create(OsifTimer& timer, OsifTimerCallback callback, void* argument);
@@ -173,8 +172,26 @@ void osif_delete(T* object)
 
 // ---------------------------------------------------------------- time
 
+// The performance counter of the clock in use, and its ticks per second.
 int64_t osif_perf_counter();
 int64_t osif_perf_frequency();
+
+// The time the core reads: the performance counter and the due times of its
+// timers. The system's monotonic clock is the default; a caller (a test)
+// may install a clock of its own, put it on any tick, and move it on.
+class OsifClock {
+public:
+    virtual ~OsifClock() = default;
+    // Ticks of osif_perf_frequency().
+    virtual int64_t now() const = 0;
+};
+
+// Installs clock for the whole process; nullptr goes back to the system's
+// clock. Only while no timer is armed.
+void osif_set_clock(const OsifClock* clock);
+// The installed clock moved on: the timers now due run, and this returns
+// once none is due or running any more.
+void osif_clock_moved();
 
 // ---------------------------------------------------------------- trace
 
