@@ -3,11 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextCodec>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -168,6 +170,13 @@ void ShowMessageBoxNonModal(QWidget* parent, const QString& text, const QString&
         return;
     }
     auto* box = new QMessageBox(iconOf(flags), caption, text, QMessageBox::Ok, parent);
+    // Such texts are laid out by their own line breaks: the box is as wide
+    // as the widest line, so that no line wraps and columns stay.
+    int widest = 0;
+    const QFontMetrics metrics(box->font());
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    box->setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: %1px; }").arg(widest + 8));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
