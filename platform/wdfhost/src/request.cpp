@@ -96,6 +96,11 @@ void Request::provideOutput(std::vector<uint8_t> bytes)
     state_->buffer = std::move(bytes);
 }
 
+std::vector<uint8_t> Request::takeInput()
+{
+    return std::move(state_->buffer);
+}
+
 void Request::setInformation(size_t bytes)
 {
     state_->information = bytes;

@@ -137,7 +137,7 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     const NTSTATUS base = baseResult(node.bitrate);
 
     NTSTATUS stop = STATUS_SUCCESS;
-    bool untimed = false;
+    RecordList untimed;  // go on the pending list together, under one lock
     bool timedHead = false;
     uint32_t accepted = 0;
     while (accepted < requested) {
@@ -159,9 +159,7 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
             timedHead |= nuc_timed_insert(node, *record);
             ++handle->timedCount;
         } else {
-            std::lock_guard spin(node.net->spinLock);
-            node.pendingTx.pushBack(record);
-            untimed = true;
+            untimed.pushBack(record);
         }
         ++accepted;
     }
@@ -175,9 +173,10 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     // and completed right here, under the mutex this thread holds, with no
     // hand-off to the backend thread. A send returns at once and leaves its
     // frames to the backend.
-    if (untimed) {
+    if (!untimed.empty()) {
         const bool completeHere = (file->txState & STATE_MASK) == TX_STATE_WRITE;
         std::unique_lock spin(node.net->spinLock);
+        node.pendingTx.spliceBack(untimed);
         if (node.inTransmission.empty()) {
             board_tx_done(node, std::move(spin), completeHere ? TxCompletion::Caller : TxCompletion::Backend);
             if (completeHere)

@@ -2,6 +2,7 @@
 
 #include "phantbus/file_context.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace phantbus {
@@ -76,6 +77,8 @@ void setTxBuffer(FILE_CONTEXT* file, const Request& request, size_t recordSize)
 
 void setRxBuffer(FILE_CONTEXT* file, Request& request, size_t recordSize)
 {
+    // The queued frames come at once, a pending read's first frame later.
+    request.reserveOutput(std::max<size_t>(nuc_rx_queued(file), 1) * recordSize);
     file->rxRequest = &request;
     file->rxLength = request.outputLength();
     file->rxRecordSize = recordSize;

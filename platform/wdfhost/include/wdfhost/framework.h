@@ -254,6 +254,9 @@ public:
     // Output the driver made elsewhere, in place of the buffer: the client
     // gets its first min(information, output length) bytes.
     void provideOutput(std::vector<uint8_t> bytes);
+    // The input, handed over to a driver that works on it elsewhere; the
+    // buffer is empty after it until output is retrieved or provided.
+    std::vector<uint8_t> takeInput();
 
     void setInformation(size_t bytes);
     size_t information() const;

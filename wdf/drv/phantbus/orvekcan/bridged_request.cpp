@@ -19,13 +19,12 @@ struct Bridge {
     std::atomic<bool> handedBack{false};
 };
 
+// The core works on the framework request's input itself, not on a copy.
 std::vector<uint8_t> inputOf(wdf::Request& request)
 {
-    void* buffer = nullptr;
-    if (request.inputLength() == 0 || request.retrieveInputBuffer(0, &buffer, nullptr) != wdf::STATUS_SUCCESS)
-        return {};
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    return std::vector<uint8_t>(bytes, bytes + request.inputLength());
+    auto input = request.takeInput();
+    input.resize(request.inputLength());
+    return input;
 }
 
 // The core's buffer becomes the framework request's output as it is: it

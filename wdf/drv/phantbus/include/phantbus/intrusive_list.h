@@ -60,6 +60,22 @@ public:
         --size_;
     }
 
+    // Moves every item of other to the tail, in order; other ends up empty.
+    void spliceBack(IntrusiveList& other)
+    {
+        if (other.empty())
+            return;
+        (other.head_->*Links).prev = tail_;
+        if (tail_)
+            (tail_->*Links).next = other.head_;
+        else
+            head_ = other.head_;
+        tail_ = other.tail_;
+        size_ += other.size_;
+        other.head_ = other.tail_ = nullptr;
+        other.size_ = 0;
+    }
+
     T* popFront()
     {
         T* item = head_;

@@ -7,6 +7,7 @@
 
 #include "phantbus/ntstatus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ public:
     // The buffer grown to hold `end` bytes (zeros past what it held); null
     // when end lies past the room the request has.
     uint8_t* outputUpTo(size_t end);
+    // Room for bytes of output known to come, taken at once.
+    void reserveOutput(size_t bytes) { buffer_.reserve(std::min(bytes, capacity_)); }
     // The buffer's bytes, handed on once the request is complete.
     std::vector<uint8_t> takeBuffer() { return std::move(buffer_); }
     size_t inputLength() const { return inputLength_; }
