@@ -1,4 +1,5 @@
 // The program itself, started headless as a user would start it.
+#include "processing/log_reader.h"
 #include "registry/registry.h"
 #include "vylan/vylan.h"
 #include "win/folders.h"
@@ -237,7 +238,7 @@ TEST_F(ProgramTest, StartOpensTheNetOfTheProfileAndExitClosesIt)
     NetWatch watch;
     Monitor monitor({"--start"});
     ASSERT_EQ(monitor.title(), "Lumora");
-    EXPECT_TRUE(watch.waitForHandles(3)) << "a receive and a transmit handle beside the test's own";
+    EXPECT_TRUE(watch.waitForHandles(4)) << "receive, transmit and statistics handles beside the test's own";
     EXPECT_EQ(watch.bitrate(), 4u) << "250.0 kbit/s";
     expectCleanExit(monitor);
     EXPECT_TRUE(watch.waitForHandles(1));
@@ -254,6 +255,35 @@ TEST_F(ProgramTest, AStartThatFailsLeavesNoHandleOpen)
     EXPECT_NE(monitor.errors().find("Lumora: Bitrate input is invalid."), std::string::npos) << monitor.errors();
     EXPECT_EQ(watch.openHandles(), 1);
     expectCleanExit(monitor);
+}
+
+TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
+{
+    const auto log = makeScratchFolder("log") / "run.qrmlog";
+    std::ofstream(win::appDataFolder() / "Lumora.ini")
+        << "[device]\r\nnet=42\r\nbaud=6\r\n[Trig output]\r\nfilename=" << log.string() << "\r\n";
+    NetWatch watch;
+    Monitor monitor({"--log"});
+    ASSERT_EQ(monitor.title(), "Lumora");
+    ASSERT_TRUE(watch.waitForHandles(4)) << monitor.errors();
+    constexpr int kFrames = 200;
+    const auto sent = orvek::test::runProgram(binPath("frame_sender").string(), {"42", std::to_string(kFrames)});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    const auto expectedSize = std::uintmax_t(kFrames + 2) * processing::kLogFrameRecordSize;
+    for (int i = 0; i < 500 && std::filesystem::file_size(log) < expectedSize; ++i)
+        std::this_thread::sleep_for(10ms);
+    expectCleanExit(monitor);
+
+    processing::LogRecordReader reader({99, 0}, processing::LogWalkRules::Framing);
+    ASSERT_TRUE(reader.Open(log));
+    std::uint32_t frames = 0;
+    while (reader.Next() == processing::LogReadResult::Record) {
+        if (reader.Record().type != processing::kLogRecordFrame)
+            continue;
+        const auto frame = processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>());
+        ASSERT_EQ(frame.time.frameNumber, ++frames);
+    }
+    EXPECT_EQ(frames, std::uint32_t(kFrames + 2));
 }
 
 }  // namespace
