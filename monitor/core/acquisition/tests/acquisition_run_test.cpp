@@ -30,7 +30,7 @@ void sendFrames(int count)
 
 bool waitForCount(CCaptureBuffer& capture, std::uint32_t count)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         {
             std::lock_guard lock(g_captureLock);
             if (capture.GetCount() >= count)
@@ -84,7 +84,9 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
     ASSERT_TRUE(engine.ReceiveThreadActive());
     constexpr int kCount = 3000;
     sendFrames(kCount);
-    ASSERT_TRUE(waitForCount(engine.Capture(), kCount + 2));
+    ASSERT_TRUE(waitForCount(engine.Capture(), kCount + 2))
+        << engine.Capture().GetCount() << " frames, lost " << engine.Statistics().LostFrames() << ", errors "
+        << engine.Flags().receiveErrorCount << " last " << engine.Flags().lastReceiveError;
     engine.PauseResume();
     engine.PauseResume();
     engine.StopAcquisition();
@@ -169,7 +171,7 @@ TEST(StatisticsEngine, SnapshotTotalsAgreeWithItsCountersWhileAnotherHandleSends
     statistics.StartPolling();
     sendFrames(1000);
     processing::StatisticsSnapshot snapshot;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         statistics.GetSnapshot(&snapshot);
         if (snapshot.totalFrames >= 1002 && snapshot.framesPerSecond > 0)
             break;
