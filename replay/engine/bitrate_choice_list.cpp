@@ -104,7 +104,7 @@ bool BitrateChoiceList::allowsFd(int index) const
 {
     if (index == 0)
         return true;
-    if (index < firstExtraIndex_ || index >= size())
+    if (index < 0 || index < firstExtraIndex_ || index >= size())
         return false;
     return settings_[index].isFd();
 }

@@ -6,10 +6,6 @@
 
 namespace replay {
 
-namespace {
-
-constexpr std::uint64_t kWorkingSetLimitMb = 1000;
-
 std::uint64_t workingSetMb()
 {
     std::ifstream statm("/proc/self/statm");
@@ -18,8 +14,6 @@ std::uint64_t workingSetMb()
     statm >> total >> resident;
     return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) >> 20;
 }
-
-}  // namespace
 
 ImportProgress::ImportProgress(std::uint64_t fileSize, int quietMs, const ImportCallbacks& callbacks,
                                std::vector<ImportMessage>& messages)

@@ -48,6 +48,11 @@ struct ImportResult {
 // ending in "txt" as text (case-sensitive); anything else is refused.
 ImportResult importLog(const QString& path, const ImportCallbacks& callbacks = {});
 
+// The process working set in MB; above the limit the tool warns that the
+// data may be too large.
+inline constexpr std::uint64_t kWorkingSetLimitMb = 1000;
+std::uint64_t workingSetMb();
+
 // "No CAN frames loaded!" is due: no row, or no 11-bit or 29-bit identifier.
 bool noCanFrames(const IdStatisticsMap& statistics);
 
