@@ -7,9 +7,11 @@
 #include "obexa/obexa.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@ public:
     Node()
     {
         int out[2];
-        if (pipe(out) != 0) {
+        if (pipe2(out, O_CLOEXEC) != 0) {
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -50,19 +52,33 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        if (drain_.joinable()) {
+            drain_.join();
+        }
         if (output_ != nullptr) {
             fclose(output_);
         }
     }
+    // Waits for "ready", then drains the line the node prints per request,
+    // so that it never blocks on a full pipe.
     bool ready()
     {
         char line[64];
-        return output_ != nullptr && fgets(line, sizeof line, output_) != nullptr && std::string(line) == "ready\n";
+        if (output_ == nullptr || fgets(line, sizeof line, output_) == nullptr || std::string(line) != "ready\n") {
+            return false;
+        }
+        drain_ = std::thread([this] {
+            char ignored[256];
+            while (fgets(ignored, sizeof ignored, output_) != nullptr) {
+            }
+        });
+        return true;
     }
 
 private:
     pid_t pid_ = -1;
     FILE* output_ = nullptr;
+    std::thread drain_;
 };
 
 }  // namespace
