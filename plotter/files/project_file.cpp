@@ -111,7 +111,7 @@ void readGraph(CurveConfig& config, const QDomElement& e, unsigned fileVersion)
     config.addCurveRow(row);
     config.setRowColorByName(row, text(e, "color"));
     config.setNameText(row, text(e, "name"));
-    config.setIdText(row, text(e, "id"));
+    config.setIdText(row, normalizedIdText(text(e, "id")));
     config.set29BitId(row, decimal(e, "Id29Bit") != 0);
     config.setPosText(row, text(e, "pos"));
     config.setCellText(row, ColScale, text(e, "scale"));

@@ -25,7 +25,7 @@ constexpr const char* kProject = R"(<Grafon filever="552960" file="old.gfnprj" d
     <Graph1 color="#00ff00" name="ext" net="0" baud="Btv:FD:2,31,8,8:1,7,2,2:*,0,0" id="1110" Id29Bit="1" pos="9" datatype="7" mask="" intmot="1" axis="1" scale="1" offset="0" unit="x ##M8:0x05##" calc="" raw_value_min="0" raw_value_max="1" value_min="0" value_max="1" name_20="" name_21="index" netstr="42: virtual" enable="0" style="2" baud-name="Lab FD"/>
     <Graph2 color="#0000ff" name="btr" net="0" baud="-2147483620" id="5" Id29Bit="0" pos="2" datatype="1" mask="240" intmot="0" axis="0" scale="1" offset="0" unit="" calc="" raw_value_min="0" raw_value_max="255" value_min="0" value_max="255" name_20="" name_21="btr" netstr="3: gone" enable="1" style="0" baud-name="BTR01"/>
     <Graph3 color="#123456" name="num" net="0" baud="537120912" id="6" Id29Bit="0" pos="3" datatype="5" mask="" intmot="1" axis="0" scale="1" offset="0" unit="" calc="" raw_value_min="0" raw_value_max="1" value_min="0" value_max="1" name_20="" name_21="num" netstr="42: virtual" enable="1" style="0" baud-name="Numeric"/>
-    <Graph4 color="#654321" name="fd2" net="0" baud="Btv:FD:2,31,8,8:1,7,2,2:*,0,0" id="7" Id29Bit="0" pos="1" datatype="0" mask="" intmot="0" axis="0" scale="1" offset="0" unit="" calc="" raw_value_min="0" raw_value_max="1" value_min="0" value_max="1" name_20="" name_21="index" netstr="42: virtual" enable="1" style="0" baud-name="Lab FD"/>
+    <Graph4 color="#654321" name="fd2" net="0" baud="Btv:FD:2,31,8,8:1,7,2,2:*,0,0" id="0x7FFFFFFF" Id29Bit="1" pos="1" datatype="0" mask="" intmot="0" axis="0" scale="1" offset="0" unit="" calc="" raw_value_min="0" raw_value_max="1" value_min="0" value_max="1" name_20="" name_21="index" netstr="42: virtual" enable="1" style="0" baud-name="Lab FD"/>
     <CustomAxis Min="-50" Max="50.5" Step="5" Show="1" Grid="0"/>
     <CustomAxisRight Min="0" Max="10" Step="0.25" Show="0" Grid="1"/>
 </Grafon>
@@ -73,6 +73,9 @@ TEST_F(ProjectFileTest, ReadAndWrittenAgainIsTheSame)
     EXPECT_TRUE(config.bitrateSetting(1).isFd());
     EXPECT_EQ(config.idValue(1), 0x20000000u | 1110);
     EXPECT_EQ(config.posText(1), QStringLiteral("9"));
+    // An identifier beyond 29 bits reads as typed input does: 0.
+    EXPECT_EQ(config.idText(4), QStringLiteral("0"));
+    EXPECT_EQ(config.idValue(4), 0x20000000u);
     EXPECT_EQ(config.dataTypeIndex(1), 7);
     EXPECT_EQ(config.byteOrderIndex(1), 1);
     EXPECT_EQ(config.axisIndex(1), 1);

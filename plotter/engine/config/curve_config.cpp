@@ -127,6 +127,17 @@ QString cellNumberText(double value)
     return QString::number(value, 'g', 16);
 }
 
+QString normalizedIdText(const QString& text)
+{
+    bool ok = false;
+    const uint id = text.trimmed().toUInt(&ok, 0);
+    if (!ok || id > 0x1FFFFFFF)
+        return QStringLiteral("0");
+    if (text.trimmed().startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return QStringLiteral("0x%1").arg(id, 0, 16).toUpper().replace(QLatin1String("0X"), QLatin1String("0x"));
+    return text;
+}
+
 CurveConfig::CurveConfig()
 {
     customAxes_[1] = CustomAxisSetting{0.0, 100.0, 10.0, false, false};
@@ -369,7 +380,8 @@ BitrateSetting CurveConfig::bitrateSetting(int row) const
         bool ok = false;
         const double kbit = cellDouble(value, &ok);
         std::uint32_t numeric = VYLAN_BAUD_NUMERIC;
-        if (ok)
+        // A negative rate is no rate.
+        if (ok && kbit >= 0)
             numeric = kbit > 268435.455 ? 0x2FFFFFFF : (std::uint32_t(std::int64_t(kbit * 1000)) | VYLAN_BAUD_NUMERIC);
         return BitrateSetting::fromBaud(QStringLiteral("Numeric"), numeric);
     }

@@ -71,6 +71,12 @@ TEST_F(CurveConfigTest, IdentifiersAndMasks)
         config.set29BitId(0, ext);
         EXPECT_EQ(config.idValue(0), value) << text;
     }
+    const std::pair<const char*, const char*> normalized[] = {
+        {"0x1fffffff", "0x1FFFFFFF"}, {"0X1a", "0x1A"}, {"0x20000000", "0"}, {"4294967295", "0"},
+        {"-1", "0"},                  {"junk", "0"},    {"291", "291"},      {"010", "010"},
+    };
+    for (const auto& [text, shown] : normalized)
+        EXPECT_EQ(normalizedIdText(QString::fromLatin1(text)), QString::fromLatin1(shown)) << text;
     const std::pair<const char*, std::uint64_t> masks[] = {
         {"0x00FF", 0xFF}, {"0377", 255}, {"0", ~0ull}, {"", ~0ull}, {"junk", ~0ull}, {"0x1F0", 0x1F0},
     };
@@ -112,6 +118,9 @@ TEST_F(CurveConfigTest, BitratesOfARow)
     config.setRowBitrate(0, config.bitrateSetting(0), true);
     EXPECT_EQ(config.cellText(0, ColBtr), QStringLiteral("268435.455"));
     config.setCellText(0, ColBtr, QStringLiteral("none"));
+    EXPECT_EQ(config.bitrateSetting(0).vylanBaud(), 0x20000000u);
+    // A negative rate (from a file) never becomes another kind of word.
+    config.setCellText(0, ColBtr, QStringLiteral("-5"));
     EXPECT_EQ(config.bitrateSetting(0).vylanBaud(), 0x20000000u);
 
     // CAN FD and bit-timing settings are found by equality; unknown ones show "DEFAULT".

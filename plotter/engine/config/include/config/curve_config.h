@@ -62,6 +62,9 @@ QString netEntryText(int net, const QString& name);
 std::int64_t cellInteger(const QString& text, bool* ok = nullptr);
 double cellDouble(const QString& text, bool* ok = nullptr);
 QString cellNumberText(double value);
+// An identifier text as the Id cell keeps it: a number up to 0x1FFFFFFF
+// (hexadecimal written "0x" and upper case), anything else "0".
+QString normalizedIdText(const QString& text);
 
 // The curve configuration without its widgets: the rows of the configuration
 // table with the Enable and Style cells of their description rows, the lists
