@@ -51,6 +51,14 @@ QString CurveDescriptionModel::text(int row, int column) const
     }
 }
 
+void CurveDescriptionModel::setOutOfRange(int row, bool outside)
+{
+    if (row < 0 || row >= rowCount() || outOfRange_[std::size_t(row)] == outside)
+        return;
+    outOfRange_[std::size_t(row)] = outside;
+    emit dataChanged(index(row, DescCurrentValue), index(row, DescCurrentValue));
+}
+
 void CurveDescriptionModel::setText(int row, int column, const QString& text)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= kDescriptionColumnCount || column == DescStyle ||
@@ -76,8 +84,15 @@ QVariant CurveDescriptionModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return text(row, column);
     case Qt::BackgroundRole:
+        if (column == DescCurrentValue && outOfRange_[std::size_t(row)])
+            return QColor(Qt::red);
+        return column == DescColor ? QVariant(config_.rowColor(row)) : QVariant();
     case Qt::UserRole:
         return column == DescColor ? QVariant(config_.rowColor(row)) : QVariant();
+    case Qt::ToolTipRole:
+        if (column == DescCurrentValue && outOfRange_[std::size_t(row)])
+            return tr("curve has values out of viewport range");
+        return {};
     case Qt::CheckStateRole:
         if (column == DescEnable)
             return config_.isCurveEnabled(row) ? Qt::Checked : Qt::Unchecked;
@@ -147,6 +162,7 @@ void CurveDescriptionModel::insertDescriptionRow(int row, int headerNumber)
     row = std::clamp(row, 0, rowCount());
     beginInsertRows({}, row, row);
     readouts_.insert(readouts_.begin() + row, Readouts{});
+    outOfRange_.insert(outOfRange_.begin() + row, false);
     headerNumbers_.insert(row, QString::number(headerNumber));
     endInsertRows();
 }
@@ -157,6 +173,7 @@ void CurveDescriptionModel::removeDescriptionRow(int row)
         return;
     beginRemoveRows({}, row, row);
     readouts_.erase(readouts_.begin() + row);
+    outOfRange_.erase(outOfRange_.begin() + row);
     headerNumbers_.removeAt(row);
     endRemoveRows();
 }
@@ -165,6 +182,7 @@ void CurveDescriptionModel::clearRows()
 {
     beginResetModel();
     readouts_.clear();
+    outOfRange_.clear();
     headerNumbers_.clear();
     endResetModel();
 }
@@ -173,6 +191,7 @@ void CurveDescriptionModel::reload()
 {
     beginResetModel();
     readouts_.assign(std::size_t(config_.rowCount()), Readouts{});
+    outOfRange_.assign(std::size_t(config_.rowCount()), false);
     headerNumbers_.clear();
     for (int row = 0; row < config_.rowCount(); ++row)
         headerNumbers_.append(QString::number(row + 1));

@@ -17,6 +17,20 @@ ChannelCurve* PlotCurves::at(int row) const
     return row >= 0 && row < size() ? curves_[std::size_t(row)] : nullptr;
 }
 
+int PlotCurves::indexOf(const QwtPlotCurve* curve) const
+{
+    for (int row = 0; row < size(); ++row)
+        if (static_cast<const QwtPlotCurve*>(curves_[std::size_t(row)]) == curve)
+            return row;
+    return -1;
+}
+
+QRectF PlotCurves::boundingRect(int row) const
+{
+    const ChannelCurve* curve = at(row);
+    return curve && curve->dataSize() > 0 ? curve->boundingRect() : QRectF();
+}
+
 void PlotCurves::clear()
 {
     for (ChannelCurve* curve : curves_) {

@@ -72,8 +72,14 @@ TEST_F(CurveConfigTest, IdentifiersAndMasks)
         EXPECT_EQ(config.idValue(0), value) << text;
     }
     const std::pair<const char*, const char*> normalized[] = {
-        {"0x1fffffff", "0x1FFFFFFF"}, {"0X1a", "0x1A"}, {"0x20000000", "0"}, {"4294967295", "0"},
-        {"-1", "0"},                  {"junk", "0"},    {"291", "291"},      {"010", "010"},
+        {"0x1fffffff", "0x1FFFFFFF"},
+        {"0X1a", "0x1A"},
+        {"0x20000000", "0"},
+        {"4294967295", "0"},
+        {"-1", "0"},
+        {"junk", "0"},
+        {"291", "291"},
+        {"010", "010"},
     };
     for (const auto& [text, shown] : normalized)
         EXPECT_EQ(normalizedIdText(QString::fromLatin1(text)), QString::fromLatin1(shown)) << text;

@@ -47,12 +47,16 @@ public:
     void reload();
     void cellChanged(int row, int column);
     QString text(int row, int column) const;
+    // The Current Value cell turns red with a tooltip while the curve has
+    // values outside its value axis.
+    void setOutOfRange(int row, bool outside);
     void setText(int row, int column, const QString& text);
 
 private:
     using Readouts = std::array<QString, kDescriptionColumnCount>;
     CurveConfig& config_;
     std::vector<Readouts> readouts_;
+    std::vector<bool> outOfRange_;
     QStringList headerNumbers_;
 };
 
@@ -86,6 +90,7 @@ public:
     void setMarker1Text(int row, const QString& text) { model_->setText(row, DescMarker1, text); }
     void setMarker2Text(int row, const QString& text) { model_->setText(row, DescMarker2, text); }
     void setRowColor(int row) { model_->cellChanged(row, DescColor); }
+    void setCurrentValueOutOfRange(int row, bool outside) { model_->setOutOfRange(row, outside); }
 
 signals:
     void cellChanged(int row, int column);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -9,6 +11,7 @@
 class ChannelCurve;
 class CurveChannel;
 class DataPlot;
+class QwtPlotCurve;
 
 // The curves of the plot, entry i for row i of the curve configuration.
 class PlotCurves {
@@ -20,6 +23,10 @@ public:
 
     int size() const { return int(curves_.size()); }
     ChannelCurve* at(int row) const;
+    // The row of a curve of the plot; −1 for none.
+    int indexOf(const QwtPlotCurve* curve) const;
+    // The area the row's points cover; invalid without a curve.
+    QRectF boundingRect(int row) const;
     // Detaches every curve.
     void clear();
     void insert(int row, const std::shared_ptr<CurveChannel>& channel, const CurveConfig& config);

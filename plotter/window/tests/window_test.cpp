@@ -1,0 +1,303 @@
+// The plotter's window, offscreen, against the virtual bus: a run on net 42
+// fed by another process, cell edits, markers, the time base, closing with a
+// failing save, first start and placement.
+
+#include <QAction>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "acquisition/curve_registry.h"
+#include "config/curve_config.h"
+#include "curves/curve_channel.h"
+#include "files/snapshot_file.h"
+#include "placement/program_settings.h"
+#include "plot/data_plot.h"
+#include "tables/table_plot_config.h"
+#include "tables/table_plot_description.h"
+#include "testsupport/test_folders.h"
+#include "vylan/vylan.h"
+#include "window/grafon_main_window.h"
+
+namespace {
+
+// Sends frames 0x123 with a counting Unsigned16 at byte 1 on net 42 until
+// its standard input closes.
+int runSender()
+{
+    VYLAN_HANDLE handle = 0;
+    if (canOpen(42, 0, 1000, 10, 1000, 0, &handle) != VYLAN_SUCCESS)
+        return 1;
+    std::printf("sending\n");
+    std::fflush(stdout);
+    QFile input;
+    input.open(stdin, QIODevice::ReadOnly);
+    for (int i = 0;; ++i) {
+        CMSG frame{};
+        frame.id = 0x123;
+        frame.len = 2;
+        frame.data[0] = std::uint8_t(i % 100);
+        frame.data[1] = 0;
+        int32_t count = 1;
+        canWrite(handle, &frame, &count, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (i % 50 == 0 && std::getenv("SENDER_STOP") && std::filesystem::exists(std::getenv("SENDER_STOP")))
+            break;
+    }
+    canClose(handle);
+    return 0;
+}
+
+QString writeProjectFile(const std::filesystem::path& folder, const char* name, const char* rows)
+{
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path) << "<Grafon filever=\"552960\">\n" << rows << "</Grafon>\n";
+    return QString::fromStdString(path.string());
+}
+
+const char* const kCountingRow =
+    "<Graph0 color=\"#ff0000\" name=\"count\" id=\"0x123\" Id29Bit=\"0\" pos=\"1\" datatype=\"1\" mask=\"\" "
+    "intmot=\"0\" axis=\"0\" scale=\"1\" offset=\"0\" unit=\"n\" raw_value_min=\"0\" raw_value_max=\"255\" "
+    "value_min=\"0\" value_max=\"255\" netstr=\"42: x\" enable=\"1\" style=\"0\" baud=\"2\" baud-name=\"\"/>\n";
+
+int countOf(TablePlotDescription* table, int row)
+{
+    return table->cellText(row, DescCount).toInt();
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+    std::filesystem::path folder_;
+
+    QString dataFolder() const { return QString::fromStdString((folder_ / "data").string()); }
+
+private slots:
+    void initTestCase() { folder_ = orvek::test::makeScratchFolder("grafon-window"); }
+
+    void firstStartWritesViewSettingsAndKeepsPlacement()
+    {
+        {
+            GrafonMainWindow window(dataFolder());
+            QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/grafonsettings.xml")));
+            QCOMPARE(window.viewOptions().refreshTime, 250);
+            QCOMPARE(window.windowTitle(), QStringLiteral("New Project - Grafon"));
+            window.show();
+            window.resize(700, 500);
+            window.close();
+        }
+        QVERIFY(!readProgramSetting(QStringLiteral("Grafon"), QStringLiteral("geometry")).isEmpty());
+        QVERIFY(!readProgramSetting(QStringLiteral("Grafon"), QStringLiteral("splitter")).isEmpty());
+    }
+
+    void cellEditsAreNormalised()
+    {
+        GrafonMainWindow window(dataFolder());
+        window.addCurve();
+        window.addCurve();
+        TablePlotConfig* table = window.configTable();
+        QAbstractItemModel* model = table->model();
+        const auto edit = [&](int row, int column, const char* text) {
+            model->setData(model->index(row, column), QString::fromLatin1(text), Qt::EditRole);
+            return window.config().cellText(row, column);
+        };
+        QCOMPARE(edit(0, ColId, "0x1ab"), QStringLiteral("0x1AB"));
+        QCOMPARE(edit(0, ColId, "0x20000000"), QStringLiteral("0"));
+        QCOMPARE(edit(0, ColId, "junk"), QStringLiteral("0"));
+        QCOMPARE(edit(0, ColMask, "0x00ff"), QStringLiteral("0xFF"));
+        QCOMPARE(edit(0, ColMask, "255"), QStringLiteral("255"));
+        QCOMPARE(edit(0, ColMask, "nonsense"), QString());
+        table->comboAt(0, ColPos)->setCurrentIndex(11);
+        QCOMPARE(window.config().cellText(0, ColId29), QStringLiteral("FD"));
+        QVERIFY(window.isModified());
+        QVERIFY(window.windowTitle().startsWith(QLatin1Char('*')));
+
+        // Both rows are on the same net: a bit-rate change reaches the other.
+        table->comboAt(0, ColBaud)->setCurrentIndex(4);
+        QVERIFY(window.config().bitrateSetting(1) == window.config().bitrateSetting(0));
+        QCOMPARE(window.config().cellText(1, ColBaud), window.config().cellText(0, ColBaud));
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+    void markersAndTimeBase()
+    {
+        GrafonMainWindow window(dataFolder());
+        auto* label = window.findChild<QLabel*>(QStringLiteral("textLabelTimeBase"));
+        auto* slider = window.findChild<QSlider*>(QStringLiteral("sliderTimeBase"));
+        QCOMPARE(label->text(), QStringLiteral("10 s"));
+        slider->setValue(2);
+        QCOMPARE(label->text(), QStringLiteral("50 ms"));
+        slider->setValue(9);
+        auto* m1 = window.findChild<QPushButton*>(QStringLiteral("pushButtonMarker1"));
+        auto* dm = window.findChild<QPushButton*>(QStringLiteral("pushButtonDMarker"));
+        QCOMPARE(m1->text(), QStringLiteral("M1"));
+        window.plot()->setMarker2Pos(-3.0);
+        window.plot()->setMarker1Pos(-7.5);
+        QCOMPARE(m1->text(), QStringLiteral("M1: -7.500 s"));
+        QCOMPARE(dm->text(), QStringLiteral("dM: 4.500 s"));
+        dm->click();
+        QCOMPARE(slider->value(), 8);  // 4.5 s fits into 5 s
+        QCOMPARE(label->text(), QStringLiteral("5 s"));
+        // A double click on the time-base label with no curves keeps the latest time.
+        const double latest = window.latestRunTime();
+        QTest::mouseDClick(label, Qt::LeftButton);
+        QCOMPARE(window.latestRunTime(), latest);
+    }
+
+    void closingWithAFailingSaveKeepsTheWindow()
+    {
+        const std::filesystem::path sub = folder_ / "gone";
+        std::filesystem::create_directories(sub);
+        const QString project = writeProjectFile(sub, "p.gfnprj", kCountingRow);
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadProject(project, false));
+        window.show();
+        window.addCurve();
+        QVERIFY(window.isModified());
+        std::filesystem::remove_all(sub);
+        // "Yes" (the default) saves; the save fails, so the window stays.
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.configTable()->rowCount(), 2);
+        QVERIFY(window.isModified());
+        QCOMPARE(window.projectPath(), project);
+        // The same for a New: nothing is discarded.
+        window.action(QStringLiteral("projectNewAction"))->trigger();
+        QCOMPARE(window.configTable()->rowCount(), 2);
+        std::filesystem::create_directories(sub);
+        QVERIFY(window.close());
+    }
+
+    void runOnNet42FedByAnotherProcess()
+    {
+        const QString project = writeProjectFile(folder_, "run.gfnprj", kCountingRow);
+        const std::string stopFile = (folder_ / "stop-sender").string();
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadProject(project, true));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isRunning(), 10000);
+        QCOMPARE(window.runMode(), int(ModeOnlineRun));
+
+        QProcess sender;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SENDER_STOP"), QString::fromStdString(stopFile));
+        sender.setProcessEnvironment(env);
+        sender.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--send")});
+        QVERIFY(sender.waitForReadyRead(10000));
+
+        // The net has the project's bit rate (index 2, 500 kbit/s).
+        VYLAN_HANDLE probe = 0;
+        QCOMPARE(canOpen(42, 0, 10, 10, 100, 0, &probe), VYLAN_SUCCESS);
+        std::uint32_t baud = 0;
+        QCOMPARE(canGetBaudrate(probe, &baud), VYLAN_SUCCESS);
+        canClose(probe);
+        QCOMPARE(baud, 2u);
+
+        TablePlotDescription* description = window.descriptionTable();
+        QTRY_VERIFY_WITH_TIMEOUT(countOf(description, 0) > 50, 10000);
+        // A snapshot taken during the run holds the decoded values.
+        const QString snapshot = QString::fromStdString((folder_ / "during.gfndat").string());
+        QVERIFY(window.saveSnapshot(snapshot));
+        CurveConfig read;
+        const SnapshotLoad load = loadSnapshotFile(read, snapshot);
+        QVERIFY(load.complete);
+        QCOMPARE(read.nameText(0), QStringLiteral("count"));
+        const CurveChannel& curve = *load.curves[0];
+        QVERIFY(curve.pointCount() > 50);
+        for (int i = 1; i < curve.pointCount(); ++i) {
+            QVERIFY(curve.values()[i] >= 0 && curve.values()[i] < 100);
+            QCOMPARE(curve.values()[i], std::floor(curve.values()[i]));
+        }
+
+        // Stop ends every acquisition thread within a second.
+        const auto before = std::chrono::steady_clock::now();
+        window.startStopButton()->click();
+        const auto took = std::chrono::steady_clock::now() - before;
+        QVERIFY(!window.isRunning());
+        QVERIFY(curveRegistry().empty());
+        QVERIFY(took < std::chrono::seconds(1));
+        QCOMPARE(window.runMode(), int(ModeOnlineStopped));
+
+        // A second start works.
+        window.startStopButton()->click();
+        QVERIFY(window.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(countOf(description, 0) > 20, 10000);
+        window.startStopButton()->click();
+        QVERIFY(!window.isRunning());
+
+        std::ofstream(stopFile) << "stop";
+        QVERIFY(sender.waitForFinished(10000));
+
+        // The plot prints to a PDF.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((folder_ / "plot.pdf").string()));
+        window.printPlot(printer);
+        QVERIFY(QFileInfo(printer.outputFileName()).size() > 1000);
+    }
+
+    void startRefusalsShowTheirTexts()
+    {
+        const QString twoRates =
+            writeProjectFile(folder_, "rates.gfnprj",
+                             "<Graph0 name=\"a\" id=\"1\" pos=\"1\" datatype=\"0\" netstr=\"42: x\" baud=\"2\"/>\n"
+                             "<Graph1 name=\"b\" id=\"2\" pos=\"1\" datatype=\"0\" netstr=\"42: x\" baud=\"3\"/>\n");
+        const QString beyond = writeProjectFile(
+            folder_, "beyond.gfnprj",
+            "<Graph0 name=\"wide\" id=\"1\" pos=\"64\" datatype=\"2\" netstr=\"42: x\" baud=\"2\"/>\n");
+        struct Case {
+            QString project;
+            QString text;
+        };
+        const Case cases[] = {
+            {twoRates, QStringLiteral("Net 42: Different bit rates!")},
+            {beyond,
+             QStringLiteral(
+                 "Curve 1 - \"wide\" :\n\nByte position (Pos) plus data type length\n   exceeds the maximum CAN")}};
+        for (const Case& c : cases) {
+            GrafonMainWindow window(dataFolder());
+            QVERIFY(window.loadProject(c.project, false));
+            // The message box goes to standard error (ORVEK_MESSAGEBOX=stderr).
+            const std::string errFile = (folder_ / "stderr.txt").string();
+            std::fflush(stderr);
+            const int saved = dup(2);
+            const int file = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(file, 2);
+            window.startStopButton()->click();
+            std::fflush(stderr);
+            dup2(saved, 2);
+            ::close(file);
+            ::close(saved);
+            QFile err(QString::fromStdString(errFile));
+            QVERIFY(err.open(QIODevice::ReadOnly));
+            const QString text = QString::fromLocal8Bit(err.readAll());
+            QVERIFY2(text.contains(c.text), qPrintable(text));
+            QVERIFY(!window.isRunning());
+            QVERIFY(!window.startStopButton()->isChecked());
+            QVERIFY(curveRegistry().empty());
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--send") == 0)
+        return runSender();
+    QApplication app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
