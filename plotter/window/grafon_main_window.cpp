@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGridLayout>
@@ -36,9 +37,11 @@
 
 namespace {
 
+// Without its picture an action shows its text in the tool bar.
 QIcon actionIcon(const char* name)
 {
-    return QIcon(QStringLiteral(":/MainWndPic/png/png-action/") + QLatin1String(name));
+    const QString path = QStringLiteral(":/MainWndPic/png/png-action/") + QLatin1String(name);
+    return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
 }  // namespace
