@@ -3,6 +3,8 @@
 // failing save, first start and placement.
 
 #include <QAction>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -246,6 +248,106 @@ private slots:
         printer.setOutputFileName(QString::fromStdString((folder_ / "plot.pdf").string()));
         window.printPlot(printer);
         QVERIFY(QFileInfo(printer.outputFileName()).size() > 1000);
+    }
+
+    void scrollingPagedAndContinuous()
+    {
+        const QString project = writeProjectFile(folder_, "scroll.gfnprj", kCountingRow);
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadProject(project, false));
+        auto* slider = window.findChild<QSlider*>(QStringLiteral("sliderTimeBase"));
+        slider->setValue(6);  // 1 s, wider than two refresh intervals
+        window.action(QStringLiteral("actionContinuousScrolling"))->setChecked(false);
+        QVERIFY(!window.viewOptions().continuous);
+        window.startStopButton()->click();
+        QVERIFY(window.isRunning());
+        const auto axis = [&] { return window.plot()->axisScaleDiv(QwtPlot::xBottom); };
+        QCOMPARE(axis().lowerBound(), -0.5);
+        QCOMPARE(axis().upperBound(), 0.5);
+        // Paged: once the run passes the page end, the page ends half a window ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(window.latestRunTime() > 0.6, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(axis().upperBound() > 0.5, 10000);
+        QVERIFY(axis().upperBound() > window.latestRunTime());
+        QVERIFY(axis().upperBound() - window.latestRunTime() <= 0.5 + 1e-9);
+        QCOMPARE(axis().upperBound() - axis().lowerBound(), 1.0);
+        // Continuous: the window ends at the run time of every refresh.
+        window.action(QStringLiteral("actionContinuousScrolling"))->setChecked(true);
+        const double before = window.latestRunTime();
+        QTRY_VERIFY_WITH_TIMEOUT(window.latestRunTime() > before, 10000);
+        QCOMPARE(axis().upperBound(), window.latestRunTime());
+        window.startStopButton()->click();
+        QVERIFY(!window.isRunning());
+    }
+
+    void dropsByKindAndState()
+    {
+        const QString project = writeProjectFile(folder_, "drop.gfnprj", kCountingRow);
+        GrafonMainWindow window(dataFolder());
+        const auto kind = [&](QStringList files) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& f : files)
+                urls.append(QUrl::fromLocalFile(f));
+            data.setUrls(urls);
+            return window.dropFileKind(&data);
+        };
+        QCOMPARE(kind({QStringLiteral("/x/a.gfnprj")}), 1);
+        QCOMPARE(kind({QStringLiteral("/x/a.gfndat")}), 2);
+        QCOMPARE(kind({QStringLiteral("/x/a.txt")}), 0);  // nothing to import into yet
+        QCOMPARE(kind({QStringLiteral("/x/a.gfnprj"), QStringLiteral("/x/b.gfnprj")}), 0);
+        QVERIFY(window.loadProject(project, false));
+        QCOMPARE(kind({QStringLiteral("/x/a.txt")}), 4);
+        QCOMPARE(kind({QStringLiteral("/x/a.qrmlog")}), 3);
+        window.startStopButton()->click();
+        QVERIFY(window.isRunning());
+        QCOMPARE(kind({QStringLiteral("/x/a.gfnprj")}), 0);
+        window.startStopButton()->click();
+
+        // A dropped project is loaded.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(project)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QCOMPARE(window.projectPath(), project);
+        QCOMPARE(window.windowTitle(), QStringLiteral("drop - Grafon"));
+    }
+
+    void snapshotTitleAndMarkerReadouts()
+    {
+        // A snapshot of one curve: value i at time i s for i = 0 .. 20.
+        CurveConfig config;
+        config.addCurveRow(0);
+        config.setNameText(0, QStringLiteral("ramp"));
+        const std::pair<int, const char*> scaling[] = {{ColRawMin, "0"},     {ColRawMax, "50"}, {ColValueMin, "1"},
+                                                       {ColValueMax, "101"}, {ColScale, "2"},   {ColOffset, "1"}};
+        for (const auto& [column, text] : scaling)
+            config.setCellText(0, column, QString::fromLatin1(text));
+        std::vector<double> times;
+        std::vector<double> values;
+        for (int i = 20; i >= 0; --i) {
+            times.push_back(i);
+            values.push_back(i);
+        }
+        ChannelSetup setup;
+        setup.size = int(times.size());
+        setup.live = false;
+        auto channel = std::make_shared<CurveChannel>(setup);
+        channel->setPoints(times.data(), values.data(), int(times.size()));
+        const QString path = QString::fromStdString((folder_ / "ramp.gfndat").string());
+        FileMessage message;
+        QVERIFY(saveSnapshotFile(config, {channel}, RunTimes{0, 20}, path, &message));
+
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadSnapshot(path));
+        QCOMPARE(window.windowTitle(), QStringLiteral("ramp - Grafon - Snapshot"));
+        QCOMPARE(window.runMode(), int(ModeOfflineData));
+        window.plot()->setMarker1Pos(12.5);
+        // The last point before the marker: value 12 at 12 s, raw (12 − 1) / 2.
+        QCOMPARE(window.descriptionTable()->cellText(0, DescMarker1), QStringLiteral("12.000/5.500   [12.000 s]"));
+        // Left of every point the cell keeps what it showed (M2 placed at 16 s by the load).
+        QCOMPARE(window.descriptionTable()->cellText(0, DescMarker2), QStringLiteral("15.000/7.000   [15.000 s]"));
+        window.plot()->setMarker2Pos(-1);
+        QCOMPARE(window.descriptionTable()->cellText(0, DescMarker2), QStringLiteral("15.000/7.000   [15.000 s]"));
     }
 
     void startRefusalsShowTheirTexts()
