@@ -58,6 +58,17 @@ std::vector<std::string> NodeProcess::lines() const
     return lines;
 }
 
+std::vector<std::string> NodeProcess::linesOnceThere(size_t count) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::vector<std::string> found = lines();
+    while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+        found = lines();
+    }
+    return found;
+}
+
 BusListener::BusListener()
 {
     EXPECT_EQ(canOpen(kNet, 0, 1, 4096, 1000, 50, &handle_), VYLAN_SUCCESS);

@@ -38,6 +38,8 @@ public:
     explicit NodeProcess(int node, const std::vector<std::string>& options = {});
     // The lines it printed so far, "ready" left out.
     std::vector<std::string> lines() const;
+    // The lines once there are at least count of them (waiting up to 10 s).
+    std::vector<std::string> linesOnceThere(size_t count) const;
 
 private:
     std::filesystem::path output_;

@@ -134,7 +134,7 @@ std::string hexOf(const uint8_t* data, int32_t length)
     std::string hex;
     char byte[4];
     for (int32_t i = 0; i < length; ++i) {
-        std::snprintf(byte, sizeof byte, "%s%02X", i == 0 ? " " : "", data[i]);
+        std::snprintf(byte, sizeof byte, " %02X", data[i]);
         hex += byte;
     }
     return hex;
