@@ -428,8 +428,8 @@ void CDictoraDlg::OnNodeEntered()
     if (node != engine_.node()) {
         engine_.list().clear();
         engine_.setNode(node);
-        viewer_registry::write("module", uint32_t(node));
     }
+    viewer_registry::write("module", uint32_t(node));
 }
 
 void CDictoraDlg::OnIndexEdited()

@@ -151,6 +151,43 @@ TEST_F(MainDialog, EscapeStopsAScanAndLeavesTheDialogOpen)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+TEST_F(MainDialog, DuringAScanOnlyStopAndCloseAct)
+{
+    dialog.show();
+    dialog.engine().setIndex(0x2000);
+    int ticks = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (++ticks == 1) {
+            // Ignored: the scan goes on.
+            QTest::mouseClick(control<QPushButton>(1017), Qt::LeftButton);
+            QTest::keyClick(control<QLineEdit>(1013), Qt::Key_Return);
+        } else if (ticks == 2) {
+            // Asks "Abort index scan?"; the unattended answer is Yes.
+            dialog.close();
+        }
+    });
+    during.start(30);
+    dialog.ScanIndexRange(true);
+    during.stop();
+    EXPECT_TRUE(control<QPushButton>(1046)->text().endsWith(QStringLiteral("aborted!")));
+    EXPECT_EQ(dialog.engine().list().text(0, kColHex), QStringLiteral("S C A N"));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(MainDialog, CombosActOnUserChangesOnly)
+{
+    readIndex(QStringLiteral("1018"));  // the dialog's own update shows UNSIGNED8 for row 0
+    EXPECT_EQ(dialog.engine().list().DisplayType(0), kTypeUnsigned8);
+    control<QComboBox>(1012)->setCurrentText(QStringLiteral("RECORD"));
+    EXPECT_EQ(dialog.engine().structure(), Structure::Record);
+    EXPECT_EQ(dialog.engine().list().DisplayType(1), kTypeNone);
+    dialog.engine().list().setDisplayType(1, kTypeUnsigned32);
+    control<QComboBox>(1014)->setCurrentText(QStringLiteral("FLOAT"));  // row 0 is selected
+    EXPECT_EQ(dialog.engine().list().DisplayType(0), kTypeFloat);
+    EXPECT_EQ(dialog.engine().list().DisplayType(1), kTypeUnsigned32);
+}
+
 TEST_F(MainDialog, DoubleClickOnAnIndexRowStartsACopy)
 {
     settings.find255 = false;
