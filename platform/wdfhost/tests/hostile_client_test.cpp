@@ -4,7 +4,7 @@
 #include "test_driver_codes.h"
 #include "wire_client.h"
 
-#include "../src/connection.h"
+#include "connection.h"
 #include "wdfhost/wire.h"
 
 #include <gtest/gtest.h>

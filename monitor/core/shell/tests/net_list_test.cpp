@@ -1,6 +1,6 @@
 // The Net box's list, filled by the enumeration worker from the driver
 // host's two boards, and without any net.
-#include "../src/services/net_enumerator.h"
+#include "services/net_enumerator.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/services/monitor_net.h"
 
