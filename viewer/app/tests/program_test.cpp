@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -88,6 +89,22 @@ TEST(Program, AStartReadsTheObjectOnTheIdentifiersOfTheBases)
     EXPECT_EQ(lines[4], "upload 1018 04 0");
     EXPECT_TRUE(program.running());
     EXPECT_TRUE(registryKeyExists()) << "a start writes the program's values";
+}
+
+TEST(Program, AnUnknownFlagShowsTheUsageAndStartsTheDialog)
+{
+    const auto err = orvek::test::makeScratchFolder("usage") / "err.txt";
+    orvek::test::ChildProcess program(orvek::test::binPath("Dictora").string(), {"-q", "-txdom"}, {}, err.string());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::string text;
+    while (std::chrono::steady_clock::now() < deadline && text.find("file name") == std::string::npos) {
+        std::ifstream file(err);
+        text.assign(std::istreambuf_iterator<char>(file), {});
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(text.find("Command line options:\nSDO-Rx-ID:\t/rx value"), std::string::npos) << text;
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(program.running()) << "the batch mode is not run; the dialog starts";
 }
 
 }  // namespace
