@@ -51,11 +51,6 @@ void AcquisitionEngine::report(bool remote, const std::string& text, const std::
         net_.Sink().Show(text, "Lumora", flags);
 }
 
-bool AcquisitionEngine::RunEndedByItself() const
-{
-    return flags_.receptionRunning && flags_.receiveThreadActive == 0 && flags_.stopRequested;
-}
-
 bool AcquisitionEngine::StartAcquisition(bool remote)
 {
     if (flags_.receptionRunning)

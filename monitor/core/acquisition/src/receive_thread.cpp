@@ -195,11 +195,14 @@ void ReceiveThread::handleBatch(std::uint32_t count)
         intake_.ProcessReceivedFrames(records_.data(), count, times_.data());
 }
 
-// Frames queued before the start are counted and dropped; with hardware
-// time stamps the records newer than the start are kept and processed.
+// Frames queued before the start are counted and dropped. With hardware
+// time stamps the queue is not flushed: the drain tells the records older
+// than the start by their time stamps and keeps the newer ones, which may
+// have come between the start and this thread's first pass.
 void ReceiveThread::startUpDrain()
 {
-    reader_->Flush();
+    if (!setup_.road.hwTimestampsInUse)
+        reader_->Flush();
     if (setup_.linMode)
         return;
     const std::uint32_t size = setup_.road.recordSize;
@@ -235,15 +238,16 @@ void ReceiveThread::run()
     for (;;) {
         if (flags_.receptionRunning && !wasRunning) {
             wasRunning = true;
-            flags_.threadInRunPhase = true;
             triggerWasActive = intake_.triggerActive;
             startUpDrain();
+            flags_.threadInRunPhase = true;
             streak.Reset();
         }
         flags_.notPausedAfterRead = false;
         std::int32_t n = 0;
         VYLAN_RESULT result = VYLAN_SUCCESS;
-        const bool running = flags_.receptionRunning;
+        // The drain's frames may have ended a trigger run already.
+        const bool running = flags_.receptionRunning && !flags_.stopRequested;
         if (running) {
             n = std::int32_t(kReceiveBatch);
             result = reader_->Read(records_.data(), n);

@@ -28,6 +28,15 @@ void sendFrames(int count)
     ASSERT_EQ(result.exitCode, 0) << result.err;
 }
 
+// Without hardware time stamps the receive thread flushes the queue when it
+// starts: frames are sent once it reads.
+bool reading(const AcquisitionEngine& engine)
+{
+    for (int i = 0; i < 3000 && !engine.ReceiveThreadReading(); ++i)
+        std::this_thread::sleep_for(10ms);
+    return engine.ReceiveThreadReading();
+}
+
 bool waitForCount(CCaptureBuffer& capture, std::uint32_t count)
 {
     for (int i = 0; i < 3000; ++i) {
@@ -124,6 +133,36 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
         << "bus statistics are logged";
 }
 
+TEST_F(AcquisitionRunTest, ATriggerRunLogsFromTheStartFrameToTheEndFrameAndEndsByItself)
+{
+    processing::CTriggerSettings& trigger = engine.Trigger();
+    trigger.triggerMode = true;
+    trigger.start_can_check = true;
+    trigger.startFrame.can_id_from = trigger.startFrame.can_id_to = 0x105;
+    trigger.end_can_check = true;
+    trigger.endFrame.can_id_from = trigger.endFrame.can_id_to = 0x10A;
+    logTo("trigger.qrmlog");
+    trigger.instantLogging = false;
+    ASSERT_TRUE(engine.StartAcquisition(false));
+    sendFrames(300);
+    for (int i = 0; i < 3000 && engine.ReceiveThreadActive(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(engine.ReceiveThreadActive())
+        << "the run ended by itself; stored " << engine.Capture().GetCount() << ", next number "
+        << engine.Intake().FrameCounter() << ", state " << engine.Intake().triggerState << ", lost "
+        << engine.Statistics().LostFrames() << ", errors " << engine.Flags().receiveErrorCount;
+    EXPECT_EQ(engine.Intake().triggerState, processing::kTriggerEnded);
+    engine.StopAcquisition();
+
+    const LogContents log = ReadLog(folder / "trigger.qrmlog");
+    ASSERT_EQ(log.frames.size(), 6u) << log.message;
+    for (std::size_t i = 0; i < log.frames.size(); ++i)
+        EXPECT_EQ(log.frames[i].id, 0x105 + i);
+    EXPECT_EQ(log.frames.front().len, 0x20 | 8);
+    EXPECT_EQ(log.frames.back().len, 0x40 | 8);
+    EXPECT_EQ(log.frames.front().time.frameNumber, 6u);
+}
+
 TEST_F(AcquisitionRunTest, PrecedingFrameCountsAreClampedAndGrowTheBackBuffer)
 {
     struct Case {
@@ -216,6 +255,7 @@ TEST_F(AcquisitionRunTest, SoftwareTimesNumberEveryFrameOfABatch)
 {
     net.hardwareTimestamps = false;
     ASSERT_TRUE(engine.StartAcquisition(false));
+    ASSERT_TRUE(reading(engine));
     sendFrames(2000);
     ASSERT_TRUE(waitForCount(engine.Capture(), 2002));
     const auto times = storedTimes(engine.Capture());

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,9 +77,12 @@ public:
         ++reads;
         return result;
     }
-    VYLAN_RESULT Take(std::uint8_t*, std::int32_t& count) override
+    VYLAN_RESULT Take(std::uint8_t* records, std::int32_t& count) override
     {
-        count = 0;
+        count = std::int32_t(queued.size());
+        if (!queued.empty())
+            std::memcpy(records, queued.data(), queued.size() * sizeof(CMSG_T));
+        queued.clear();
         return VYLAN_SUCCESS;
     }
     void Flush() override { }
@@ -88,6 +93,7 @@ public:
         closed_.notify_all();
     }
     std::atomic<int> reads{0};
+    std::vector<CMSG_T> queued;  // what the first take finds
 
 private:
     std::mutex lock_;
@@ -98,6 +104,8 @@ private:
 
 class ReceiveThreadTest : public ::testing::Test {
 protected:
+    void SetUp() override { capture.Resize(100, 0); }
+
     NetEntryPoints noDriver;
     CCaptureBuffer capture;
     CStatisticsEngine statistics{noDriver};
@@ -134,6 +142,41 @@ TEST_F(ReceiveThreadTest, ClosingTheHandleEndsTheThreadWithinOneRead)
     ASSERT_TRUE(thread.WaitForEnd(10s));
     EXPECT_EQ(flags.lastReceiveError, 0u);
     EXPECT_EQ(flags.receiveThreadActive, 0u);
+}
+
+TEST_F(ReceiveThreadTest, TheStartUpDrainKeepsTheFramesNewerThanTheStart)
+{
+    auto reader = std::make_unique<ScriptedReader>(std::deque<VYLAN_RESULT>{});
+    ScriptedReader& script = *reader;
+    for (std::uint64_t timestamp : {5, 10, 15, 20}) {
+        CMSG_T frame{};
+        frame.id = 0x100 + std::int32_t(timestamp);
+        frame.len = 1;
+        frame.timestamp = timestamp;
+        script.queued.push_back(frame);
+    }
+    ReceiveThreadSetup setup;
+    setup.road.recordFormat = kRecordCmsgT;
+    setup.road.recordSize = sizeof(CMSG_T);
+    setup.road.hwTimestampsInUse = true;
+    setup.road.timestampFrequency = 10000000;
+    setup.road.ticksPerMicrosecond = 10;
+    setup.startTimestamp = 12;
+    intake.BeginRun(setup.road, TimeBase{});
+    flags.receptionRunning = true;
+    ASSERT_TRUE(thread.Start(std::move(reader), setup));
+    for (int i = 0; i < 1000 && !flags.threadInRunPhase; ++i)
+        std::this_thread::sleep_for(1ms);
+    script.Close();
+    ASSERT_TRUE(thread.WaitForEnd(10s));
+    ASSERT_EQ(capture.GetCount(), 2u);
+    CapturedFrame frames[2];
+    FrameTimeRecord times[2];
+    std::uint32_t count = 2;
+    capture.GetFrames(0, false, frames, times, nullptr, nullptr, count, nullptr);
+    EXPECT_EQ(frames[0].id, 0x10Fu);
+    EXPECT_EQ(frames[1].id, 0x114u);
+    EXPECT_EQ(times[0].frameNumber, 1u);
 }
 
 }  // namespace

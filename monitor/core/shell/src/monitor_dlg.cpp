@@ -268,7 +268,13 @@ void CMonitorDlg::OnCommand(int id)
         acquisition.StartLoggingFromCommandLine(false, profilePath_);
         break;
     case ids::kStart:
-        acquisition.StartAcquisition();
+        if (acquisition.IsRunning())
+            acquisition.PauseResume();
+        else
+            acquisition.StartAcquisition();
+        break;
+    case ids::kClear:
+        acquisition.ClearFrames();
         break;
     case ids::kStop:
         acquisition.StopAcquisition();

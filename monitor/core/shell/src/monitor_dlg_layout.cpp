@@ -86,7 +86,7 @@ QWidget* CMonitorDlg::BuildTopRow()
     };
     connect(button(ids::kStart, "Star&t"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStart); });
     connect(button(ids::kStop, "Sto&p"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStop); });
-    button(ids::kClear, "Clear");
+    connect(button(ids::kClear, "Clear"), &QPushButton::clicked, this, [this] { OnCommand(ids::kClear); });
     button(ids::kTrigger, "T&rigger..");
     button(ids::kLog, "&Log...");
     auto* stats = AddControl(ids::kStats, new QCheckBox(QStringLiteral("Stats"), area));

@@ -57,6 +57,8 @@ public:
     bool HasFrames() const override { return journal_.hasFrames; }
     void StartAcquisition() override { journal_.add("acquisition.Start"); }
     void StopAcquisition() override { journal_.add("acquisition.Stop"); }
+    void PauseResume() override { journal_.add("acquisition.PauseResume"); }
+    void ClearFrames() override { journal_.add("acquisition.Clear"); }
     void StopReception(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("acquisition.StopReception", limit));

@@ -80,8 +80,8 @@ public:
     bool IsRunning() const { return flags_.receptionRunning; }
     bool IsPaused() const { return flags_.receptionPaused; }
     bool ReceiveThreadActive() const { return flags_.receiveThreadActive != 0; }
-    // A trigger run ended by itself: the GUI stops the acquisition.
-    bool RunEndedByItself() const;
+    // The receive thread is past its start-up drain.
+    bool ReceiveThreadReading() const { return flags_.threadInRunPhase; }
     std::time_t StartWallTime() const { return startWallTime_; }
 
     processing::CTriggerSettings& Trigger() { return trigger_; }

@@ -20,6 +20,8 @@ public:
     bool HasFrames() const override;
     void StartAcquisition() override;
     void StopAcquisition() override;
+    void PauseResume() override { engine_.PauseResume(); }
+    void ClearFrames() override { engine_.ClearFrames(); }
     void StopReception(std::chrono::milliseconds limit) override;
     void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) override;
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) override;

@@ -28,6 +28,10 @@ public:
     virtual bool HasFrames() const = 0;
     virtual void StartAcquisition() = 0;
     virtual void StopAcquisition() = 0;
+    // The Start button while running: frames are counted, not stored.
+    virtual void PauseResume() = 0;
+    // The Clear button: the captured frames go, numbering starts again at 1.
+    virtual void ClearFrames() = 0;
     // Ends the receive thread (closing its handle ends its read) and closes the net.
     virtual void StopReception(std::chrono::milliseconds limit) = 0;
     // --log and --trigger: start logging from the trigger sections of the
