@@ -88,7 +88,6 @@ private:
     void SelectRow(int row);
     void ShowMessages(const std::vector<dictora::Message>& messages);
     void LaunchViewerCopy(uint32_t index);
-    bool Busy() const { return busy_; }
 
     dictora::CommandLineSettings settings_;
     dictora::ViewerEngine engine_;

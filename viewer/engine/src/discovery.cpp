@@ -2,7 +2,6 @@
 // once through a VYLAN handle of its own, and the nodes that answer are
 // listed with their device names read over SDO.
 
-#include "dictora/row_format.h"
 #include "dictora/viewer_engine.h"
 
 #include <chrono>
