@@ -157,6 +157,18 @@ void GrafonMainWindow::buildForm()
         canvas->setLineWidth(1);
     }
     plotCurves_ = std::make_unique<PlotCurves>(plot_);
+    pushButtonRestoreDecoration_ =
+        new QPushButton(tr("Click or press F10 to restore window\nDrag to move"), plot_->canvas());
+    pushButtonRestoreDecoration_->setObjectName(QStringLiteral("pushButtonRestoreDecoration"));
+    pushButtonRestoreDecoration_->setToolTip(pushButtonRestoreDecoration_->text());
+    pushButtonRestoreDecoration_->setText(QString());
+    pushButtonRestoreDecoration_->setIcon(QIcon(QStringLiteral(":/MainWndPic/png/png-action/media-playback-stop.png")));
+    pushButtonRestoreDecoration_->setFocusPolicy(Qt::NoFocus);
+    pushButtonRestoreDecoration_->setMaximumSize(16, 16);
+    pushButtonRestoreDecoration_->move(10, 10);
+    pushButtonRestoreDecoration_->hide();
+    connect(pushButtonRestoreDecoration_, &QPushButton::clicked, this, [this] { setDecorationShown(true); });
+    plot_->axisWidget(QwtPlot::xBottom)->installEventFilter(this);
     placeholderLayout->addWidget(plot_);
     paneLayout->addWidget(placeholder, 1);
 
@@ -166,7 +178,7 @@ void GrafonMainWindow::buildForm()
     scrollBarTime_->setRange(0, 0);
     scrollBarTime_->setSingleStep(1);
     scrollBarTime_->setPageStep(1000);
-    auto* frameHorizontal = new QFrame;
+    auto* frameHorizontal = frameHorizontal_ = new QFrame;
     frameHorizontal->setObjectName(QStringLiteral("frameHorizontal"));
     frameHorizontal->setMinimumHeight(30);
     auto* controls = new QHBoxLayout(frameHorizontal);

@@ -505,7 +505,9 @@ bool GrafonMainWindow::eventFilter(QObject* watched, QEvent* event)
         revealLatestData();
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == plot_->axisWidget(QwtPlot::yLeft))
+        if (watched == plot_->axisWidget(QwtPlot::xBottom))
+            setTimeControlsShown(!timeControlsShown_);
+        else if (watched == plot_->axisWidget(QwtPlot::yLeft))
             openCustomAxisDialog(0);
         else if (watched == plot_->axisWidget(QwtPlot::yRight))
             openCustomAxisDialog(1);

@@ -14,6 +14,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <qwt_scale_widget.h>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -143,11 +147,7 @@ void GrafonMainWindow::connectActions()
         addToolBar(Qt::TopToolBarArea, toolBar_);
         toolBar_->show();
     });
-    on("actionHideDecoration", [this] {
-        saveWindowSettings(true);
-        toolBar_->hide();
-        splitter_->setSizes({splitter_->height(), 0});
-    });
+    on("actionHideDecoration", [this] { setDecorationShown(false); });
     on("actionStart_another_Grafon", [this] {
         saveWindowSettings(true);
         if (viewSettingsChanged_)
@@ -587,6 +587,58 @@ void GrafonMainWindow::saveWindowSettings(bool geometryOnly)
     writeProgramSetting(kProgram, QStringLiteral("splitter"), splitter_->saveState());
 }
 
+void GrafonMainWindow::setDecorationShown(bool shown)
+{
+    if (shown == decorationShown_)
+        return;
+    decorationShown_ = shown;
+    if (!shown) {
+        saveWindowSettings(true);
+        toolbarWasVisible_ = toolBar_->isVisible();
+        toolBar_->hide();
+        splitter_->setSizes({splitter_->height(), 0});
+        menuBar()->hide();
+        statusBar()->hide();
+        scrollBarTime_->hide();
+        frameHorizontal_->hide();
+        pushButtonRestoreDecoration_->show();
+        plot_->axisWidget(QwtPlot::xBottom)->setToolTip(tr("Click to show time controls"));
+        plot_->axisWidget(QwtPlot::xBottom)->setCursor(Qt::PointingHandCursor);
+        if (!restoreShortcut_) {
+            restoreShortcut_ = new QShortcut(QKeySequence(Qt::Key_F10), this, nullptr, nullptr, Qt::WindowShortcut);
+            connect(restoreShortcut_, &QShortcut::activated, this, [this] { setDecorationShown(true); });
+        }
+        restoreShortcut_->setEnabled(true);
+        action(QStringLiteral("actionHideDecoration"))->setEnabled(false);
+        return;
+    }
+    if (restoreShortcut_)
+        restoreShortcut_->setEnabled(false);
+    action(QStringLiteral("actionHideDecoration"))->setEnabled(true);
+    timeControlsShown_ = false;
+    if (toolbarWasVisible_)
+        toolBar_->show();
+    menuBar()->show();
+    statusBar()->show();
+    scrollBarTime_->show();
+    frameHorizontal_->show();
+    expandCollapsedSplitterPane();
+    pushButtonRestoreDecoration_->hide();
+    plot_->axisWidget(QwtPlot::xBottom)->setToolTip(QString());
+    plot_->axisWidget(QwtPlot::xBottom)->setCursor(Qt::ArrowCursor);
+}
+
+void GrafonMainWindow::setTimeControlsShown(bool shown)
+{
+    if (shown == timeControlsShown_ || decorationShown_)
+        return;
+    timeControlsShown_ = shown;
+    scrollBarTime_->setVisible(shown);
+    frameHorizontal_->setVisible(shown);
+    plot_->axisWidget(QwtPlot::xBottom)
+        ->setToolTip(shown ? tr("Click to hide time controls") : tr("Click to show time controls"));
+}
+
 void GrafonMainWindow::expandCollapsedSplitterPane()
 {
     QList<int> sizes = splitter_->sizes();
@@ -657,7 +709,7 @@ void GrafonMainWindow::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
-    saveWindowSettings(false);
+    saveWindowSettings(!decorationShown_);
     if (viewSettingsChanged_)
         saveViewSettings();
     QMainWindow::closeEvent(event);

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenuBar>
+#include <qwt_scale_widget.h>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -348,6 +350,31 @@ private slots:
         QCOMPARE(window.descriptionTable()->cellText(0, DescMarker2), QStringLiteral("15.000/7.000   [15.000 s]"));
         window.plot()->setMarker2Pos(-1);
         QCOMPARE(window.descriptionTable()->cellText(0, DescMarker2), QStringLiteral("15.000/7.000   [15.000 s]"));
+    }
+
+    void barePlotView()
+    {
+        GrafonMainWindow window(dataFolder());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* restore = window.findChild<QPushButton*>(QStringLiteral("pushButtonRestoreDecoration"));
+        auto* slider = window.findChild<QSlider*>(QStringLiteral("sliderTimeBase"));
+        window.action(QStringLiteral("actionHideDecoration"))->trigger();
+        QVERIFY(!window.decorationShown());
+        QVERIFY(!window.menuBar()->isVisible());
+        QVERIFY(!slider->isVisible());
+        QVERIFY(restore->isVisible());
+        // A click on the time axis shows the time controls, another hides them.
+        QWidget* timeAxis = window.plot()->axisWidget(QwtPlot::xBottom);
+        QTest::mouseClick(timeAxis, Qt::LeftButton);
+        QVERIFY(slider->isVisible());
+        QTest::mouseClick(timeAxis, Qt::LeftButton);
+        QVERIFY(!slider->isVisible());
+        restore->click();
+        QVERIFY(window.decorationShown());
+        QVERIFY(window.menuBar()->isVisible());
+        QVERIFY(slider->isVisible());
+        QVERIFY(!restore->isVisible());
     }
 
     void startRefusalsShowTheirTexts()

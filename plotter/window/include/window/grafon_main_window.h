@@ -21,6 +21,8 @@ class MFormConfig;
 class PlotCurves;
 class QAction;
 class QFileSystemWatcher;
+class QFrame;
+class QShortcut;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -86,6 +88,9 @@ public:
     QString snapshotPath() const { return snapshotPath_; }
     int dropFileKind(const QMimeData* data, QString* path = nullptr) const;
     void addCurve();
+    // The bare plot view: no menus, bars or tables, a restore button on the plot.
+    void setDecorationShown(bool shown);
+    bool decorationShown() const { return decorationShown_; }
     void rescanNets();
 
 public slots:
@@ -144,6 +149,7 @@ private:
     void openCurveScaling();
     void openCustomAxisDialog(int tab);
     void expandCollapsedSplitterPane();
+    void setTimeControlsShown(bool shown);
     void renumberRowHeaders();
     void applyRowToCurve(int row);
 
@@ -206,6 +212,12 @@ private:
     QSplitter* splitter_ = nullptr;
     QTabWidget* tabWidgetPlot_ = nullptr;
     QScrollBar* scrollBarTime_ = nullptr;
+    QFrame* frameHorizontal_ = nullptr;
+    QPushButton* pushButtonRestoreDecoration_ = nullptr;
+    QShortcut* restoreShortcut_ = nullptr;
+    bool decorationShown_ = true;
+    bool toolbarWasVisible_ = false;
+    bool timeControlsShown_ = false;
     QSlider* sliderTimeBase_ = nullptr;
     QLabel* textLabelTimeBase_ = nullptr;
     QPushButton* pushButtonMarker1_ = nullptr;
