@@ -10,12 +10,14 @@
 
 #include "obexa/obexa.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -257,6 +259,8 @@ long numberOf(const char* text, bool& ok)
 
 int main(int argc, char** argv)
 {
+    // A test that dies before it ends its node takes the node with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     bool ok = argc >= 3;
     long txBase = 0x600, rxBase = 0x580;
     bool silent = false;
