@@ -184,7 +184,8 @@ QString RewyndMainWindow::recentFolder() const
     const QString folder = storedRecentFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return folder;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 // ---- nets, bit rates, enable rules ------------------------------------------

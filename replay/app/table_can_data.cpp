@@ -1,5 +1,7 @@
 #include "table_can_data.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 
 using replay::IdTable;
@@ -72,6 +74,9 @@ void TableCanData::showRows(const IdTable& table, bool logHasFd)
     for (int column = 0; column < replay::kIdColumnCount; ++column)
         if (IdTable::isFdColumn(column))
             setColumnHidden(column, !logHasFd);
+    // Long 29-bit identifiers widen their columns rather than be cut off.
+    for (const int column : {replay::kColumnIdHex, replay::kColumnIdDec})
+        setColumnWidth(column, std::max(70, sizeHintForColumn(column)));
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setSortingEnabled(true);

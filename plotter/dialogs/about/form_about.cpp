@@ -1,5 +1,7 @@
 #include "about/form_about.h"
 
+#include <cmath>
+
 #include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
@@ -64,13 +66,15 @@ void Ui_FormAbout::setupUi(QDialog* dialog)
     pixmapLabelAbout->setPixmap(QPixmap(QStringLiteral(":/MainWndPic/png/orvek_transparent_135x90.png")));
     textBrowser = new QTextBrowser(dialog);
     textBrowser->setObjectName(QStringLiteral("textBrowser"));
-    textBrowser->setMaximumWidth(123);
     textBrowser->setFrameShape(QFrame::NoFrame);
     textBrowser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textBrowser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textBrowser->setLineWrapMode(QTextEdit::NoWrap);
     textBrowser->setOpenLinks(false);
     textBrowser->setHtml(QString::fromLatin1(kMakerAddress));
+    // As wide as the address and its links, so that none is cut off.
+    const int textWidth = static_cast<int>(std::ceil(textBrowser->document()->idealWidth()));
+    textBrowser->setFixedWidth(textWidth + 2 * textBrowser->frameWidth() + 4);
     hboxLayout->addWidget(pixmapLabelAbout, 0, Qt::AlignLeft | Qt::AlignTop);
     hboxLayout->addWidget(textBrowser);
     verticalLayout->addLayout(hboxLayout);
