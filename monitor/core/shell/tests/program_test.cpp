@@ -274,15 +274,18 @@ TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
         std::this_thread::sleep_for(10ms);
     expectCleanExit(monitor);
 
-    processing::LogRecordReader reader({99, 0}, processing::LogWalkRules::Framing);
+    // Read with the monitor's own rules: the header Lumora wrote must pass its own check.
+    processing::LogRecordReader reader({99, 0}, processing::LogWalkRules::Monitor);
     ASSERT_TRUE(reader.Open(log));
     std::uint32_t frames = 0;
-    while (reader.Next() == processing::LogReadResult::Record) {
+    processing::LogReadResult result;
+    while ((result = reader.Next()) == processing::LogReadResult::Record) {
         if (reader.Record().type != processing::kLogRecordFrame)
             continue;
         const auto frame = processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>());
         ASSERT_EQ(frame.time.frameNumber, ++frames);
     }
+    EXPECT_EQ(result, processing::LogReadResult::End) << reader.Message();
     EXPECT_EQ(frames, std::uint32_t(kFrames + 2));
 }
 
