@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 using namespace phantbus;
 using namespace phantbus::test;
 using namespace std::chrono_literals;
@@ -18,27 +16,6 @@ namespace {
 constexpr uint32_t kAll11Bit = 0x7FF;
 constexpr uint32_t kScheduled = 0x10;
 constexpr uint32_t kMarker = 0x7F0;
-
-// A clock that stands still until the test moves it; installed for the
-// life of the object.
-class ManualClock : public OsifClock {
-public:
-    explicit ManualClock(int64_t start) : now_(start) { osif_set_clock(this); }
-    ~ManualClock() override { osif_set_clock(nullptr); }
-    ManualClock(const ManualClock&) = delete;
-    ManualClock& operator=(const ManualClock&) = delete;
-
-    int64_t now() const override { return now_.load(); }
-    // Moves to tick and returns once every timer due by then has run.
-    void moveTo(int64_t tick)
-    {
-        now_ = tick;
-        osif_clock_moved();
-    }
-
-private:
-    std::atomic<int64_t> now_;
-};
 
 TxScheduleRecord once(uint32_t id, uint64_t after)
 {
@@ -54,23 +31,7 @@ protected:
         ASSERT_EQ(owner.txObjects(TX_OBJ_CREATE, std::vector{frame(kScheduled, {0xAB})}), STATUS_SUCCESS);
     }
 
-    // The frames and events that reached the receiver before a marker frame
-    // sent now: whatever the net sent earlier arrives before the marker.
-    std::vector<CMSG_T> arrivedSoFar()
-    {
-        EXPECT_EQ(marker.send(std::vector{frame(kMarker)}).status, STATUS_SUCCESS);
-        std::vector<CMSG_T> arrived;
-        for (;;) {
-            const std::vector<CMSG_T> next = collect(receiver, 1, 5s);
-            if (next.empty()) {
-                ADD_FAILURE() << "the marker frame did not arrive";
-                return arrived;
-            }
-            if (uint32_t(next[0].id) == kMarker)
-                return arrived;
-            arrived.push_back(next[0]);
-        }
-    }
+    std::vector<CMSG_T> arrivedSoFar() { return arrivedBeforeMarker(marker, receiver, kMarker); }
 
     const int64_t frequency = osif_perf_frequency();
     ManualClock clock{0};

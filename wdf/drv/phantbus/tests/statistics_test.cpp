@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace phantbus;
 using namespace phantbus::test;
@@ -137,23 +136,28 @@ TEST(BusStatistics, BusLoadEventCarriesTheBitCounter)
     ASSERT_EQ(all.size(), 2u);
     EXPECT_GE(all[1].timestamp - all[0].timestamp, frequency * 99 / 1000);
 
-    // The timer runs while any handle wants the event and the interval is not 0.
+    // The timer runs while any handle wants the event and the interval is
+    // not 0; from here the test moves the clock itself.
+    constexpr uint32_t kMarker = 0x7F0;
+    ASSERT_EQ(second.enable(kMarker), STATUS_SUCCESS);
+    ManualClock clock;
+    const int64_t tick = int64_t(frequency) / 1000;
     ASSERT_EQ(second.enable(uint32_t(VYLAN_EV_BUSLOAD)), STATUS_SUCCESS);
     ASSERT_EQ(watcher.enable(0x80000000 | uint32_t(VYLAN_EV_BUSLOAD)), STATUS_SUCCESS);
-    second.flush();
-    EXPECT_EQ(collect(second, 1, 5s).size(), 1u);
+    clock.moveTo(clock.now() + int64_t(milliseconds) * tick);
+    EXPECT_FALSE(arrivedBeforeMarker(sender, second, kMarker).empty());
 
     std::memset(interval.data(), 0, interval.size());
     ASSERT_EQ(second.node(NODE_SET_BUSLOAD_INTERVAL, interval).status, STATUS_SUCCESS);
-    std::this_thread::sleep_for(50ms);
-    second.flush();
-    EXPECT_TRUE(collect(second, 1, 300ms).empty());
+    arrivedBeforeMarker(sender, second, kMarker);  // what came before the stop
+    clock.moveTo(clock.now() + 10 * int64_t(milliseconds) * tick);
+    EXPECT_TRUE(arrivedBeforeMarker(sender, second, kMarker).empty());
 
     std::memcpy(interval.data(), &milliseconds, sizeof milliseconds);
     ASSERT_EQ(second.node(NODE_SET_BUSLOAD_INTERVAL, interval).status, STATUS_SUCCESS);
-    EXPECT_EQ(collect(second, 1, 5s).size(), 1u);
+    clock.moveTo(clock.now() + int64_t(milliseconds) * tick);
+    EXPECT_EQ(arrivedBeforeMarker(sender, second, kMarker).size(), 1u);
     ASSERT_EQ(second.enable(0x80000000 | uint32_t(VYLAN_EV_BUSLOAD)), STATUS_SUCCESS);
-    std::this_thread::sleep_for(50ms);
-    second.flush();
-    EXPECT_TRUE(collect(second, 1, 300ms).empty());
+    clock.moveTo(clock.now() + 10 * int64_t(milliseconds) * tick);
+    EXPECT_TRUE(arrivedBeforeMarker(sender, second, kMarker).empty());
 }

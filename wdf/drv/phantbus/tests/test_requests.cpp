@@ -288,4 +288,20 @@ std::vector<CMSG_T> collect(TestHandle& handle, size_t count, std::chrono::milli
     return frames;
 }
 
+std::vector<CMSG_T> arrivedBeforeMarker(TestHandle& sender, TestHandle& receiver, uint32_t markerId)
+{
+    EXPECT_EQ(sender.send(std::vector{frame(markerId)}).status, STATUS_SUCCESS);
+    std::vector<CMSG_T> arrived;
+    for (;;) {
+        const std::vector<CMSG_T> next = collect(receiver, 1, kPatience);
+        if (next.empty()) {
+            ADD_FAILURE() << "the marker frame did not arrive";
+            return arrived;
+        }
+        if (uint32_t(next[0].id) == markerId)
+            return arrived;
+        arrived.push_back(next[0]);
+    }
+}
+
 }  // namespace phantbus::test

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -190,5 +191,33 @@ BitrateSettingRecord timingRecord(BitTiming nominal, uint16_t flags = 0);
 
 // Frames of a handle that arrive within the time given, at most count.
 std::vector<CMSG_T> collect(TestHandle& handle, size_t count, std::chrono::milliseconds patience);
+
+// The frames and events that reach receiver before a marker frame that
+// sender sends now: whatever the net sent earlier arrives before it. The
+// receiver must take the marker's identifier.
+std::vector<CMSG_T> arrivedBeforeMarker(TestHandle& sender, TestHandle& receiver, uint32_t markerId);
+
+// A clock that stands still until the test moves it, installed for the life
+// of the object; it starts where the system's clock stands, so timers armed
+// before keep their time.
+class ManualClock : public OsifClock {
+public:
+    ManualClock() : ManualClock(osif_perf_counter()) { }
+    explicit ManualClock(int64_t start) : now_(start) { osif_set_clock(this); }
+    ~ManualClock() override { osif_set_clock(nullptr); }
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    int64_t now() const override { return now_.load(); }
+    // Moves to tick and returns once every timer due by then has run.
+    void moveTo(int64_t tick)
+    {
+        now_ = tick;
+        osif_clock_moved();
+    }
+
+private:
+    std::atomic<int64_t> now_;
+};
 
 }  // namespace phantbus::test
