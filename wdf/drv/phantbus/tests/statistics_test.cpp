@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace phantbus;
 using namespace phantbus::test;
 using namespace std::chrono_literals;
