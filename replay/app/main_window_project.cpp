@@ -92,14 +92,12 @@ void RewyndMainWindow::loadLogFile(const QString& path, const ProjectValues* pro
         for (int i = before; i < choices_.size(); ++i)
             form.comboBoxBaudrate->addItem(choices_.at(i).name());
     }
-    const QString headerText = imported.log.headerText;
     log_ = std::move(imported.log);
     log_.dataFilePath = path;
     idTable_.reset(imported.statistics);
     idTable_.forgetRememberedMarks();
     table_->showRows(idTable_, log_.hasFd());
     applyPresets(presets);
-    log_.headerText = headerText;
     updateStartEnabled();
     for (const ImportMessage& m : imported.messages)
         message(m);
