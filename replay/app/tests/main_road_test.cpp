@@ -1,5 +1,6 @@
 // The main road: the monitor logs on net 42 what Rewynd replays there, and
-// its log holds the replayed frames, read back as Rewynd reads logs.
+// its log and the log's text conversion hold the replayed frames, read back
+// as Rewynd reads logs.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,18 +75,27 @@ TEST(MainRoad, TheMonitorLogsWhatRewyndReplays)
     monitor.terminate();
     ASSERT_EQ(monitor.waitForExit(60s), 0);
 
+    const auto expectSameFrames = [](const ImportResult& got, const ImportResult& want, const char* what) {
+        const auto& wanted = want.log.frames();
+        const auto& read = got.log.frames();
+        ASSERT_EQ(read.size(), wanted.size()) << what;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            ASSERT_EQ(read[i].id, wanted[i].id) << what << " frame " << i;
+            ASSERT_EQ(read[i].len, wanted[i].len) << what << " frame " << i;
+            ASSERT_EQ(read[i].dataLength, wanted[i].dataLength) << what << " frame " << i;
+            for (int b = 0; b < wanted[i].dataLength; ++b)
+                ASSERT_EQ(read[i].data()[b], wanted[i].data()[b]) << what << " frame " << i << " byte " << b;
+        }
+    };
     const ImportResult source = importLog(QString::fromStdString(replayed));
-    const ImportResult monitored = importLog(QString::fromStdString(logged.string()));
-    const auto& want = source.log.frames();
-    const auto& got = monitored.log.frames();
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(got[i].id, want[i].id) << i;
-        ASSERT_EQ(got[i].len, want[i].len) << i;
-        ASSERT_EQ(got[i].dataLength, want[i].dataLength) << i;
-        for (int b = 0; b < want[i].dataLength; ++b)
-            ASSERT_EQ(got[i].data()[b], want[i].data()[b]) << "frame " << i << " byte " << b;
-    }
+    expectSameFrames(importLog(QString::fromStdString(logged.string())), source, "binary log");
+
+    // The monitor's text conversion of its own log reads back to the same frames.
+    const auto converted = orvek::test::runProgram(binPath("Lumora").string(), {"--convert", logged.string()}, 60s);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const fs::path text = fs::path(logged).replace_extension(".txt");
+    ASSERT_TRUE(fs::exists(text)) << converted.err;
+    expectSameFrames(importLog(QString::fromStdString(text.string())), source, "text log");
 }
 
 }  // namespace
