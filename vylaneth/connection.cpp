@@ -18,11 +18,19 @@ namespace {
 
 constexpr uint64_t kRetryPauseMs = 250;
 
-void closeSocket(int socket)
+// Only the receive thread closes the connection's socket, after its last
+// read; senders hold sendLock while they use it.
+void releaseSocket(CanEthContext& context)
 {
-    ::shutdown(socket, SHUT_RDWR);
-    sleepMs(50);
-    ::close(socket);
+    int socket = -1;
+    {
+        Locked guard(context.sendLock);
+        socket = context.socket.exchange(-1);
+    }
+    if (socket >= 0) {
+        ::shutdown(socket, SHUT_RDWR);
+        ::close(socket);
+    }
 }
 
 void abortPendingIo(CanEthContext& context)
@@ -172,8 +180,7 @@ void rxThread(void* argument)
             sleepMs(kRetryPauseMs);
         if (!setUpSession(context, !first)) {
             context.sessionOpen = 0;
-            context.socket = -1;
-            closeSocket(socket);
+            releaseSocket(context);
             continue;
         }
         context.connected = 1;
@@ -186,6 +193,7 @@ void rxThread(void* argument)
             if (context.connected)
                 dropConnection(context);
         }
+        releaseSocket(context);
         context.rxThread.state = -1;
     }
     {
@@ -195,10 +203,8 @@ void rxThread(void* argument)
         context.txWake |= 1;
         qormCondSignal(&context.txCond);
     }
-    if (context.sessionOpen && context.socket >= 0) {
-        context.sessionOpen = 0;
-        closeSocket(context.socket.exchange(-1));
-    }
+    context.sessionOpen = 0;
+    releaseSocket(context);
     sleepMs(100);
     context.rxThread.state = 0;
     context.rxThread.run = -1;
@@ -322,9 +328,11 @@ void dropConnection(CanEthContext& context)
     context.connected = 0;
     context.sessionOpen = 0;
     context.lastDrop = now();
-    const int socket = context.socket.exchange(-1);
+    // Shutting the socket down ends the receive thread's read; that thread
+    // then closes it.
+    const int socket = context.socket;
     if (socket >= 0)
-        closeSocket(socket);
+        ::shutdown(socket, SHUT_RDWR);
     abortPendingIo(context);
 }
 
