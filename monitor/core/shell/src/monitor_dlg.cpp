@@ -130,6 +130,7 @@ void CMonitorDlg::OnInitDialog()
     view_.decimalIds = (windowState_.storedPlacement.flags & view_flags::kDecimalIds) == 0;
     OnToggleDecimalIds();
     StartRemoteControl();
+    ConnectFrameList();
     UpdateRunControls();
     setAcceptDrops(!services_.remote->IsRunning());
 }
@@ -231,6 +232,7 @@ void CMonitorDlg::OnToggleDecimalIds()
     view_.decimalIds = !view_.decimalIds;
     services_.sendList->SetHexDisplay(!view_.decimalIds);
     netControls_->SetDecimalIds(view_.decimalIds);
+    ApplyCellOptions();
 }
 
 // Only the first action that applies is taken.
@@ -321,8 +323,21 @@ void CMonitorDlg::StartRemoteControl()
 void CMonitorDlg::UpdateRunControls()
 {
     const bool running = services_.acquisition->IsRunning();
+    const bool logView = services_.logFiles->IsShown();
+    Control(ids::kStart)->setEnabled(!running);
     Control(ids::kStop)->setEnabled(running);
+    Control(ids::kTrigger)->setEnabled(!running && !logView);
+    Control(ids::kLog)->setEnabled(!running && !logView);
+    Control(ids::kClear)->setEnabled(!logView);
     Control(ids::kExit)->setEnabled(!sendListActive_);
+    if (running != wasRunning_) {
+        wasRunning_ = running;
+        titleValid_ = true;
+        UpdateMainTitle();
+        // The last frames of a run reach the list even when no more arrive.
+        listRefresh_->OnFramesAvailable();
+    }
+    UpdateRunTimePane(running ? 0 : shownSeconds_);
 }
 
 void CMonitorDlg::showEvent(QShowEvent* event)

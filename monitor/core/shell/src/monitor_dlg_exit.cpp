@@ -6,6 +6,7 @@
 #include "win/messagebox.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include <chrono>
 #include <thread>
@@ -13,6 +14,17 @@
 void CMonitorDlg::reject()
 {
     OnExitCommand();
+}
+
+// Escape neither ends the window nor a running capture; Exit and the close
+// box run the exit sequence.
+void CMonitorDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CMonitorDlg::closeEvent(QCloseEvent* event)

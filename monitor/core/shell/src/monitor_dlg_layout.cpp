@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,9 +59,8 @@ void CMonitorDlg::BuildWindow()
     top->addWidget(BuildIdFilter());
     layout->addLayout(top);
 
-    auto* frameList = AddControl(ids::kFrameList, new QTableView(this));
-    frameList->setFont(windowState_.fixedFont);
-    BuildPanes(frameList);
+    frameList_ = AddControl(ids::kFrameList, new framelist::CFrameListCtrl(rowCache_, this));
+    BuildPanes(SetUpFrameList());
     layout->addWidget(splitter0_, 1);
     layout->addWidget(BuildSendBar());
     BuildStatusBar();

@@ -3,6 +3,7 @@
 #include "shell/id_descriptions.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
+#include "framelist/virtual_list_ctrl.h"
 #include "testsupport/test_folders.h"
 
 #include <QCheckBox>
@@ -137,6 +138,23 @@ private Q_SLOTS:
         QCOMPARE(saved.height, monitor.dialog->height());
         QCOMPARE(ReadRecentPaths(profile).sendlistName, std::string("list.qrmsl"));
         QCOMPARE(ReadRecentPaths(profile).sendlistPath, std::string("/lists"));
+    }
+
+    void escapeNeitherEndsTheWindowNorARun()
+    {
+        Monitor monitor({});
+        monitor.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(monitor.dialog.get()));
+        monitor.journal.calls.clear();
+        QWidget* list = monitor.dialog->Control(ids::kFrameList);
+        QVERIFY(qobject_cast<CVirtualListCtrl*>(list));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTest::keyClick(monitor.dialog.get(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(monitor.dialog->isVisible());
+        QVERIFY(!monitor.dialog->IsExitStarted());
+        QVERIFY(monitor.journal.calls.empty());
     }
 
     void exitIsRefusedWhileSendingOrWhenTheUserCancels()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "framelist/frame_list.h"
+#include "framelist/frame_row_cache.h"
+#include "framelist/frame_sort_context.h"
 #include "processing/trigger_settings.h"
 #include "shell/services/monitor_services.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <map>
 #include <string>
@@ -67,6 +71,7 @@ protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -100,6 +105,22 @@ private:
     void DropProfile(const std::string& path);
     void UpdateRunControls();
 
+    // The frame list, the status line and the title.
+    QWidget* SetUpFrameList();
+    void ConnectFrameList();
+    void ApplyCellOptions();
+    void ConnectListSignals();
+    void UpdateStatusLine();
+    void UpdateElapsedTime();
+    void UpdateRunTimePane(std::int64_t seconds);
+    void UpdateMainTitle();
+    void OnColumnClick(int column);
+    void SortByColumn(int column);
+    void OnSelectionChanged();
+    void ShowRowText(int row);
+    void OnListContextMenu(const QPoint& position);
+    void OnListCommand(int command);
+
     template <typename Widget>
     Widget* AddControl(int id, Widget* widget);
 
@@ -132,4 +153,21 @@ private:
     QSplitter* splitter2_ = nullptr;  // splitter 1 above the signal view
     QWidget* statisticsView_ = nullptr;
     QWidget* sendListForm_ = nullptr;
+
+    framelist::CFrameRowCache rowCache_;
+    framelist::FrameListModel* listModel_ = nullptr;
+    framelist::CFrameListCtrl* frameList_ = nullptr;
+    framelist::FrameListRefresh* listRefresh_ = nullptr;
+    framelist::CMonitorSortContext sortContext_;
+    int sortColumn_ = -1;
+    bool sortDescending_ = false;
+    QTimer statusTimer_;  // the status line, every 100 ms
+    QTimer elapsedTimer_;  // the run-time pane, every 200 ms
+    std::int64_t shownSeconds_ = -1;
+    bool titleValid_ = false;
+    bool wasRunning_ = false;
+    int fillTicks_ = 0;
+    std::string shownFill_;
+    std::vector<CapturedFrame> selectionFrames_;  // snapshot taken when the popup opened
+    std::vector<FrameTimeRecord> selectionTimes_;
 };

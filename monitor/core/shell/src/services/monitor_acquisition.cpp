@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <cstring>
+
 namespace {
 constexpr int kRunWatchMilliseconds = 200;
 }
@@ -16,10 +18,18 @@ MonitorAcquisition::MonitorAcquisition(std::shared_ptr<MonitorNet> net) : net_(s
     const ProgramVersion version = GetProgramVersion();
     engine_.Settings().programVersion = {version.major, version.minor};
     CCaptureBuffer& capture = engine_.Capture();
-    // Until the frame list takes the notification, each one is taken at once.
-    engine_.SetFramesAvailable([&capture](std::uint32_t, std::uintptr_t, std::intptr_t) {
+    // Posted from the receive thread to the GUI thread; without a frame list
+    // each notification is taken at once.
+    engine_.SetFramesAvailable([this, &capture](std::uint32_t, std::uintptr_t, std::intptr_t) {
         QMetaObject::invokeMethod(
-            qApp, [&capture] { capture.ClearFramesAvailablePosted(); }, Qt::QueuedConnection);
+            &runWatch_,
+            [this, &capture] {
+                if (framesAvailable_)
+                    framesAvailable_();
+                else
+                    capture.ClearFramesAvailablePosted();
+            },
+            Qt::QueuedConnection);
     });
     runWatch_.setInterval(kRunWatchMilliseconds);
     QObject::connect(&runWatch_, &QTimer::timeout, [this] { watchRun(); });
@@ -62,6 +72,28 @@ void MonitorAcquisition::SetCaptureCapacity(std::uint32_t frames)
 {
     engine_.Settings().backBufferFrames = frames;
     engine_.Settings().backBufferChanged = true;
+}
+
+AcquisitionStatus MonitorAcquisition::Status() const
+{
+    auto& engine = const_cast<AcquisitionEngine&>(engine_);
+    const net::OpenNetState& state = net_->session().State();
+    AcquisitionStatus status;
+    status.net = state.netNumber;
+    if (state.ifStatusValid)
+        status.board.assign(state.ifStatus.boardid, strnlen(state.ifStatus.boardid, sizeof state.ifStatus.boardid));
+    status.bitrateWord = state.bitrateWord;
+    status.listenOnly =
+        state.bitrateWord != 0x7FFFFFFF && state.bitrateWord != 0xFFFFFFFF && (state.bitrateWord & 0x40000000) != 0;
+    status.paused = engine.IsPaused();
+    CStatisticsEngine& statistics = engine.Statistics();
+    status.busLoad = statistics.GraphBusLoad();
+    status.frameRate = statistics.GraphFrameRate();
+    status.lost = statistics.LostFrames();
+    status.fifoOverruns = statistics.FifoOverruns();
+    status.controllerOverruns = statistics.ControllerOverruns();
+    status.startTime = engine.IsRunning() ? engine.StartWallTime() : 0;
+    return status;
 }
 
 // A run that ended by itself (trigger end, fatal read error) closes what it held.

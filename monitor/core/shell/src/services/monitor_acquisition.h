@@ -26,6 +26,9 @@ public:
     void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) override;
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) override;
     void SetCaptureCapacity(std::uint32_t frames) override;
+    CCaptureBuffer* Capture() override { return &engine_.Capture(); }
+    void SetFramesAvailable(std::function<void()> handler) override { framesAvailable_ = std::move(handler); }
+    AcquisitionStatus Status() const override;
 
     AcquisitionEngine& engine() { return engine_; }
 
@@ -49,5 +52,6 @@ private:
     std::shared_ptr<MonitorNet> net_;
     AcquisitionEngine engine_;
     std::string remoteError_;
+    std::function<void()> framesAvailable_;
     QTimer runWatch_;
 };

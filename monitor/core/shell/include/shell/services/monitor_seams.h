@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class CCaptureBuffer;
 class QComboBox;
 class QWidget;
 
@@ -18,6 +20,21 @@ struct ConversionPlugin;
 // that are built elsewhere: acquisition, profile files, log-file viewing,
 // conversion queues, remote control, plug-ins, net enumeration and new
 // instances. Each waits at most the limit it is given.
+
+// What the title and the status line show of a run.
+struct AcquisitionStatus {
+    std::int32_t net = 0;
+    std::string board;  // board identification of the open net
+    std::uint32_t bitrateWord = 0xFFFFFFFF;
+    bool listenOnly = false;
+    bool paused = false;
+    double busLoad = 0;  // per cent
+    double frameRate = 0;
+    std::uint32_t lost = 0;
+    std::uint32_t fifoOverruns = 0;
+    std::uint32_t controllerOverruns = 0;
+    std::int64_t startTime = 0;  // time() at the start, 0 for none
+};
 
 // Reception, logging runs and the capture buffer.
 class Acquisition {
@@ -39,6 +56,11 @@ public:
     virtual void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) = 0;
     virtual bool StopPreTriggerWriter(std::chrono::milliseconds limit) = 0;
     virtual void SetCaptureCapacity(std::uint32_t frames) = 0;
+    // The live frame store the frame list shows; null without one.
+    virtual CCaptureBuffer* Capture() { return nullptr; }
+    // Called on the GUI thread for each frames-available notification.
+    virtual void SetFramesAvailable(std::function<void()> handler) { (void)handler; }
+    virtual AcquisitionStatus Status() const { return {}; }
 };
 
 // What a profile file gives the start-up.

@@ -1,0 +1,149 @@
+#include "framelist/frame_sort_context.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cinttypes>
+#include <cstdio>
+
+namespace framelist {
+
+namespace {
+
+template <typename T>
+std::int32_t order(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+std::uint64_t timeValue(const FrameTimeRecord& time)
+{
+    std::uint64_t value = std::uint64_t(std::int64_t(time.seconds)) * 1000000 + time.milliseconds * 1000ull;
+    if (time.flags & kTimeHardware)
+        value += time.microseconds;
+    return value;
+}
+
+// A data byte, or 0xFFFF after every byte value when the frame has none there.
+std::uint32_t dataByte(const CapturedFrame& frame, const FrameTimeRecord& time, int k)
+{
+    return FrameDataLength(time) > std::uint32_t(k) ? frame.data[k] : 0xFFFF;
+}
+
+bool startsWithHexPrefix(const char* text)
+{
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+}  // namespace
+
+bool CMonitorSortContext::IsTextColumn(std::int32_t column)
+{
+    return column == kColumnTrigger || column == kColumnDescription || column == kColumnAttributes ||
+           column == kColumnText || column >= kStandardColumns;
+}
+
+const char* CMonitorSortContext::cellText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
+                                          FrameCells& cells, std::string& eventText)
+{
+    FormatFrameColumns(time, frame, options_, cells, eventText);
+    return cells[column].Text();
+}
+
+std::int32_t CMonitorSortContext::Compare(std::int32_t column, const CapturedFrame& frameA,
+                                          const FrameTimeRecord& timeA, const std::uint8_t*,
+                                          const CapturedFrame& frameB, const FrameTimeRecord& timeB,
+                                          const std::uint8_t*)
+{
+    switch (column) {
+    case kColumnFrameNumber:
+        return order(timeA.frameNumber, timeB.frameNumber);
+    case kColumnAbsoluteTime:
+        return order(timeValue(timeA), timeValue(timeB));
+    case kColumnRelTime:
+        return order(std::uint32_t(timeA.delta), std::uint32_t(timeB.delta));
+    case kColumnId:
+        return order(frameA.id & kIdNumberMask, frameB.id & kIdNumberMask);
+    case kColumnLength:
+        return order(frameA.len & kLenDlcMask, frameB.len & kLenDlcMask);
+    default:
+        break;
+    }
+    if (column >= kColumnFirstData && column < kColumnFirstData + 8)
+        return order(dataByte(frameA, timeA, column - kColumnFirstData),
+                     dataByte(frameB, timeB, column - kColumnFirstData));
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    const char* a = cellText(column, frameA, timeA, cellsA_, eventA_);
+    const char* b = cellText(column, frameB, timeB, cellsB_, eventB_);
+    return CompareTexts(a, b, SortType(chosenTypes[column]));
+}
+
+std::int32_t CompareTexts(const char* a, const char* b, SortType type)
+{
+    if (!a || !b)
+        return 0;
+    if (type == kSortHex) {
+        return order(std::strtoull(a, nullptr, 16), std::strtoull(b, nullptr, 16));
+    }
+    if (type == kSortNumber) {
+        const bool intA = startsWithHexPrefix(a);
+        const bool intB = startsWithHexPrefix(b);
+        if (intA && intB)
+            return order(std::strtoll(a, nullptr, 0), std::strtoll(b, nullptr, 0));
+        const double valueA = intA ? double(std::strtoll(a, nullptr, 0)) : std::atof(a);
+        const double valueB = intB ? double(std::strtoll(b, nullptr, 0)) : std::atof(b);
+        return order(valueA, valueB);
+    }
+    const int result = std::strcmp(a, b);  // compares as unsigned characters
+    return order(result, 0);
+}
+
+bool CMonitorSortContext::CommitColumnType(std::int32_t column, bool& isText)
+{
+    if (column < 0 || column >= kMaxListColumns) {
+        isText = true;
+        return false;
+    }
+    const bool changed = typesInEffect_[column] != chosenTypes[column];
+    typesInEffect_[column] = chosenTypes[column];
+    isText = chosenTypes[column] == kSortText;
+    return changed;
+}
+
+// Pre-sort keys only order text columns roughly; the store settles ties by
+// Compare. A key never holds a pointer: a long text keys on its first bytes.
+std::uint64_t CMonitorSortContext::GetSortKey(std::int32_t column, const CapturedFrame& frame,
+                                              const FrameTimeRecord& time, const std::uint8_t*)
+{
+    if (column != kColumnDescription && column != kColumnText)
+        return 0;
+    const char* text = cellText(column, frame, time, cellsA_, eventA_);
+    switch (SortType(chosenTypes[column])) {
+    case kSortNumber: {
+        double value = -1;
+        if (startsWithHexPrefix(text)) {
+            char* end = nullptr;
+            const long parsed = std::strtol(text, &end, 0);
+            if (end != text)
+                value = double(parsed);
+        } else if (*text >= '0' && *text <= '9') {
+            value = std::atof(text);
+        }
+        std::uint64_t key;
+        std::memcpy(&key, &value, sizeof key);
+        return key;
+    }
+    case kSortHex: {
+        char* end = nullptr;
+        const long parsed = std::strtol(text, &end, 16);
+        return !*text || end == text ? std::uint64_t(-1) : std::uint64_t(std::int64_t(parsed));
+    }
+    default: {
+        std::uint64_t key = 0;
+        std::memcpy(&key, text, std::min<std::size_t>(std::strlen(text), sizeof key));
+        return key;
+    }
+    }
+}
+
+}  // namespace framelist

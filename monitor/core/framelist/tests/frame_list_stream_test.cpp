@@ -1,0 +1,121 @@
+// The frame list over the live capture buffer while another process fills
+// the virtual net: the row count follows the buffer, the newest row stays in
+// view, one refresh is pending at a time, and the GUI thread keeps
+// answering while the bus is full.
+#include "acquisition/acquisition_engine.h"
+#include "core/capture_lock.h"
+#include "framelist/frame_list.h"
+#include "test_net.h"
+
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+using framelist::FrameListRefresh;
+
+constexpr std::int32_t kNet = 42;
+constexpr int kFrames = 200000;
+constexpr std::uint32_t kCapacity = 50000;  // the ring fills and keeps turning
+
+std::uint32_t storedCount(CCaptureBuffer& capture)
+{
+    std::lock_guard lock(g_captureLock);
+    return capture.GetCount();
+}
+
+}  // namespace
+
+class FrameListStreamTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowCountFollowsTheCaptureBufferWhileTheBusIsFull();
+};
+
+void FrameListStreamTest::rowCountFollowsTheCaptureBufferWhileTheBusIsFull()
+{
+    TestNet net{kNet};
+    AcquisitionEngine engine{net};
+    engine.Settings().programVersion = {1, 10};
+    engine.Settings().backBufferFrames = kCapacity;
+    engine.Settings().backBufferChanged = true;
+    CCaptureBuffer& capture = engine.Capture();
+
+    framelist::CFrameRowCache cache;
+    framelist::CFrameListCtrl list(cache);
+    framelist::FrameListModel model(cache);
+    list.setModel(&model);
+    list.resize(900, 400);
+    FrameListRefresh refresh(list, model, cache);
+    refresh.SetCapture(&capture);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // Notifications come from the receive thread; at most one may be outstanding.
+    int outstanding = 0;
+    int mostOutstanding = 0;
+    engine.SetFramesAvailable([&](std::uint32_t, std::uintptr_t, std::intptr_t) {
+        QMetaObject::invokeMethod(
+            &list,
+            [&] {
+                mostOutstanding = std::max(mostOutstanding, ++outstanding);
+                refresh.OnFramesAvailable();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(&refresh, &FrameListRefresh::refreshed, &list, [&](std::uint32_t) { outstanding = 0; });
+    QTimer statusLine;
+    connect(&statusLine, &QTimer::timeout, &refresh, &FrameListRefresh::OnStatusTick);
+    statusLine.start(100);
+
+    // A test timer measures how long the GUI thread may stay away.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+
+    QVERIFY2(engine.StartAcquisition(false), net.messages.empty() ? "" : net.messages[0].c_str());
+    sinceTick.start();
+    probe.start(20);
+    orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"),
+                                     {std::to_string(kNet), std::to_string(kFrames)});
+    bool sawFull = false;
+    std::uint32_t rowsDuringRun = 0;
+    while (sender.running()) {
+        QTest::qWait(50);
+        sawFull = sawFull || storedCount(capture) == kCapacity;
+        rowsDuringRun = std::max<std::uint32_t>(rowsDuringRun, model.rowCount());
+    }
+    QCOMPARE(sender.waitForExit(10s).value_or(-1), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<std::uint32_t>(model.rowCount()), storedCount(capture), 10000);
+    probe.stop();
+    engine.StopAcquisition();
+
+    QVERIFY(sawFull);
+    QVERIFY(rowsDuringRun > 0);
+    QCOMPARE(storedCount(capture), kCapacity);
+    QVERIFY2(mostOutstanding <= 1, "more than one frames-available notification at a time");
+    QVERIFY(refresh.RefreshCount() > 1);
+    // Responsiveness, not speed: a 20 ms timer never waits for a whole second.
+    QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("GUI thread away for %1 ms").arg(longestGap)));
+
+    // The newest frame is in view and shows its texts.
+    QTest::qWait(100);
+    const int last = model.rowCount() - 1;
+    const QRect lastRow = list.visualRect(model.index(last, 0));
+    QVERIFY(lastRow.isValid());
+    QVERIFY(list.viewport()->rect().intersects(lastRow));
+    QCOMPARE(model.index(last, framelist::kColumnId).data().toString(), QStringLiteral("01234567"));
+    QCOMPARE(model.index(last, framelist::kColumnAttributes).data().toString(), QStringLiteral("L"));
+    QCOMPARE(model.index(last - 1, framelist::kColumnId).data().toString(), QStringLiteral("7F0"));
+    QCOMPARE(model.index(last - 1, framelist::kColumnAttributes).data().toString(), QStringLiteral("R"));
+}
+
+QTEST_MAIN(FrameListStreamTest)
+#include "frame_list_stream_test.moc"

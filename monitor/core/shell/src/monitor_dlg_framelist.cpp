@@ -1,0 +1,349 @@
+// The main dialog's frame list: set-up, refresh wiring, status line, title,
+// sorting of the static view, selection texts and the list's context menu.
+#include "core/capture_buffer.h"
+#include "core/capture_lock.h"
+#include "framelist/list_popup.h"
+#include "framelist/status_texts.h"
+#include "processing/bitrate_texts.h"
+#include "shell/control_ids.h"
+#include "shell/id_descriptions.h"
+#include "shell/lin_mode.h"
+#include "shell/main_window_state.h"
+#include "shell/monitor_dlg.h"
+#include "win/messagebox.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr int kStatusLineInterval = 100;
+constexpr int kElapsedTimeInterval = 200;
+constexpr int kFillPaneTicks = 5;
+constexpr int kPopupLimit = 999;
+constexpr int kRelTimeSelectionLimit = 10000;
+constexpr std::int64_t kRelTimeSpanLimit = std::int64_t(1) << 31;
+
+enum StatusPane { kFillPane = 0, kLossPane = 1, kRunTimePane = 2, kTriggerPane = 3 };
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.c_str());
+}
+
+// Commands of the list popup whose owners are part of the program.
+bool listCommandBuilt(int command)
+{
+    return command == framelist::list_commands::kCopyToSendBar;
+}
+
+// The selected rows as ranges: first and last row and how many.
+struct SelectedRows {
+    int first = -1;
+    int last = -1;
+    int count = 0;
+};
+
+SelectedRows selectedRows(const QItemSelectionModel* selection)
+{
+    SelectedRows rows;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (rows.first < 0 || range.top() < rows.first)
+            rows.first = range.top();
+        rows.last = std::max(rows.last, range.bottom());
+        rows.count += range.height();
+    }
+    return rows;
+}
+
+bool readRow(CFrameStore& store, int row, CapturedFrame& frame, FrameTimeRecord& time)
+{
+    std::uint32_t count = 1;
+    store.Lock();
+    if (row >= 0 && static_cast<std::uint32_t>(row) < store.GetCount())
+        store.GetFrames(static_cast<std::uint32_t>(row), false, &frame, &time, nullptr, nullptr, count, nullptr);
+    else
+        count = 0;
+    store.Unlock();
+    return count == 1;
+}
+
+std::int64_t microseconds(const FrameTimeRecord& time)
+{
+    return std::int64_t(time.seconds) * 1000000 + time.milliseconds * 1000 + time.microseconds;
+}
+
+}  // namespace
+
+QWidget* CMonitorDlg::SetUpFrameList()
+{
+    frameList_->setFont(windowState_.fixedFont);
+    frameList_->horizontalHeader()->setFont(font());
+    frameList_->m_bIgnoreKillFocus = true;
+    listModel_ = new framelist::FrameListModel(rowCache_, frameList_);
+    frameList_->setModel(listModel_);
+    QHeaderView* header = frameList_->horizontalHeader();
+    for (int column = 0; column < framelist::kStandardColumns; ++column)
+        header->resizeSection(column, framelist::kColumnSpecs[column].defaultWidth);
+    header->setMinimumSectionSize(0);
+    listRefresh_ = new framelist::FrameListRefresh(*frameList_, *listModel_, rowCache_);
+    listRefresh_->setParent(this);
+    frameList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    return frameList_;
+}
+
+// After the profile: the store, the options of the cell texts and the timers.
+void CMonitorDlg::ConnectFrameList()
+{
+    ApplyCellOptions();
+    listModel_->toolTips = settings_.toolTips;
+    frameList_->markFramesSent = view_.markFramesSent;
+    listRefresh_->fastScroll = view_.fastScroll;
+    listRefresh_->SetCapture(services_.acquisition->Capture());
+    services_.acquisition->SetFramesAvailable([this] { listRefresh_->OnFramesAvailable(); });
+    ConnectListSignals();
+    connect(&statusTimer_, &QTimer::timeout, this, &CMonitorDlg::UpdateStatusLine);
+    connect(&elapsedTimer_, &QTimer::timeout, this, &CMonitorDlg::UpdateElapsedTime);
+    statusTimer_.start(kStatusLineInterval);
+    elapsedTimer_.start(kElapsedTimeInterval);
+    UpdateRunTimePane(0);
+}
+
+void CMonitorDlg::ApplyCellOptions()
+{
+    framelist::FrameColumnOptions options;
+    options.hexIds = !view_.decimalIds;
+    options.linMode = IsLinMode();
+    options.descriptions = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
+    rowCache_.SetOptions(options);
+    sortContext_.SetOptions(options);
+    frameList_->viewport()->update();
+}
+
+void CMonitorDlg::ConnectListSignals()
+{
+    QHeaderView* header = frameList_->horizontalHeader();
+    connect(header, &QHeaderView::sectionClicked, this, &CMonitorDlg::OnColumnClick);
+    connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int width) {
+        // Identifier and data columns keep their minimum; the data columns share one width.
+        if (column < framelist::kColumnId || column > framelist::kColumnFirstData + 7)
+            return;
+        const int wanted = std::max(width, framelist::kColumnSpecs[column].minimumWidth);
+        const QSignalBlocker blocker(header);
+        if (column >= framelist::kColumnFirstData) {
+            for (int data = framelist::kColumnFirstData; data < framelist::kColumnFirstData + 8; ++data)
+                header->resizeSection(data, wanted);
+        } else if (wanted != width) {
+            header->resizeSection(column, wanted);
+        }
+    });
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, frameList_, &CVirtualListCtrl::AutoSizeColumn);
+    connect(frameList_, &CVirtualListCtrl::listSelection, this, &CMonitorDlg::OnSelectionChanged);
+    connect(frameList_, &QWidget::customContextMenuRequested, this, &CMonitorDlg::OnListContextMenu);
+}
+
+void CMonitorDlg::UpdateStatusLine()
+{
+    listRefresh_->OnStatusTick();
+    if (++fillTicks_ < kFillPaneTicks)
+        return;
+    fillTicks_ = 0;
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (!capture || services_.logFiles->IsShown())
+        return;
+    const AcquisitionStatus status = services_.acquisition->Status();
+    const bool running = services_.acquisition->IsRunning();
+    std::uint32_t count = 0;
+    {
+        std::lock_guard lock(g_captureLock);
+        count = capture->GetCount();
+    }
+    const bool staticView = capture->IsStaticView();
+    const std::string fill =
+        framelist::FormatFillPane(staticView, count, capture->GetCapacity(), staticView && capture->IsHashFull());
+    const std::string state = running ? "ok" : "";
+    const std::string loss =
+        framelist::FormatLossPane(status.lost, status.fifoOverruns, status.controllerOverruns, state);
+    if (fill + loss != shownFill_) {
+        shownFill_ = fill + loss;
+        statusPanes_[kFillPane]->setText(latin1(fill));
+        statusPanes_[kLossPane]->setText(latin1(loss));
+    }
+}
+
+void CMonitorDlg::UpdateElapsedTime()
+{
+    const AcquisitionStatus status = services_.acquisition->Status();
+    if (!services_.acquisition->IsRunning() || status.startTime == 0)
+        return;
+    const std::int64_t seconds = std::time(nullptr) - status.startTime;
+    if (seconds != shownSeconds_)
+        UpdateRunTimePane(seconds);
+}
+
+void CMonitorDlg::UpdateRunTimePane(std::int64_t seconds)
+{
+    shownSeconds_ = seconds;
+    const bool running = services_.acquisition->IsRunning();
+    const AcquisitionStatus status = services_.acquisition->Status();
+    statusPanes_[kRunTimePane]->setText(latin1(
+        framelist::FormatRunTimePane(seconds, running, running && status.paused, services_.logFiles->IsShown())));
+}
+
+// The title names the net once a run has started; before that it is the program's.
+void CMonitorDlg::UpdateMainTitle()
+{
+    if (!titleValid_)
+        return;
+    const AcquisitionStatus status = services_.acquisition->Status();
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    framelist::TitleValues values;
+    values.net = status.net;
+    values.board = status.board;
+    values.bitrateText = processing::FormatBitrateText(status.bitrateWord, false, nullptr, IsLinMode());
+    values.running = services_.acquisition->IsRunning();
+    values.staticView = capture && capture->IsStaticView();
+    values.listenOnly = status.listenOnly;
+    setWindowTitle(latin1(framelist::FormatMainTitle(values, title_)));
+}
+
+void CMonitorDlg::OnColumnClick(int column)
+{
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    // The live view keeps arrival order; reopening sorted frames in a new
+    // monitor needs saving frames and the log-file viewer.
+    if (capture && capture->IsStaticView())
+        SortByColumn(column);
+}
+
+void CMonitorDlg::SortByColumn(int column)
+{
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (!capture || (column == -1 && sortColumn_ == -1))
+        return;
+    capture->SetSortContext(&sortContext_);
+    if (column != sortColumn_) {
+        sortColumn_ = column;
+        sortDescending_ = false;
+    } else if (column == framelist::kColumnId && sortDescending_) {
+        sortColumn_ = -1;
+        sortDescending_ = false;
+    } else {
+        sortDescending_ = !sortDescending_;
+    }
+    std::string error;
+    capture->Sort(sortColumn_, sortDescending_, error);
+    rowCache_.Invalidate();
+    listModel_->RowsChanged();
+    frameList_->SetSortArrow(sortColumn_, sortDescending_ ? 0 : 1);
+    if (!error.empty())
+        win::MessageBox(this, latin1(error), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
+}
+
+void CMonitorDlg::OnSelectionChanged()
+{
+    const SelectedRows rows = selectedRows(frameList_->selectionModel());
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (!capture)
+        return;
+    const bool staticView = capture->IsStaticView();
+    capture->SetSelectedRow(staticView ? rows.first : -1);
+    if (rows.first < 0) {
+        ShowRowText(-1);
+        return;
+    }
+    if (!staticView && rows.count > 1 && rows.count < kRelTimeSelectionLimit) {
+        CapturedFrame frame;
+        FrameTimeRecord first{}, last{};
+        if (readRow(*capture, rows.first, frame, first) && readRow(*capture, rows.last, frame, last)) {
+            const std::int64_t span = std::llabs(microseconds(last) - microseconds(first));
+            if (span < kRelTimeSpanLimit) {
+                statusPanes_.back()->setText(
+                    latin1(framelist::FormatRelTimeText(span * 0.001, rows.last - rows.first + 1)));
+                return;
+            }
+        }
+    }
+    ShowRowText(rows.first);
+}
+
+void CMonitorDlg::ShowRowText(int row)
+{
+    statusPanes_.back()->setText(latin1(framelist::FormatRowText(row, listModel_->rowCount())));
+}
+
+void CMonitorDlg::OnListContextMenu(const QPoint& position)
+{
+    const QPoint global = frameList_->viewport()->mapToGlobal(position);
+    const SelectedRows rows = selectedRows(frameList_->selectionModel());
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (rows.count == 0 || !capture)
+        return;
+    if (rows.count > kPopupLimit) {
+        QMenu error(this);
+        error.setObjectName(QStringLiteral("PopupError"));
+        error.addAction(QStringLiteral("Too many entries selected (max. 999)."));
+        error.exec(global);
+        return;
+    }
+
+    // The snapshot the commands work on, taken in one locked pass.
+    selectionFrames_.clear();
+    selectionTimes_.clear();
+    int nonEvents = 0;
+    capture->Lock();
+    for (const QItemSelectionRange& range : frameList_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            CapturedFrame frame{};
+            FrameTimeRecord time{};
+            if (!readRow(*capture, row, frame, time))
+                break;
+            nonEvents += frame.id < kIdFlagEvent;
+            selectionFrames_.push_back(frame);
+            selectionTimes_.push_back(time);
+        }
+    }
+    capture->Unlock();
+    if (selectionFrames_.empty())
+        return;
+
+    framelist::ListPopupState state;
+    state.selectedRows = rows.count;
+    state.nonEventFrames = nonEvents;
+    state.firstIsFd = IsFdFrame(selectionTimes_.front());
+    state.staticView = capture->IsStaticView();
+    state.logView = services_.logFiles->IsShown();
+    state.built = &listCommandBuilt;
+    QMenu menu(this);
+    framelist::BuildListPopup(menu, state);
+    if (QAction* chosen = menu.exec(global - QPoint(0, 10)))
+        OnListCommand(chosen->data().toInt());
+}
+
+void CMonitorDlg::OnListCommand(int command)
+{
+    if (command != framelist::list_commands::kCopyToSendBar || selectionFrames_.empty())
+        return;
+    const CapturedFrame& frame = selectionFrames_.front();
+    sendBarBeingFilled_ = true;
+    static_cast<QCheckBox*>(Control(ids::kSend29Bit))->setChecked(frame.id & kIdFlag29Bit);
+    static_cast<QCheckBox*>(Control(ids::kSendRtr))->setChecked(frame.len & kLenRemote);
+    static_cast<QCheckBox*>(Control(ids::kSendEvent))->setChecked(false);
+    const std::uint32_t id = frame.id & kIdNumberMask;
+    static_cast<QLineEdit*>(Control(ids::kSendId))
+        ->setText(view_.decimalIds ? QString::number(id) : QString::number(id, 16).toUpper());
+    const int dlc = frame.len & kLenDlcMask;
+    static_cast<QLineEdit*>(Control(ids::kSendLength))->setText(QString::number(dlc));
+    if (!(frame.len & kLenRemote))
+        for (int byte = 0; byte < std::min(dlc, 8); ++byte)
+            static_cast<QLineEdit*>(Control(ids::kSendData1 + byte))
+                ->setText(QStringLiteral("%1").arg(frame.data[byte], 2, 16, QLatin1Char('0')).toUpper());
+    sendBarBeingFilled_ = false;
+}
