@@ -118,7 +118,11 @@ void FrameListStreamTest::rowCountFollowsTheCaptureBufferWhileTheBusIsFull()
     std::uint32_t one = 1;
     capture.GetFrames(static_cast<std::uint32_t>(last), false, &frame, &time, nullptr, nullptr, one, nullptr);
     QCOMPARE(one, 1u);
-    QCOMPARE(model.index(last, framelist::kColumnFrameNumber).data().toString(), QString::number(time.frameNumber));
+    framelist::FrameCells cells;
+    std::string eventText;
+    framelist::FormatFrameColumns(time, frame, {}, cells, eventText);
+    QCOMPARE(model.index(last, framelist::kColumnFrameNumber).data().toString(),
+             QString::fromLatin1(cells[framelist::kColumnFrameNumber].Text()));
     QCOMPARE(model.index(last, framelist::kColumnId).data().toString(),
              QString::asprintf(frame.id & kIdFlag29Bit ? "%08X" : "%03X", frame.id & kIdNumberMask));
 }
