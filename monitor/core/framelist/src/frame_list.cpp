@@ -207,7 +207,7 @@ void FrameListRefresh::RefreshNow()
             list_.selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
             list_.m_bNoSelectNotify = quiet;
         }
-        list_.scrollTo(last, QAbstractItemView::PositionAtBottom);
+        list_.EnsureRowVisible(rows - 1);
     }
     list_.viewport()->update();
     Q_EMIT refreshed(count);

@@ -72,6 +72,16 @@ int CVirtualListCtrl::RowsPerPage() const
     return height > 0 ? std::max(1, viewport()->height() / height) : 1;
 }
 
+void CVirtualListCtrl::EnsureRowVisible(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    // The scroll bar's range follows a row count change only at the next
+    // layout; without it the scroll would stop at the old end.
+    updateGeometries();
+    scrollTo(model()->index(row, 0), EnsureVisible);
+}
+
 void CVirtualListCtrl::AutoSizeColumn(int column)
 {
     if (!model() || column < 0 || column >= horizontalHeader()->count())

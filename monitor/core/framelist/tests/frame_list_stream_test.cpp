@@ -35,8 +35,42 @@ class FrameListStreamTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void newestRowIsInViewAfterOneRefresh();
     void rowCountFollowsTheCaptureBufferWhileTheBusIsFull();
 };
+
+// A whole burst taken in one refresh still scrolls to its end.
+void FrameListStreamTest::newestRowIsInViewAfterOneRefresh()
+{
+    CCaptureBuffer capture;
+    QVERIFY(capture.Resize(10000, 0));
+    framelist::CFrameRowCache cache;
+    framelist::CFrameListCtrl list(cache);
+    framelist::FrameListModel model(cache);
+    list.setModel(&model);
+    list.resize(600, 300);
+    FrameListRefresh refresh(list, model, cache);
+    refresh.SetCapture(&capture);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    std::vector<CMSG> records(3000);
+    std::vector<FrameTimeRecord> flags(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].id = static_cast<std::int32_t>(0x100 + i % 0x100);
+        records[i].len = 8;
+        flags[i].flags = 8;
+    }
+    FrameTimeRecord batchTime{};
+    batchTime.frameNumber = 1;
+    {
+        std::lock_guard lock(g_captureLock);
+        capture.InsertFrames(records.data(), batchTime, flags.data(), nullptr, nullptr, 3000);
+    }
+    refresh.RefreshNow();
+    QCOMPARE(model.rowCount(), 3000);
+    QVERIFY(list.viewport()->rect().intersects(list.visualRect(model.index(2999, 0))));
+}
 
 void FrameListStreamTest::rowCountFollowsTheCaptureBufferWhileTheBusIsFull()
 {

@@ -90,8 +90,19 @@ QWidget* CMonitorDlg::SetUpFrameList()
     listModel_ = new framelist::FrameListModel(rowCache_, frameList_);
     frameList_->setModel(listModel_);
     QHeaderView* header = frameList_->horizontalHeader();
-    for (int column = 0; column < framelist::kStandardColumns; ++column)
-        header->resizeSection(column, framelist::kColumnSpecs[column].defaultWidth);
+    // The default widths, widened where this font needs more for the
+    // heading or a typical cell.
+    const QFontMetrics cells(frameList_->font());
+    const QFontMetrics headings(header->font());
+    for (int column = 0; column < framelist::kStandardColumns; ++column) {
+        const char* sample = column == framelist::kColumnAbsoluteTime ? "00:00:00.000.000"
+                             : column == framelist::kColumnRelTime    ? "00000.000"
+                                                                      : "";
+        const int needed = std::max(headings.horizontalAdvance(QLatin1String(framelist::kColumnSpecs[column].heading)),
+                                    cells.horizontalAdvance(QLatin1String(sample))) +
+                           12;
+        header->resizeSection(column, std::max(framelist::kColumnSpecs[column].defaultWidth, needed));
+    }
     header->setMinimumSectionSize(0);
     listRefresh_ = new framelist::FrameListRefresh(*frameList_, *listModel_, rowCache_);
     listRefresh_->setParent(this);
@@ -113,6 +124,9 @@ void CMonitorDlg::ConnectFrameList()
     connect(&elapsedTimer_, &QTimer::timeout, this, &CMonitorDlg::UpdateElapsedTime);
     statusTimer_.start(kStatusLineInterval);
     elapsedTimer_.start(kElapsedTimeInterval);
+    QLabel* runTime = statusPanes_[kRunTimePane];
+    runTime->setFixedWidth(
+        std::max(runTime->width(), runTime->fontMetrics().horizontalAdvance(QStringLiteral("RUN  100:00:00h")) + 8));
     UpdateRunTimePane(0);
 }
 

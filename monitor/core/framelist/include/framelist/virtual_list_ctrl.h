@@ -31,6 +31,8 @@ public:
     void SetSortArrow(int column, int direction);
 
     int RowsPerPage() const;
+    // Scrolls the row into view now, even right after the row count grew.
+    void EnsureRowVisible(int row);
     void SelectOnly(int row);
 
 Q_SIGNALS:
