@@ -21,9 +21,9 @@ VYLAN_HANDLE HandleTable::add(std::shared_ptr<OpenHandle> handle)
 {
     std::lock_guard lock(mutex_);
     while (handles_.count(next_))
-        next_ = next_ == INT_MAX ? 1 : next_ + 1;
+        next_ = next_ == INT_MAX ? kFirstHandle : next_ + 1;
     const VYLAN_HANDLE number = next_;
-    next_ = next_ == INT_MAX ? 1 : next_ + 1;
+    next_ = next_ == INT_MAX ? kFirstHandle : next_ + 1;
     handles_[number] = std::move(handle);
     return number;
 }

@@ -29,6 +29,10 @@ struct OpenHandle {
 // other thread at once; calls already under way keep their OpenHandle.
 class HandleTable {
 public:
+    // Numbers below 256 stay free: the LabVIEW bridge reads them as its own
+    // project slots.
+    static constexpr VYLAN_HANDLE kFirstHandle = 256;
+
     VYLAN_HANDLE add(std::shared_ptr<OpenHandle> handle);
     std::shared_ptr<OpenHandle> find(VYLAN_HANDLE handle) const;
     std::shared_ptr<OpenHandle> remove(VYLAN_HANDLE handle);
@@ -36,7 +40,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<VYLAN_HANDLE, std::shared_ptr<OpenHandle>> handles_;
-    VYLAN_HANDLE next_ = 1;
+    VYLAN_HANDLE next_ = kFirstHandle;
 };
 
 // The link to the device that serves a net, started and connected on first

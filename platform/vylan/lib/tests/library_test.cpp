@@ -147,6 +147,16 @@ TEST(VylanLibrary, TwoProgramsStartingTogetherLeaveOneHost)
     EXPECT_EQ(hostsServingThisFolder(), 1);
 }
 
+TEST(VylanLibrary, HandleNumbersStartAt256)
+{
+    const VYLAN_HANDLE first = openNet();
+    const VYLAN_HANDLE second = openNet();
+    EXPECT_GE(first, 256);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(canClose(first), VYLAN_SUCCESS);
+    EXPECT_EQ(canClose(second), VYLAN_SUCCESS);
+}
+
 TEST(VylanLibrary, WritesNeedABitRate)
 {
     const VYLAN_HANDLE handle = openNet();
