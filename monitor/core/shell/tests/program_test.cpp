@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -257,6 +259,38 @@ TEST_F(ProgramTest, AStartThatFailsLeavesNoHandleOpen)
     expectCleanExit(monitor);
 }
 
+// The frame records of a log, as far as they are written; end and fault
+// tell how the walk ended.
+std::vector<processing::LogFrameRecord> loggedFrames(const std::filesystem::path& log,
+                                                     processing::LogWalkRules rules = processing::LogWalkRules::Framing,
+                                                     processing::LogReadResult* end = nullptr,
+                                                     std::string* fault = nullptr)
+{
+    std::vector<processing::LogFrameRecord> frames;
+    processing::LogRecordReader reader({99, 0}, rules);
+    if (!reader.Open(log, fault))
+        return frames;
+    processing::LogReadResult result;
+    while ((result = reader.Next()) == processing::LogReadResult::Record)
+        if (reader.Record().type == processing::kLogRecordFrame)
+            frames.push_back(
+                processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>()));
+    if (end)
+        *end = result;
+    if (fault)
+        *fault = reader.Message();
+    return frames;
+}
+
+// frame_sender's frames of one run: count numbered data frames, then a
+// remote frame 0x7F0 and this 29-bit frame.
+constexpr std::uint32_t kClosing29Bit = std::uint32_t(VYLAN_IDFLAG_29BIT | 0x1234567);
+void sendFrames(int count)
+{
+    const auto sent = orvek::test::runProgram(binPath("frame_sender").string(), {"42", std::to_string(count)});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+}
+
 TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
 {
     const auto log = makeScratchFolder("log") / "run.qrmlog";
@@ -266,27 +300,45 @@ TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
     Monitor monitor({"--log"});
     ASSERT_EQ(monitor.title(), "Lumora");
     ASSERT_TRUE(watch.waitForHandles(4)) << monitor.errors();
+    // The handles open a moment before the reception starts, and what comes
+    // before the start is dropped: frames go out until some are logged.
+    for (int i = 0; i < 100 && loggedFrames(log).empty(); ++i) {
+        sendFrames(0);
+        for (int wait = 0; wait < 20 && loggedFrames(log).empty(); ++wait)
+            std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(loggedFrames(log).empty()) << monitor.errors();
     constexpr int kFrames = 200;
-    const auto sent = orvek::test::runProgram(binPath("frame_sender").string(), {"42", std::to_string(kFrames)});
-    ASSERT_EQ(sent.exitCode, 0) << sent.err;
-    const auto expectedSize = std::uintmax_t(kFrames + 2) * processing::kLogFrameRecordSize;
-    for (int i = 0; i < 500 && std::filesystem::file_size(log) < expectedSize; ++i)
+    sendFrames(kFrames);
+    const auto lastSent = [&] {
+        const auto frames = loggedFrames(log);
+        return !frames.empty() && frames.back().id == kClosing29Bit &&
+               std::count_if(frames.begin(), frames.end(), [](const auto& frame) { return frame.id < 0x7F0; }) ==
+                   kFrames;
+    };
+    for (int i = 0; i < 2000 && !lastSent(); ++i)
         std::this_thread::sleep_for(10ms);
     expectCleanExit(monitor);
 
     // Read with the monitor's own rules: the header Lumora wrote must pass its own check.
-    processing::LogRecordReader reader({99, 0}, processing::LogWalkRules::Monitor);
-    ASSERT_TRUE(reader.Open(log));
-    std::uint32_t frames = 0;
-    processing::LogReadResult result;
-    while ((result = reader.Next()) == processing::LogReadResult::Record) {
-        if (reader.Record().type != processing::kLogRecordFrame)
-            continue;
-        const auto frame = processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>());
-        ASSERT_EQ(frame.time.frameNumber, ++frames);
+    processing::LogReadResult end{};
+    std::string fault;
+    const auto frames = loggedFrames(log, processing::LogWalkRules::Monitor, &end, &fault);
+    EXPECT_EQ(end, processing::LogReadResult::End) << fault;
+    ASSERT_GE(frames.size(), std::size_t(kFrames + 2));
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i].time.frameNumber, i + 1);
+    // The data frames of the last run, whole and in order, and its two
+    // closing frames last.
+    const auto run = frames.end() - (kFrames + 2);
+    for (int i = 0; i < kFrames; ++i) {
+        std::int32_t number = -1;
+        std::memcpy(&number, run[i].data.data(), sizeof number);
+        ASSERT_EQ(run[i].id, std::uint32_t(0x100 + i % 0x100)) << i;
+        ASSERT_EQ(number, i);
     }
-    EXPECT_EQ(result, processing::LogReadResult::End) << reader.Message();
-    EXPECT_EQ(frames, std::uint32_t(kFrames + 2));
+    EXPECT_EQ(run[kFrames].id, 0x7F0u);
+    EXPECT_EQ(run[kFrames + 1].id, kClosing29Bit);
 }
 
 }  // namespace
