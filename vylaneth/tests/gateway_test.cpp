@@ -8,11 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <netinet/in.h>
+#include <set>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -31,7 +38,7 @@ reg::Key instances()
 void claimNets()
 {
     std::array<uint8_t, 32> logNets{};
-    for (int net : {kNet, kNet + 1, 50, 52})
+    for (int net : {kNet, kNet + 1, 51})
         logNets[size_t(net / 8)] |= uint8_t(1u << (net % 8));
     const auto plugin = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\VYLAN\\Plugins\\Vylaneth");
     ASSERT_TRUE(plugin.ok());
@@ -193,6 +200,279 @@ TEST_F(Gateway, ClosingTheLastHandleClosesTheConnection)
     EXPECT_TRUE(eventually([&] { return !gateway_.connected(); }));
     open();
     EXPECT_EQ(gateway_.connections(), 2);
+}
+
+// The connection is set up again: a non-blocking receive no longer gives 21.
+bool setUp(VYLAN_HANDLE handle)
+{
+    CMSG frame{};
+    int32_t count = 0;
+    return canTake(handle, &frame, &count) == VYLAN_SUCCESS;
+}
+
+VYLAN_HANDLE openOn(int32_t net, VYLAN_RESULT expected)
+{
+    VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
+    EXPECT_EQ(canOpen(net, 0, 10, 10, 0, 0, &handle), expected);
+    if (expected == VYLAN_SUCCESS)
+        EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+    return handle;
+}
+
+TEST_F(Gateway, BlockingWritesConfirmedTimedOutAndRefused)
+{
+    const VYLAN_HANDLE handle = open(0, 300);
+    CMSG frame{};
+    frame.id = 0x321;
+    frame.len = 1;
+    int32_t count = 1;
+    ASSERT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_SUCCESS);
+    EXPECT_EQ(count, 1);
+
+    gateway_.refuseFrames = true;
+    count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_TX_ERROR);
+    EXPECT_EQ(count, 0);
+    gateway_.refuseFrames = false;
+
+    gateway_.echoFrames = false;
+    count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_TX_TIMEOUT);
+    // The late echo of the forgotten frame must not confirm the next one.
+    std::thread lateEcho([&] {
+        std::this_thread::sleep_for(50ms);
+        gateway_.sendFrame(5, 0x321, 1, frame.data, uint16_t(1 * 1024 + 0));
+    });
+    count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_TX_TIMEOUT);
+    lateEcho.join();
+    gateway_.echoFrames = true;
+    count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_TX_TIMEOUT)
+        << "the second forgotten frame's echo is still on its way";
+    count = 1;
+    gateway_.sendFrame(5, 0x321, 1, frame.data, uint16_t(1 * 1024 + 0));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_SUCCESS);
+
+    // Identifiers outside the accepted ranges.
+    frame.id = 0x800;
+    count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_INVALID_PARAMETER);
+}
+
+TEST_F(Gateway, EventsWithSwappedDataBytes)
+{
+    const VYLAN_HANDLE handle = open();
+    CMSG event{};
+    event.id = 0x40000005;
+    event.len = 8;
+    for (int i = 0; i < 8; ++i)
+        event.data[i] = uint8_t(i + 1);
+    int32_t count = 1;
+    ASSERT_EQ(canWrite(handle, &event, &count, nullptr), VYLAN_SUCCESS);  // confirmed at once
+    ASSERT_TRUE(eventually([&] { return gateway_.frames().size() == 1; }));
+    const auto sent = gateway_.frames()[0];
+    EXPECT_EQ(sent.type, 13);
+    const uint8_t swapped[8] = {2, 1, 4, 3, 6, 5, 8, 7};
+    EXPECT_EQ(std::memcmp(sent.data, swapped, 8), 0);
+
+    ASSERT_EQ(canIdAdd(handle, 0x40000085), VYLAN_SUCCESS);
+    gateway_.sendFrame(10, 0x05, 4, event.data);
+    CMSG received{};
+    count = 1;
+    ASSERT_EQ(canRead(handle, &received, &count, nullptr), VYLAN_SUCCESS);
+    EXPECT_EQ(received.id, 0x40000085);
+    EXPECT_EQ(std::memcmp(received.data, event.data, 8), 0);
+}
+
+TEST_F(Gateway, ReconnectionReplaysBitRateAndIdentifiers)
+{
+    const VYLAN_HANDLE handle = open();
+    ASSERT_EQ(canSetBaudrate(handle, 0x4), VYLAN_SUCCESS);
+    ASSERT_EQ(canIdAdd(handle, 0x100), VYLAN_SUCCESS);
+    ASSERT_EQ(canIdAdd(handle, 0x20000000), VYLAN_SUCCESS);
+    EXPECT_EQ(canIdAdd(handle, 0x20000001), VYLAN_ID_ALREADY_ENABLED);
+    gateway_.restartWithoutBitrate();
+    ASSERT_TRUE(eventually([&] { return gateway_.connections() == 2 && gateway_.bitrate() == 0x4; }));
+    ASSERT_TRUE(eventually([&] { return gateway_.identifiers() == std::set<uint32_t>{0x100, 0x20000000}; }));
+    // Usable again once set up.
+    CMSG frame{};
+    frame.id = 0x100;
+    int32_t count = 1;
+    ASSERT_TRUE(eventually([&] {
+        count = 1;
+        return canWrite(handle, &frame, &count, nullptr) == VYLAN_SUCCESS;
+    }));
+}
+
+TEST_F(Gateway, SessionNumberAbove63)
+{
+    gateway_.sessionNumber = 100;
+    const VYLAN_HANDLE handle = open(0, 500);
+    CMSG frame{};
+    frame.id = 0x10;
+    int32_t count = 1;
+    EXPECT_EQ(canWrite(handle, &frame, &count, nullptr), VYLAN_SUCCESS);
+    EXPECT_EQ(gateway_.frames().at(0).tag, uint16_t(100 * 1024));
+}
+
+// Each case ends a blocked read with 995 and the plug-in reconnects.
+TEST_F(Gateway, HostilePeerDropsTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GatewaySim&)> act;
+    };
+    std::vector<uint8_t> oversized = {'C', 'E', 'C', 'M', 0, 0, 0,    9,    0, 0, 0, 3,
+                                      0,   0,   0,   0,   0, 0, 0x04, 0x01, 0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"dropped", [](GatewaySim& g) { g.dropConnection(); }},
+        {"garbage",
+         [](GatewaySim& g) {
+             g.sendBytes({'J', 'U', 'N', 'K', 1, 2, 3, 4});
+         }},
+        {"1025-byte header", [&](GatewaySim& g) { g.sendBytes(oversized); }},
+    };
+    const VYLAN_HANDLE handle = open(0, 1000, 0);
+    ASSERT_EQ(canIdAdd(handle, 0x100), VYLAN_SUCCESS);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(eventually([&] { return setUp(handle); }));
+        const int before = gateway_.connections();
+        CMSG frame{};
+        int32_t count = 1;
+        VYLAN_RESULT result = VYLAN_SUCCESS;
+        std::thread reader([&] { result = canRead(handle, &frame, &count, nullptr); });
+        std::this_thread::sleep_for(100ms);
+        c.act(gateway_);
+        reader.join();
+        EXPECT_EQ(result, VYLAN_OPERATION_ABORTED);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(eventually([&] { return gateway_.connections() == before + 1; }));
+    }
+    // Records the plug-in cannot place are dropped; the next frame arrives.
+    ASSERT_TRUE(eventually([&] {
+        CMSG f{};
+        int32_t n = 1;
+        return canTake(handle, &f, &n) == VYLAN_SUCCESS;
+    }));
+    const uint8_t data[8] = {9};
+    gateway_.sendFrame(0, 0xFFFF, 1, data);
+    gateway_.sendFrame(0, 0x100, 1, data);
+    CMSG frame{};
+    int32_t count = 1;
+    ASSERT_EQ(canRead(handle, &frame, &count, nullptr), VYLAN_SUCCESS);
+    EXPECT_EQ(frame.id, 0x100);
+}
+
+TEST_F(Gateway, UnansweredKeepAliveDropsTheConnection)
+{
+    const auto key = instances();
+    key.setDword("KeepAliveTime0", 200);
+    key.setDword("CmdTimeout0", 200);
+    const VYLAN_HANDLE handle = open(0, 1000, 0);
+    ASSERT_EQ(canIdAdd(handle, 0x100), VYLAN_SUCCESS);
+    gateway_.answerKeepAlive = false;
+    CMSG frame{};
+    int32_t count = 1;
+    EXPECT_EQ(canRead(handle, &frame, &count, nullptr), VYLAN_OPERATION_ABORTED);
+    gateway_.answerKeepAlive = true;
+    EXPECT_TRUE(eventually([&] { return gateway_.connections() == 2; }));
+}
+
+TEST_F(Gateway, CloseEndsABlockedReadWith38)
+{
+    const VYLAN_HANDLE handle = open(0, 1000, 0);
+    ASSERT_EQ(canIdAdd(handle, 0x100), VYLAN_SUCCESS);
+    VYLAN_RESULT result = VYLAN_SUCCESS;
+    std::thread reader([&] {
+        CMSG frame{};
+        int32_t count = 1;
+        result = canRead(handle, &frame, &count, nullptr);
+    });
+    std::this_thread::sleep_for(100ms);
+    close(handle);
+    reader.join();
+    EXPECT_EQ(result, VYLAN_HANDLE_FORCED_CLOSE);
+}
+
+TEST_F(Gateway, RawCommandCopiesNoMoreThanTheCallerHolds)
+{
+    const VYLAN_HANDLE handle = open();
+    struct {
+        uint8_t data[4] = {1, 2, 3, 4};
+        uint8_t guard[32] = {};
+    } buffer;
+    struct {
+        uint32_t length;
+        uint8_t* data;
+    } request{4, buffer.data};
+    ASSERT_EQ(canIoctl(handle, 0x800C, &request), VYLAN_SUCCESS);
+    EXPECT_EQ(request.length, 4u);  // the reply is longer than the buffer
+    EXPECT_TRUE(std::all_of(std::begin(buffer.guard), std::end(buffer.guard), [](uint8_t b) { return b == 0; }));
+    gateway_.features = 0;
+    const VYLAN_HANDLE second = open();
+    close(second);
+}
+
+TEST_F(Gateway, FailedOpensEndInTheirResults)
+{
+    const auto key = instances();
+    {
+        SCOPED_TRACE("switched off");
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        ::close(listener);
+        configure(ntohs(address.sin_port), 300);
+        openOn(kNet, VYLAN_SOCK_CONN_TIMEOUT);
+    }
+    {
+        SCOPED_TRACE("silent after accepting");
+        configure(gateway_.port(), 300);
+        gateway_.silent = true;
+        openOn(kNet, VYLAN_SOCK_CONN_TIMEOUT);
+        gateway_.silent = false;
+    }
+    {
+        SCOPED_TRACE("empty and unresolvable host names");
+        configure(gateway_.port(), 300, "");
+        openOn(kNet, VYLAN_SOCK_HOST_NOT_FOUND);
+        configure(gateway_.port(), 300, "no-such-gateway.invalid");
+        openOn(kNet, VYLAN_SOCK_HOST_NOT_FOUND);
+    }
+    for (const auto& [code, name] : {std::pair{VYLAN_SOCK_CONN_TIMEOUT, "VYLAN_SOCK_CONN_TIMEOUT"},
+                                     std::pair{VYLAN_SOCK_CMD_TIMEOUT, "VYLAN_SOCK_CMD_TIMEOUT"},
+                                     std::pair{VYLAN_SOCK_HOST_NOT_FOUND, "VYLAN_SOCK_HOST_NOT_FOUND"}}) {
+        char text[64] = {};
+        ASSERT_EQ(canFormatError(code, 1, text, sizeof text), VYLAN_SUCCESS);
+        EXPECT_STREQ(text, name);
+    }
+}
+
+TEST_F(Gateway, RegistryInstances)
+{
+    {
+        SCOPED_TRACE("an instance without values serves net 51 with an empty peer name");
+        openOn(51, VYLAN_SOCK_HOST_NOT_FOUND);
+    }
+    {
+        SCOPED_TRACE("a port above 0xFFFF uses its low 16 bits");
+        instances().setDword("PeerPort0", 0x10000u + gateway_.port());
+        openOn(kNet, VYLAN_SUCCESS);
+    }
+    {
+        SCOPED_TRACE("a changed Net is refused until the plug-in is loaded again");
+        instances().setDword("Net0", kNet + 1);
+        openOn(kNet, VYLAN_NET_NOT_FOUND);
+        instances().setDword("Net0", kNet);
+        openOn(kNet, VYLAN_SUCCESS);
+    }
 }
 
 }  // namespace
