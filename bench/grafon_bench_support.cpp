@@ -1,5 +1,7 @@
 #include "grafon_bench_support.h"
 
+#include "scratch_folders.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,15 +16,9 @@ namespace grafon_bench {
 
 std::filesystem::path makeFolders()
 {
-    char pattern[] = "/tmp/grafon-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
+    const std::filesystem::path folder = bench::makeScratchFolders("grafon-bench");
+    if (folder.empty())
         return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("ORVEK_MESSAGEBOX", "stderr", 1);
     return folder;

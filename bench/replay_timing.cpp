@@ -35,6 +35,7 @@
 #include "replay/play_events.h"
 #include "replay/playback_start.h"
 #include "replay/project_session.h"
+#include "scratch_folders.h"
 #include "test_logs.h"
 
 extern char** environ;
@@ -236,25 +237,9 @@ void playAndReport(const char* logName, const std::string& logPath, bool hardwar
     std::fflush(stdout);
 }
 
-// Fresh folders, so that the benchmark's host serves only the benchmark;
-// removing the runtime folder also ends that host.
-std::filesystem::path makeFolders()
-{
-    char pattern[] = "/tmp/replay-timing-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    return folder;
-}
-
 int measure()
 {
-    const std::filesystem::path folder = makeFolders();
+    const std::filesystem::path folder = bench::makeScratchFolders("replay-timing");
     if (folder.empty())
         return 1;
     const std::string everyMs =

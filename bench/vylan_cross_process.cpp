@@ -8,6 +8,7 @@
 // The benchmark runs in fresh settings and runtime folders of its own, so
 // it starts its own host and never meets a user's programs.
 
+#include "scratch_folders.h"
 #include "vylan/vylan.h"
 
 #include <benchmark/benchmark.h>
@@ -209,29 +210,13 @@ void BM_CrossProcessLatency(benchmark::State& state)
 }
 BENCHMARK(BM_CrossProcessLatency)->Iterations(5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Fresh folders, so that the benchmark's host serves only the benchmark;
-// removing the runtime folder also ends that host.
-std::filesystem::path makeFolders()
-{
-    char pattern[] = "/tmp/vylan-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    return folder;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--peer") == 0)
         return std::strcmp(argv[2], "latency") == 0 ? runLatencyPeer() : runThroughputPeer();
-    const auto folder = makeFolders();
+    const auto folder = bench::makeScratchFolders("vylan-bench");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 // A plain timing program: `vylan_fast_path` prints one table. It runs in
 // fresh settings and runtime folders of its own, with a host of its own.
 
+#include "scratch_folders.h"
 #include "vylan/vylan.h"
 
 #include <algorithm>
@@ -297,26 +298,11 @@ Flow busFrames(int32_t perCall)
     return flow;
 }
 
-std::filesystem::path makeFolders()
-{
-    char pattern[] = "/tmp/vylan-fast-path-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directory(folder / "runtime");
-    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    return folder;
-}
-
 }  // namespace
 
 int main()
 {
-    const auto folder = makeFolders();
+    const auto folder = bench::makeScratchFolders("vylan-fast-path");
     const Spread raw = rawPingPong();
     const Spread bus = busRoundTrip();
     std::printf("round trip          median %8.1f us  p99 %8.1f us   raw SOCK_SEQPACKET: median %6.1f us  p99 %6.1f us"

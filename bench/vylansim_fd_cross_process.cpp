@@ -5,6 +5,7 @@
 // values that give net 70 to the simulated board.
 
 #include "registry/registry.h"
+#include "scratch_folders.h"
 #include "vylan/vylan.h"
 
 #include <benchmark/benchmark.h>
@@ -128,15 +129,9 @@ void registerSimulatedNet()
 
 std::filesystem::path makeFolders()
 {
-    char pattern[] = "/tmp/vylansim-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
+    const std::filesystem::path folder = bench::makeScratchFolders("vylansim-bench");
+    if (folder.empty())
         return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     registerSimulatedNet();
     return folder;
 }
