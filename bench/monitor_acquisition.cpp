@@ -11,6 +11,7 @@
 
 #include "acquisition/acquisition_engine.h"
 #include "grafon_bench_support.h"
+#include "linked_entry_points.h"
 #include "net/bitrate_box.h"
 #include "net/id_enables.h"
 #include "processing/log_reader.h"
@@ -35,31 +36,6 @@ constexpr std::int32_t kNet = 42;
 constexpr std::int32_t kBatch = 5000;
 constexpr std::int32_t kWindow = 2;
 constexpr std::int32_t kAckId = 0x7FF;
-
-NetEntryPoints linkedEntryPoints()
-{
-    NetEntryPoints vylan;
-    vylan.canOpen = &canOpen;
-    vylan.canClose = &canClose;
-    vylan.canStatus = &canStatus;
-    vylan.canIoctl = &canIoctl;
-    vylan.canIdAdd = &canIdAdd;
-    vylan.canIdDelete = &canIdDelete;
-    vylan.canSetBaudrate = &canSetBaudrate;
-    vylan.canGetBaudrate = &canGetBaudrate;
-    vylan.canRead = &canRead;
-    vylan.canTake = &canTake;
-    vylan.canReadT = &canReadT;
-    vylan.canTakeT = &canTakeT;
-    vylan.canSendT = &canSendT;
-    vylan.canReadX = &canReadX;
-    vylan.canTakeX = &canTakeX;
-    vylan.canSetBaudrateX = &canSetBaudrateX;
-    vylan.canGetBaudrateX = &canGetBaudrateX;
-    vylan.canIdRegionAdd = &canIdRegionAdd;
-    vylan.canIdRegionDelete = &canIdRegionDelete;
-    return vylan;
-}
 
 // Net 42 at 1 Mbit/s with every 11-bit identifier but the acknowledgement.
 class BenchNet final : public AcquisitionNet, public net::MessageSink {
@@ -97,7 +73,7 @@ public:
     void SetRemoteError(const std::string& text) override { Show(text, {}, 0); }
 
 private:
-    NetEntryPoints vylan_ = linkedEntryPoints();
+    NetEntryPoints vylan_ = allEntryPoints();
     net::IdEnableTables tables_;
     CAcceptanceFilter filter_{vylan_, *this};
     net::NetSession session_{vylan_, *this, tables_, filter_};

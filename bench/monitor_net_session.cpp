@@ -2,6 +2,7 @@
 // of net 42 with both handles, bit rate, events and identifier enables, and
 // one scan of all 256 net numbers for the Net list. Run with
 // ORVEK_RUNTIME_DIR and ORVEK_CONFIG_DIR pointing at scratch folders.
+#include "linked_entry_points.h"
 #include "net/bitrate_box.h"
 #include "net/net_probe.h"
 #include "net/net_session.h"
@@ -16,34 +17,9 @@ public:
     void SetRemoteError(const std::string&) override { }
 };
 
-NetEntryPoints entryPoints()
-{
-    NetEntryPoints vylan;
-    vylan.canOpen = &canOpen;
-    vylan.canClose = &canClose;
-    vylan.canStatus = &canStatus;
-    vylan.canIoctl = &canIoctl;
-    vylan.canIdAdd = &canIdAdd;
-    vylan.canIdDelete = &canIdDelete;
-    vylan.canSetBaudrate = &canSetBaudrate;
-    vylan.canGetBaudrate = &canGetBaudrate;
-    vylan.canRead = &canRead;
-    vylan.canTake = &canTake;
-    vylan.canReadT = &canReadT;
-    vylan.canTakeT = &canTakeT;
-    vylan.canSendT = &canSendT;
-    vylan.canReadX = &canReadX;
-    vylan.canTakeX = &canTakeX;
-    vylan.canSetBaudrateX = &canSetBaudrateX;
-    vylan.canGetBaudrateX = &canGetBaudrateX;
-    vylan.canIdRegionAdd = &canIdRegionAdd;
-    vylan.canIdRegionDelete = &canIdRegionDelete;
-    return vylan;
-}
-
 void OpenAndCloseNet(benchmark::State& state)
 {
-    const NetEntryPoints vylan = entryPoints();
+    const NetEntryPoints vylan = allEntryPoints();
     QuietSink sink;
     net::IdEnableTables tables;
     tables.EnableAll(net::kIdTableSize);
@@ -67,7 +43,7 @@ BENCHMARK(OpenAndCloseNet)->Unit(benchmark::kMillisecond);
 
 void ScanAllNets(benchmark::State& state)
 {
-    const NetEntryPoints vylan = entryPoints();
+    const NetEntryPoints vylan = allEntryPoints();
     net::NetNameTable names;
     int listed = 0;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // The net session against the driver host: net 42 (first board) and net 43
 // (second board, whose rate no test sets).
+#include "linked_entry_points.h"
 #include "net/bitrate_box.h"
 #include "net/net_session.h"
 #include "recording_sink.h"
@@ -22,37 +23,6 @@ using namespace std::chrono_literals;
 constexpr std::int32_t kNet = 42;
 constexpr std::int32_t kUnsetNet = 43;
 constexpr std::int32_t kLinNet = 71;
-
-NetEntryPoints linkedEntryPoints()
-{
-    NetEntryPoints vylan;
-    vylan.canOpen = &canOpen;
-    vylan.canClose = &canClose;
-    vylan.canStatus = &canStatus;
-    vylan.canIoctl = &canIoctl;
-    vylan.canIdAdd = &canIdAdd;
-    vylan.canIdDelete = &canIdDelete;
-    vylan.canSetBaudrate = &canSetBaudrate;
-    vylan.canGetBaudrate = &canGetBaudrate;
-    vylan.canRead = &canRead;
-    vylan.canTake = &canTake;
-    return vylan;
-}
-
-NetEntryPoints allEntryPoints()
-{
-    NetEntryPoints vylan = linkedEntryPoints();
-    vylan.canReadT = &canReadT;
-    vylan.canTakeT = &canTakeT;
-    vylan.canSendT = &canSendT;
-    vylan.canReadX = &canReadX;
-    vylan.canTakeX = &canTakeX;
-    vylan.canSetBaudrateX = &canSetBaudrateX;
-    vylan.canGetBaudrateX = &canGetBaudrateX;
-    vylan.canIdRegionAdd = &canIdRegionAdd;
-    vylan.canIdRegionDelete = &canIdRegionDelete;
-    return vylan;
-}
 
 // Two boards before the host starts, and a LIN net of the simulated board.
 class Boards : public ::testing::Environment {
