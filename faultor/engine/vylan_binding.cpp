@@ -1,6 +1,7 @@
 #include "faultor/vylan_binding.h"
 
 #include "faultor/user_dialogs.h"
+#include "vylan/error_names.h"
 #include "win/library.h"
 #include "win/messagebox.h"
 
@@ -22,47 +23,6 @@ constexpr EntryName kEntries[VylanBinding::EntryCount] = {
     {"canWrite", false},       {"canWriteT", false},   {"canSend", true},         {"canSendT", false},
     {"canStatus", false},      {"canIoctl", false},    {"canFormatError", false}, {"canFormatEvent", false},
     {"canFormatFrame", false},
-};
-
-struct CodeName {
-    VYLAN_RESULT code;
-    const char* name;
-};
-
-constexpr CodeName kCodeNames[] = {
-    {VYLAN_SUCCESS, "VYLAN_SUCCESS"},
-    {VYLAN_NOT_IMPLEMENTED, "VYLAN_NOT_IMPLEMENTED"},
-    {VYLAN_NET_NOT_FOUND, "VYLAN_NET_NOT_FOUND"},
-    {VYLAN_INVALID_HANDLE, "VYLAN_INVALID_HANDLE"},
-    {VYLAN_WRONG_DEVICE_STATE, "VYLAN_WRONG_DEVICE_STATE"},
-    {VYLAN_HANDLE_FORCED_CLOSE, "VYLAN_HANDLE_FORCED_CLOSE"},
-    {VYLAN_NOT_SUPPORTED, "VYLAN_NOT_SUPPORTED"},
-    {VYLAN_INVALID_PARAMETER, "VYLAN_INVALID_PARAMETER"},
-    {VYLAN_OPERATION_ABORTED, "VYLAN_OPERATION_ABORTED"},
-    {VYLAN_IO_INCOMPLETE, "VYLAN_IO_INCOMPLETE"},
-    {VYLAN_IO_PENDING, "VYLAN_IO_PENDING"},
-    {VYLAN_INSUFFICIENT_RESOURCES, "VYLAN_INSUFFICIENT_RESOURCES"},
-    {VYLAN_RX_TIMEOUT, "VYLAN_RX_TIMEOUT"},
-    {VYLAN_TX_TIMEOUT, "VYLAN_TX_TIMEOUT"},
-    {VYLAN_TX_ERROR, "VYLAN_TX_ERROR"},
-    {VYLAN_CONTR_OFF_BUS, "VYLAN_CONTR_OFF_BUS"},
-    {VYLAN_CONTR_BUSY, "VYLAN_CONTR_BUSY"},
-    {VYLAN_CONTR_WARN, "VYLAN_CONTR_WARN"},
-    {VYLAN_NO_ID_ENABLED, "VYLAN_NO_ID_ENABLED"},
-    {VYLAN_ID_ALREADY_ENABLED, "VYLAN_ID_ALREADY_ENABLED"},
-    {VYLAN_ID_NOT_ENABLED, "VYLAN_ID_NOT_ENABLED"},
-    {VYLAN_INVALID_FIRMWARE, "VYLAN_INVALID_FIRMWARE"},
-    {VYLAN_MESSAGE_LOST, "VYLAN_MESSAGE_LOST"},
-    {VYLAN_INVALID_HARDWARE, "VYLAN_INVALID_HARDWARE"},
-    {VYLAN_PENDING_WRITE, "VYLAN_PENDING_WRITE"},
-    {VYLAN_PENDING_READ, "VYLAN_PENDING_READ"},
-    {VYLAN_INVALID_DRIVER, "VYLAN_INVALID_DRIVER"},
-    {VYLAN_CONTR_ERR_PASSIVE, "VYLAN_CONTR_ERR_PASSIVE"},
-    {VYLAN_ERROR_NO_BAUDRATE, "VYLAN_ERROR_NO_BAUDRATE"},
-    {VYLAN_ERROR_LOM, "VYLAN_ERROR_LOM"},
-    {VYLAN_SOCK_CONN_TIMEOUT, "VYLAN_SOCK_CONN_TIMEOUT"},
-    {VYLAN_SOCK_CMD_TIMEOUT, "VYLAN_SOCK_CMD_TIMEOUT"},
-    {VYLAN_SOCK_HOST_NOT_FOUND, "VYLAN_SOCK_HOST_NOT_FOUND"},
 };
 
 QString hex8(uint32_t value)
@@ -179,9 +139,8 @@ QString VylanBinding::VylanErrorName(VYLAN_RESULT code, uint32_t mode) const
                 return QString::fromLatin1(buffer);
         }
     } else if (loaded_ && mode == 1) {
-        for (const CodeName& row : kCodeNames)
-            if (row.code == code)
-                return QLatin1String(row.name);
+        if (const char* name = vylan::errorName(code))
+            return QLatin1String(name);
     }
     return QStringLiteral("VYLAN_ERROR (0x") + hex8(code) + QLatin1Char(')');
 }

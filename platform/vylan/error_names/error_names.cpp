@@ -1,4 +1,4 @@
-#include "error_names.h"
+#include "vylan/error_names.h"
 
 #include "vylan/vylan.h"
 

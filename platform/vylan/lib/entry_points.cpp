@@ -2,7 +2,7 @@
 // I/O-control request on the handle's file; a net that a plug-in serves goes
 // to its handle's operation table instead.
 
-#include "error_names.h"
+#include "vylan/error_names.h"
 #include "frame_layout.h"
 #include "handles.h"
 #include "ioctl_map.h"
