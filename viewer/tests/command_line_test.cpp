@@ -1,8 +1,8 @@
 // The command line, the arguments of a further copy and the batch download,
 // through dictora-engine against a node of our own.
 
-#include "bus_fixture.h"
 #include "dictora/sdo_session.h"
+#include "node_suite.h"
 #include "testsupport/test_folders.h"
 
 #include <gtest/gtest.h>
@@ -55,18 +55,9 @@ TEST(CommandLine, SettingsAndTheArgumentsOfACopy)
     }
 }
 
-class BatchDownload : public ::testing::Test {
+class BatchDownload : public NodeSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        setUpBus();
-        node_ = new NodeProcess(kNode);
-    }
-    static void TearDownTestSuite()
-    {
-        delete node_;
-        node_ = nullptr;
-    }
+    static void SetUpTestSuite() { startNode(kNode); }
     std::string fileOf(const std::vector<uint8_t>& bytes)
     {
         const auto path = orvek::test::makeScratchFolder("txdom") / "image.bin";
@@ -83,9 +74,7 @@ protected:
         const auto messages = run.linesOf(QStringLiteral("message"));
         return messages.size() == 1 ? messages[0].join(QLatin1Char('\t')) : QString();
     }
-    static NodeProcess* node_;
 };
-NodeProcess* BatchDownload::node_ = nullptr;
 
 TEST_F(BatchDownload, TheWholeFileLandsInTheObject)
 {

@@ -1,9 +1,9 @@
 // Reading objects of a node of our own on the virtual bus into the list:
 // rows of every length, type and failure, and the stop rules of the modes.
 
-#include "bus_fixture.h"
 #include "dictora/row_format.h"
 #include "dictora/viewer_engine.h"
+#include "node_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +36,9 @@ QStringList rowsOf(const ObjectListModel& list)
 // Hex to FLOAT of a failure row.
 const QString kFailed = QStringLiteral("...............|").repeated(8).chopped(1);
 
-class ObjectRows : public ::testing::Test {
+class ObjectRows : public EngineOnNode {
 protected:
-    static void SetUpTestSuite()
-    {
-        setUpBus();
-        node_ = new NodeProcess(kNode, {"--silent"});
-    }
-    static void TearDownTestSuite()
-    {
-        delete node_;
-        node_ = nullptr;
-    }
-    void SetUp() override
-    {
-        engine.setNet(kNet);
-        engine.setNode(kNode);
-        ASSERT_TRUE(engine.ShowBitrate().known);
-    }
+    static void SetUpTestSuite() { startNode(kNode, {"--silent"}); }
     QStringList read(uint32_t index, Structure structure = Structure::General, int mode = kReadStopAtFailure)
     {
         engine.setIndex(index);
@@ -63,11 +48,8 @@ protected:
         return rowsOf(engine.list());
     }
 
-    static NodeProcess* node_;
-    ViewerEngine engine;
     bool result = false;
 };
-NodeProcess* ObjectRows::node_ = nullptr;
 
 TEST_F(ObjectRows, ValuesOfEveryLengthInEveryFormat)
 {

@@ -1,8 +1,8 @@
 // The index scan over a node of our own: a block, a full scan to the last
 // index, a stop from another thread and the refresh of scanned rows.
 
-#include "bus_fixture.h"
 #include "dictora/viewer_engine.h"
+#include "node_suite.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +27,10 @@ QStringList rowsOf(const ObjectListModel& list)
     return rows;
 }
 
-class IndexScan : public ::testing::Test {
+class IndexScan : public EngineOnNode {
 protected:
-    static void SetUpTestSuite()
-    {
-        setUpBus();
-        node_ = new NodeProcess(kNode);
-    }
-    static void TearDownTestSuite()
-    {
-        delete node_;
-        node_ = nullptr;
-    }
-    void SetUp() override
-    {
-        engine.setNet(kNet);
-        engine.setNode(kNode);
-        ASSERT_TRUE(engine.ShowBitrate().known);
-    }
-    static NodeProcess* node_;
-    ViewerEngine engine;
+    static void SetUpTestSuite() { startNode(kNode); }
 };
-NodeProcess* IndexScan::node_ = nullptr;
 
 TEST_F(IndexScan, ABlockListsEveryIndexThatExists)
 {

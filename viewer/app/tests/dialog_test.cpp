@@ -2,9 +2,9 @@
 
 #include "about_dlg.h"
 #include "bitrate_dlg.h"
-#include "bus_fixture.h"
 #include "dictora_app.h"
 #include "dictora_dlg.h"
+#include "node_suite.h"
 #include "qt_environment.h"
 #include "recent_indexes.h"
 #include "registry/registry.h"
@@ -29,18 +29,9 @@ namespace {
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 constexpr int kNode = 5;
 
-class MainDialog : public ::testing::Test {
+class MainDialog : public NodeSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        setUpBus();
-        node_ = new NodeProcess(kNode);
-    }
-    static void TearDownTestSuite()
-    {
-        delete node_;
-        node_ = nullptr;
-    }
+    static void SetUpTestSuite() { startNode(kNode); }
     template <typename Widget>
     Widget* control(int id)
     {
@@ -51,11 +42,9 @@ protected:
         control<QLineEdit>(1013)->setText(index);
         dialog.OnRead();
     }
-    static NodeProcess* node_;
     CommandLineSettings settings;
     CDictoraDlg dialog{settings, kNet, kNode};
 };
-NodeProcess* MainDialog::node_ = nullptr;
 
 TEST_F(MainDialog, ControlsTitleAndBitrate)
 {

@@ -1,8 +1,8 @@
 // Writes from the Write Object dialog to a node of our own, byte by byte,
 // and what the main dialog's row shows afterwards.
 
-#include "bus_fixture.h"
 #include "dictora_dlg.h"
+#include "node_suite.h"
 #include "write_object.h"
 #include "write_object_dlg.h"
 
@@ -18,24 +18,9 @@ namespace {
 
 constexpr int kNode = 11;
 
-class WriteObject : public ::testing::Test {
+class WriteObject : public EngineOnNode {
 protected:
-    static void SetUpTestSuite()
-    {
-        setUpBus();
-        node_ = new NodeProcess(kNode);
-    }
-    static void TearDownTestSuite()
-    {
-        delete node_;
-        node_ = nullptr;
-    }
-    void SetUp() override
-    {
-        engine.setNet(kNet);
-        engine.setNode(kNode);
-        ASSERT_TRUE(engine.ShowBitrate().known);
-    }
+    static void SetUpTestSuite() { startNode(kNode); }
     // Writes value as type to subindex sub of index; the result text.
     QString write(uint32_t index, int sub, const QString& type, const QString& value, bool readBack = true)
     {
@@ -54,11 +39,8 @@ protected:
         const auto lines = node_->linesOnceThere(served_ + 1);
         return lines.size() > served_ ? lines[served_] : std::string();
     }
-    static NodeProcess* node_;
-    ViewerEngine engine;
     size_t served_ = 0;
 };
-NodeProcess* WriteObject::node_ = nullptr;
 
 TEST_F(WriteObject, EachTypeSendsItsBytes)
 {
