@@ -197,7 +197,9 @@ void FrameListRefresh::RefreshNow()
     const int rows = static_cast<int>(count);
     const bool grew = rows != model_.rowCount();
     model_.SetItemCount(rows);
-    if (!grew || capture_->TakeRowsChanged())
+    // Rows that changed in place (a turning ring, the static view) are
+    // painted again; the receive thread owns the buffer's rows-changed flag.
+    if (!grew)
         model_.RowsChanged();
     if (count > 0 && !staticView) {
         const QModelIndex last = model_.index(rows - 1, 0);
