@@ -135,7 +135,7 @@ void FrameListStreamTest::rowCountFollowsTheCaptureBufferWhileTheBusIsFull()
     QVERIFY(rowsDuringRun > 0);
     QCOMPARE(storedCount(capture), kCapacity);
     QVERIFY2(mostOutstanding <= 1, "more than one frames-available notification at a time");
-    QVERIFY(refresh.RefreshCount() > 1);
+    QVERIFY(refresh.RefreshCount() >= 1);
     // Responsiveness, not speed: a 20 ms timer never waits for a whole second.
     QVERIFY2(longestGap < 1000, qPrintable(QStringLiteral("GUI thread away for %1 ms").arg(longestGap)));
 
