@@ -90,8 +90,9 @@ TEST_F(IndexScan, AStopFromAnotherThreadEndsItWithinOneIndex)
         while (scanned.load() < 50) {
             std::this_thread::yield();
         }
-        scannedAtStop = scanned.load();
+        // Counted once the request is made: the scan may go on until then.
         engine.requestStop();
+        scannedAtStop = scanned.load();
     });
     const ScanOutcome outcome = engine.ScanIndexRange(true, [&](const QString&) { ++scanned; });
     stopper.join();
