@@ -91,6 +91,8 @@ TEST(HostileClients, ManyConnectionsBeyondTheDescriptorLimitLeaveTheHostAcceptin
             client->send(wire::Kind::Create, 0, 0);
         for (auto& client : crowd)
             client->receive(10000);
+        // A host that died would leave the next crowd waiting to connect.
+        ASSERT_TRUE(host.process().running()) << "round " << round;
     }
     // Gone clients give their descriptors back without a new client coming;
     // connections of the crowd still queued are taken and dropped first.
