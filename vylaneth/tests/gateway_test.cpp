@@ -214,8 +214,9 @@ VYLAN_HANDLE openOn(int32_t net, VYLAN_RESULT expected)
 {
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
     EXPECT_EQ(canOpen(net, 0, 10, 10, 0, 0, &handle), expected);
-    if (expected == VYLAN_SUCCESS)
+    if (expected == VYLAN_SUCCESS) {
         EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+    }
     return handle;
 }
 
