@@ -285,7 +285,7 @@ private slots:
     {
         const QString project = writeProjectFile(folder_, "drop.gfnprj", kCountingRow);
         GrafonMainWindow window(dataFolder());
-        const auto kind = [&](QStringList files) {
+        const auto kind = [&](const QStringList& files) {
             QMimeData data;
             QList<QUrl> urls;
             for (const QString& f : files)
