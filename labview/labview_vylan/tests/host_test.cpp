@@ -1,6 +1,8 @@
 // The stand-in host program: a script of calls on several threads against
 // libvibridge.so, loaded by name, with its messages in the host's debug file.
 
+#include "labview/bridge.h"
+
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
@@ -44,6 +46,33 @@ TEST(LabviewHost, RunsAScriptOnSeveralThreads)
     EXPECT_NE(run.out.find("reader repeat -> 0 len 72 data "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("end poll -> 0 value 15\nend close -> 0\nend close -> 87\n"), std::string::npos) << run.out;
     EXPECT_EQ(readFile(debug), "No CAN object for signal: lonely (CAN ID: 512)\n");
+}
+
+// Threads of this process with the given name.
+int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        if (readFile(task.path() / "comm") == name + "\n")
+            ++count;
+    return count;
+}
+
+TEST(LabviewHost, UnloadingClosesProjectsLeftOpen)
+{
+    const auto folder = orvek::test::makeScratchFolder("host");
+    const auto project = folder / "project.cpj";
+    std::ofstream(project) << "[CANObjects]\n1 8\n";
+    {
+        labview::Bridge bridge(orvek::test::binPath("libvibridge.so").string());
+        int32_t net = 42, objects = 0, signals = 0, slot = 0;
+        uint32_t baud = 2;
+        uint64_t frequency = 0;
+        ASSERT_EQ(bridge.CanProjectOpen(project.c_str(), &net, &baud, &frequency, &objects, &signals, &slot),
+                  VYLAN_SUCCESS);
+        EXPECT_EQ(threadsNamed("CAN DEAMON RX"), 1);
+    }
+    EXPECT_EQ(threadsNamed("CAN DEAMON RX"), 0);
 }
 
 TEST(LabviewHost, RefusesALineItDoesNotKnow)
