@@ -174,6 +174,7 @@ void rxThread(void* argument)
             sleepMs(kRetryPauseMs);
             continue;
         }
+        context.rxBegin = context.rxEnd = 0;
         context.socket = socket;
         context.sessionOpen = 1;
         if (!first)

@@ -117,6 +117,10 @@ struct CanEthContext {
     uint64_t lastSend = 0, lastReceive = 0;
     int32_t CmdTimeout = 2500, ConnTimeout = 2500, KeepAliveTime = 2500, ServerSendTimeout = 1000, TCPNoDelay = 1;
     uint16_t features = 0;
+    // Bytes read from the socket ahead of the record being taken apart;
+    // only the receive thread reads the socket.
+    uint8_t rxBuffer[65536] = {};
+    size_t rxBegin = 0, rxEnd = 0;
     int32_t instance = 0;
     bool locksCreated = false;
 };

@@ -1,6 +1,8 @@
 #include "wire.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -28,16 +30,23 @@ void noteTime(CanEthContext& context, uint64_t CanEthContext::*field)
 
 // Reads exactly size bytes; the first read's timeout answer 0 only when
 // nothing at all arrived.
-long readExactly(int socket, uint8_t* buffer, size_t size, int timeoutMs, bool firstMayTimeOut)
+long readExactly(CanEthContext& context, int socket, uint8_t* buffer, size_t size, int timeoutMs, bool firstMayTimeOut)
 {
     size_t done = 0;
     while (done < size) {
-        const long got = recvTimed(timeoutMs, socket, buffer + done, size - done);
-        if (got == 0)
-            return done == 0 && firstMayTimeOut ? 0 : -2;
-        if (got < 0)
-            return -1;
-        done += size_t(got);
+        if (context.rxBegin == context.rxEnd) {
+            const long got = recvTimed(timeoutMs, socket, context.rxBuffer, sizeof context.rxBuffer);
+            if (got == 0)
+                return done == 0 && firstMayTimeOut ? 0 : -2;
+            if (got < 0)
+                return -1;
+            context.rxBegin = 0;
+            context.rxEnd = size_t(got);
+        }
+        const size_t take = std::min(size - done, context.rxEnd - context.rxBegin);
+        std::memcpy(buffer + done, context.rxBuffer + context.rxBegin, take);
+        context.rxBegin += take;
+        done += take;
     }
     return long(done);
 }
@@ -94,22 +103,22 @@ long recvTimed(int timeoutMs, int socket, uint8_t* buffer, size_t size)
 
 long recvGatewayFrame(CanEthContext& context, int socket, uint8_t* buffer, int timeoutMs)
 {
-    const long first = readExactly(socket, buffer, 4, timeoutMs, true);
+    const long first = readExactly(context, socket, buffer, 4, timeoutMs, true);
     if (first <= 0)
         return first;
     const uint32_t magic = get32(buffer);
     long size = 0;
     if (magic == kMagicCommand) {
-        if (readExactly(socket, buffer + 4, kCmdHeaderSize - 4, timeoutMs, false) < 0)
+        if (readExactly(context, socket, buffer + 4, kCmdHeaderSize - 4, timeoutMs, false) < 0)
             return -1;
         const uint32_t length = get32(buffer + kCmdLength);
         if (length > uint32_t(kMaxPayload))
             return -1;
-        if (length && readExactly(socket, buffer + kCmdHeaderSize, length, timeoutMs, false) < 0)
+        if (length && readExactly(context, socket, buffer + kCmdHeaderSize, length, timeoutMs, false) < 0)
             return -1;
         size = kCmdHeaderSize + long(length);
     } else if (magic == kMagicFromGateway) {
-        if (readExactly(socket, buffer + 4, kFrameRecordSize - 4, timeoutMs, false) < 0)
+        if (readExactly(context, socket, buffer + 4, kFrameRecordSize - 4, timeoutMs, false) < 0)
             return -1;
         size = kFrameRecordSize;
     } else {
