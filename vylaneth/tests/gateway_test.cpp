@@ -427,8 +427,8 @@ TEST_F(Gateway, FailedOpensEndInTheirResults)
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), size);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
         ::close(listener);
         configure(ntohs(address.sin_port), 300);
         openOn(kNet, VYLAN_SOCK_CONN_TIMEOUT);
