@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -41,22 +42,23 @@ std::string writeProject(const std::filesystem::path& folder)
     return path.string();
 }
 
-bool allCurrent()
+// The objects that hold the last frame of their id.
+int currentObjects()
 {
+    int current = 0;
     for (uint32_t id = 1; id <= kObjects; ++id) {
         uint32_t len = 0;
         uint8_t data[8];
         int32_t error = 0;
         uint64_t timestamp = 0;
         if (CanObjectPoll(kNet, id, &len, data, &error, &timestamp) != VYLAN_SUCCESS)
-            return false;
+            continue;
         uint64_t sequence = 0;
         std::memcpy(&sequence, data, sizeof sequence);
         // The last frame of id n carries the highest sequence s with s % 2000 == n - 1.
-        if (sequence != static_cast<uint64_t>(kFrames - kObjects + (id - 1)))
-            return false;
+        current += sequence == static_cast<uint64_t>(kFrames - kObjects + (id - 1));
     }
-    return true;
+    return current;
 }
 
 void BM_ProjectTakesInFrames(benchmark::State& state)
@@ -85,11 +87,16 @@ void BM_ProjectTakesInFrames(benchmark::State& state)
         int status = 0;
         waitpid(pid, &status, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!allCurrent() && std::chrono::steady_clock::now() < deadline)
+        while (currentObjects() < kObjects && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!allCurrent() || status != 0)
+        const int current = currentObjects();
+        state.counters["objects_current"] = current;
+        if (current < kObjects || status != 0) {
+            std::fprintf(stderr, "vibridge_rx: %d of %d objects hold their last frame after %.2f s, peer status %d\n",
+                         current, kObjects, seconds, status);
             state.SkipWithError("frames lost");
+        }
         state.SetIterationTime(seconds);
         state.counters["frames_per_s"] = kFrames / seconds;
         CanProjectClose(slot);
