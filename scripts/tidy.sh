@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 [ -f build-test/compile_commands.json ] || scripts/build.sh build-test address
 jobs="${TIDY_JOBS:-$(nproc)}"
 run-clang-tidy -j "$jobs" -quiet -p build-test \
-    "$(pwd)/(monitor|platform|wdf|winnt|network|plotter|replay|viewer|faultor|scriptrunner|dnet|tests|bench)/"
+    "$(pwd)/(monitor|platform|wdf|winnt|network|plotter|replay|viewer|faultor|scriptrunner|dnet|vylaneth|labview|tests|bench)/"

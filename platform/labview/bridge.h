@@ -20,7 +20,8 @@ public:
 
     void* symbol(const char* name) const;
 
-#define LABVIEW_EXPORT(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(symbol(#name))
+// The argument names the member it declares, so it cannot stand in parentheses.
+#define LABVIEW_EXPORT(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(symbol(#name))  // NOLINT
     LABVIEW_EXPORT(CanProjectOpen);
     LABVIEW_EXPORT(CanProjectClose);
     LABVIEW_EXPORT(CanSignalUpdate);

@@ -59,7 +59,8 @@ public:
     // The live frame store the frame list shows; null without one.
     virtual CCaptureBuffer* Capture() { return nullptr; }
     // Called on the GUI thread for each frames-available notification.
-    virtual void SetFramesAvailable(std::function<void()> handler) { (void)handler; }
+    // By value: an override keeps the handler.
+    virtual void SetFramesAvailable(std::function<void()> /*handler*/) {}  // NOLINT(performance-unnecessary-value-param)
     virtual AcquisitionStatus Status() const { return {}; }
 };
 
