@@ -76,7 +76,8 @@ TEST_F(WriteObject, AbortsAndRefusals)
               QStringLiteral("ABORT $(0601.0002) - Attempt to write a read only object."));
     EXPECT_EQ(write(0x2000, 9, QStringLiteral("UNSIGNED8"), QStringLiteral("1")),
               QStringLiteral("ABORT $(0609.0011) - Sub-index does not exist."));
-    const size_t lines = node_->lines().size();
+    // The node logs the refused write a moment after it answered.
+    const size_t lines = node_->linesOnceThere(served_ + 1).size();
     // A subindex beyond 255 and a text beyond the buffer send nothing.
     engine.setIndex(0x2000);
     bool back = true;
