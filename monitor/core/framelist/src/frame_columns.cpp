@@ -5,6 +5,7 @@
 #include "processing/text_log.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,12 @@ namespace {
 constexpr std::int32_t kDeltaOverflow = 0x7FFFFFFF;
 constexpr std::int32_t kDeltaNone = static_cast<std::int32_t>(0x80000001u);
 
-template <typename... Args>
-void put(FrameCell& cell, const char* format, Args... args)
+[[gnu::format(printf, 2, 3)]] void put(FrameCell& cell, const char* format, ...)
 {
-    std::snprintf(cell.text, sizeof cell.text, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(cell.text, sizeof cell.text, format, args);
+    va_end(args);
 }
 
 void setStyle(FrameCell& cell, std::uint32_t style)

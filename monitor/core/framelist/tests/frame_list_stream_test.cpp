@@ -142,6 +142,9 @@ void FrameListStreamTest::rowCountFollowsTheCaptureBufferWhileTheBusIsFull()
     // The newest frame is in view and shows its texts. (Under load the
     // receiver may lose frames of a full bus, so the texts are compared with
     // what the buffer holds.)
+    // Frames taken after the last refresh show at the next one, which the
+    // adaptive interval may put several hundred ms away: take it now.
+    refresh.RefreshNow();
     QTest::qWait(100);
     const int last = model.rowCount() - 1;
     const QRect lastRow = list.visualRect(model.index(last, 0));

@@ -145,7 +145,7 @@ void CMonitorDlg::ConnectListSignals()
 {
     QHeaderView* header = frameList_->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, this, &CMonitorDlg::OnColumnClick);
-    connect(header, &QHeaderView::sectionResized, this, [this, header](int column, int, int width) {
+    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
         // Identifier and data columns keep their minimum; the data columns share one width.
         if (column < framelist::kColumnId || column > framelist::kColumnFirstData + 7)
             return;

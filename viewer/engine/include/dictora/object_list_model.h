@@ -54,6 +54,8 @@ public:
     const ObjectRow& row(int row) const { return rows_.at(size_t(row)); }
     QString text(int row, int column) const { return rows_.at(size_t(row)).text.at(size_t(column)); }
     void setText(int row, int column, const QString& text);
+    // The row's item data; the model's own item data by index stays reachable.
+    using QAbstractTableModel::itemData;
     int itemData(int row) const { return rows_.at(size_t(row)).itemData; }
 
     int DisplayType(int row) const;
