@@ -1,5 +1,7 @@
 #include "shell/window_placement.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFirstStartWidth = 863;
@@ -66,8 +68,10 @@ StartPlacement ComputeStartPlacement(const StartPlacementInput& input)
     } else if (stored.width < 1 || stored.height < 1) {
         if (input.primaryScreen.width() > kFirstStartWidth) {
             const int gained = kFirstStartWidth - input.window.width();
-            result.window =
-                QRect(input.window.left() - gained / 2, input.window.top(), kFirstStartWidth, input.window.height());
+            // A window not yet shown may stand at the screen's left edge:
+            // widening it about its centre must not push it off the screen.
+            const int left = std::max(input.primaryScreen.left(), input.window.left() - gained / 2);
+            result.window = QRect(left, input.window.top(), kFirstStartWidth, input.window.height());
         }
     } else if (stored.flags & view_flags::kPlacementValid) {
         const QRect screen = input.screenCount >= 2 ? input.virtualScreen : input.primaryScreen;

@@ -69,6 +69,9 @@ TEST(WindowPlacement, FirstStartOnAWideScreenIs863Wide)
     EXPECT_EQ(wide.window, QRect(100 - 81, 50, 863, 500)) << "the left edge moves by half the width gained";
     const StartPlacement narrow = ComputeStartPlacement(screenOf(800, 600));
     EXPECT_EQ(narrow.window, QRect(100, 50, 700, 500));
+    StartPlacementInput atTheEdge = screenOf(1280, 1024);
+    atTheEdge.window.moveLeft(0);
+    EXPECT_EQ(ComputeStartPlacement(atTheEdge).window, QRect(0, 50, 863, 500)) << "never off the screen";
 }
 
 TEST(WindowPlacement, StoredPlacementIsKeptOnTheScreen)
