@@ -246,14 +246,14 @@ void sleepMs(uint64_t milliseconds)
 
 void armTimer(QormTimer timer, uint64_t nanoseconds)
 {
-    const QormTimerSpec spec{nanoseconds, 0};
-    qormTimerSet(timer, 0, &spec, nullptr);
+    const QormTimerSpec dueOnce{nanoseconds, 0};
+    qormTimerSet(timer, 0, &dueOnce, nullptr);
 }
 
 void disarmTimer(QormTimer timer)
 {
-    const QormTimerSpec spec{0, 0};
-    qormTimerSet(timer, 0, &spec, nullptr);
+    const QormTimerSpec never{0, 0};
+    qormTimerSet(timer, 0, &never, nullptr);
 }
 
 __attribute__((constructor)) void loadPlugin()
