@@ -1,26 +1,10 @@
 #include "test_net.h"
 
+#include "linked_entry_points.h"
+
 TestNet::TestNet(std::int32_t netNumber) : number(netNumber)
 {
-    vylan.canOpen = &canOpen;
-    vylan.canClose = &canClose;
-    vylan.canStatus = &canStatus;
-    vylan.canIoctl = &canIoctl;
-    vylan.canIdAdd = &canIdAdd;
-    vylan.canIdDelete = &canIdDelete;
-    vylan.canSetBaudrate = &canSetBaudrate;
-    vylan.canGetBaudrate = &canGetBaudrate;
-    vylan.canRead = &canRead;
-    vylan.canTake = &canTake;
-    vylan.canReadT = &canReadT;
-    vylan.canTakeT = &canTakeT;
-    vylan.canSendT = &canSendT;
-    vylan.canReadX = &canReadX;
-    vylan.canTakeX = &canTakeX;
-    vylan.canSetBaudrateX = &canSetBaudrateX;
-    vylan.canGetBaudrateX = &canGetBaudrateX;
-    vylan.canIdRegionAdd = &canIdRegionAdd;
-    vylan.canIdRegionDelete = &canIdRegionDelete;
+    vylan = allEntryPoints();
     tables.EnableAll(2048);
     filter.AddRange(IdRange::All());
 }
