@@ -2,6 +2,6 @@
 
 LinkedVylan LinkedEntryPoints()
 {
-    return {&canOpen,  &canClose,       &canIdAdd,       &canIdDelete, &canStatus,
-            &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead,     &canTake};
+    return {&canOpen,        &canClose,       &canIdAdd, &canIdDelete, &canStatus, &canIoctl,
+            &canSetBaudrate, &canGetBaudrate, &canRead,  &canTake,     &canWrite,  &canSend};
 }

@@ -7,6 +7,8 @@
 #include "shell/lin_mode.h"
 #include "shell/command_line.h"
 #include "shell/main_window_state.h"
+#include "shell/send_bar.h"
+#include "shell/send_bar_rules.h"
 #include "shell/vylan_binding.h"
 #include "shell/window_placement.h"
 #include "win/messagebox.h"
@@ -33,6 +35,7 @@
 namespace {
 
 constexpr std::uintmax_t kLargeSendList = 15000;
+constexpr std::size_t kIdBasePane = 5;
 
 QString text(const std::string& value)
 {
@@ -113,7 +116,7 @@ void CMonitorDlg::OnInitDialog()
     TheIdDescriptionMap().Load(settings_.idDescriptionFile);
 
     ApplyCommandLinePriority();
-    sendBarBeingFilled_ = false;
+    sendBar_->SetFilling(false);
     if (!sendListFile_.empty())
         LoadSendListFile(sendListFile_);
     ApplyToolTips(settings_.toolTips);
@@ -162,6 +165,15 @@ void CMonitorDlg::BindNetControls()
     widgets.ranges = static_cast<QListWidget*>(Control(ids::kIdRangeList));
     netControls_ = new NetControls(this, widgets, services_.net, *services_.netEnumeration,
                                    [this] { return services_.acquisition->IsRunning(); });
+    for (QAbstractButton* button : {widgets.add, widgets.del})
+        connect(button, &QAbstractButton::clicked, this, &CMonitorDlg::RememberFieldRange);
+    for (QLineEdit* field : {widgets.from, widgets.to})
+        connect(field, &QLineEdit::textChanged, this, [this, field, range29 = widgets.range29] {
+            const std::string kept = sendbar::FilterRangeField(field->text().toLatin1().toStdString(), view_.decimalIds,
+                                                               range29->isChecked());
+            if (field->text().toLatin1().toStdString() != kept)
+                field->setText(QString::fromLatin1(kept.c_str()));
+        });
 }
 
 void CMonitorDlg::ApplyCommandLinePriority()
@@ -229,10 +241,20 @@ void CMonitorDlg::ShowStatisticsPanel(bool show)
 
 void CMonitorDlg::OnToggleDecimalIds()
 {
+    const bool wasDecimal = view_.decimalIds;
     view_.decimalIds = !view_.decimalIds;
+    sendBar_->ConvertIdBase(wasDecimal);
+    if (!services_.logFiles->IsShown())
+        for (int id : {ids::kIdFrom, ids::kIdTo}) {
+            auto* field = static_cast<QLineEdit*>(Control(id));
+            field->setText(QString::fromLatin1(
+                sendbar::ConvertIdentifierBase(field->text().toLatin1().toStdString(), wasDecimal).c_str()));
+        }
     services_.sendList->SetHexDisplay(!view_.decimalIds);
     netControls_->SetDecimalIds(view_.decimalIds);
     ApplyCellOptions();
+    statusPanes_[kIdBasePane]->setText(view_.decimalIds ? QStringLiteral(" DEC") : QStringLiteral(" HEX"));
+    UpdateMenus();
 }
 
 // Only the first action that applies is taken.
@@ -338,6 +360,7 @@ void CMonitorDlg::UpdateRunControls()
         listRefresh_->OnFramesAvailable();
     }
     UpdateRunTimePane(running ? 0 : shownSeconds_);
+    UpdateMenus();
 }
 
 void CMonitorDlg::showEvent(QShowEvent* event)

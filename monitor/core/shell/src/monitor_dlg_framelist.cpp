@@ -10,6 +10,7 @@
 #include "shell/lin_mode.h"
 #include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
+#include "shell/send_bar.h"
 #include "win/messagebox.h"
 
 #include <QAbstractButton>
@@ -346,18 +347,17 @@ void CMonitorDlg::OnListCommand(int command)
     if (command != framelist::list_commands::kCopyToSendBar || selectionFrames_.empty())
         return;
     const CapturedFrame& frame = selectionFrames_.front();
-    sendBarBeingFilled_ = true;
-    static_cast<QCheckBox*>(Control(ids::kSend29Bit))->setChecked(frame.id & kIdFlag29Bit);
-    static_cast<QCheckBox*>(Control(ids::kSendRtr))->setChecked(frame.len & kLenRemote);
-    static_cast<QCheckBox*>(Control(ids::kSendEvent))->setChecked(false);
+    sendbar::Fields fields = sendBar_->fields();
+    fields.is29 = (frame.id & kIdFlag29Bit) != 0;
+    fields.rtr = (frame.len & kLenRemote) != 0;
+    fields.event = false;
     const std::uint32_t id = frame.id & kIdNumberMask;
-    static_cast<QLineEdit*>(Control(ids::kSendId))
-        ->setText(view_.decimalIds ? QString::number(id) : QString::number(id, 16).toUpper());
+    fields.id = (view_.decimalIds ? QString::number(id) : QString::number(id, 16).toUpper()).toStdString();
     const int dlc = frame.len & kLenDlcMask;
-    static_cast<QLineEdit*>(Control(ids::kSendLength))->setText(QString::number(dlc));
-    if (!(frame.len & kLenRemote))
+    fields.length = std::to_string(dlc);
+    if (!fields.rtr)
         for (int byte = 0; byte < std::min(dlc, 8); ++byte)
-            static_cast<QLineEdit*>(Control(ids::kSendData1 + byte))
-                ->setText(QStringLiteral("%1").arg(frame.data[byte], 2, 16, QLatin1Char('0')).toUpper());
-    sendBarBeingFilled_ = false;
+            fields.data[std::size_t(byte)] =
+                QStringLiteral("%1").arg(frame.data[byte], 2, 16, QLatin1Char('0')).toUpper().toStdString();
+    sendBar_->Fill(fields);
 }

@@ -1,8 +1,10 @@
 // The controls of the main dialog, as its template lays them out.
+#include "shell/confirm_send_dlg.h"
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
+#include "shell/send_bar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +30,6 @@ namespace {
 constexpr int kStatusPartEdges[] = {156, 294, 384, 528, 565, 605, 705};
 constexpr int kTypeAheadLimits[] = {20, 7};  // Net box, Bitrate box
 constexpr int kButtonWidth = 70;
-constexpr int kSmallButtonWidth = 56;
 
 }  // namespace
 
@@ -50,8 +51,6 @@ void CMonitorDlg::BuildWindow()
 {
     auto* layout = new QVBoxLayout(this);
     menuBar_ = new QMenuBar(this);
-    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("E&xit"), this, &CMonitorDlg::OnExitCommand);
     layout->setMenuBar(menuBar_);
 
     auto* top = new QHBoxLayout;
@@ -65,6 +64,7 @@ void CMonitorDlg::BuildWindow()
     layout->addWidget(BuildSendBar());
     BuildStatusBar();
     layout->addWidget(statusBar_);
+    BuildMenuBar();
 }
 
 QWidget* CMonitorDlg::BuildTopRow()
@@ -153,7 +153,11 @@ QWidget* CMonitorDlg::BuildIdFilter()
     auto* clearRange = AddControl(ids::kClearRange, new QPushButton(QStringLiteral("\u2715"), group));
     clearRange->setMaximumWidth(28);
     extras->addWidget(clearRange);
-    extras->addWidget(AddControl(ids::kRecentRanges, new QLabel(QStringLiteral("\u00B7\u00B7\u00B7"), group)));
+    auto* recent = AddControl(ids::kRecentRanges, new QPushButton(QStringLiteral("\u00B7\u00B7\u00B7"), group));
+    recent->setMaximumWidth(28);
+    recent->setAutoDefault(false);
+    connect(recent, &QPushButton::clicked, this, &CMonitorDlg::OnRecentIdRanges);
+    extras->addWidget(recent);
     layout->addLayout(extras, 2, 0, 1, 3);
     auto* ranges = AddControl(ids::kIdRangeList, new QListWidget(group));
     ranges->setMaximumSize(120, 80);
@@ -163,44 +167,22 @@ QWidget* CMonitorDlg::BuildIdFilter()
 
 QWidget* CMonitorDlg::BuildSendBar()
 {
-    auto* bar = new QWidget(this);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    const auto edit = [&](int id, int limit) {
-        auto* field = AddControl(id, new QLineEdit(bar));
-        field->setMaxLength(limit);
-        field->setFixedWidth(16 + 7 * limit);
-        layout->addWidget(field);
-        return field;
+    SendBar::Hooks hooks;
+    hooks.decimalIds = [this] { return view_.decimalIds; };
+    hooks.customEvents = [this] { return services_.net->session().Options().customEvents; };
+    hooks.transmitter = [this] {
+        const net::OpenNetState& state = services_.net->session().State();
+        const LinkedVylan& linked = services_.net->linked();
+        return sendbar::Transmitter{linked.canWrite, linked.canSend, state.txHandle, state.txOpen,
+                                    services_.net->linMode()};
     };
-    layout->addWidget(AddControl(ids::kSendIdLabel, new QLabel(QStringLiteral("ID:"), bar)));
-    edit(ids::kSendId, 9);
-    layout->addWidget(AddControl(ids::kSendLengthLabel, new QLabel(QStringLiteral("Len:"), bar)));
-    auto* length = edit(ids::kSendLength, 1);
-    layout->addWidget(AddControl(ids::kSendDataLabel, new QLabel(QStringLiteral("Data$:"), bar)));
-    for (int byte = 0; byte < 8; ++byte)
-        edit(ids::kSendData1 + byte, 2);
-    connect(length, &QLineEdit::textChanged, this, [this, length](const QString& text) {
-        if (text.toInt() > 8)
-            length->clear();
-        else if (text.size() == 1 && !sendBarBeingFilled_)
-            Control(ids::kSendData1)->setFocus(Qt::TabFocusReason);
-    });
-    layout->addWidget(AddControl(ids::kSendRtr, new QCheckBox(QStringLiteral("RTR"), bar)));
-    layout->addWidget(AddControl(ids::kSend29Bit, new QCheckBox(QStringLiteral("29-Bit"), bar)));
-    layout->addWidget(AddControl(ids::kSendEvent, new QCheckBox(QStringLiteral("Evt"), bar)));
-    auto* send = AddControl(ids::kSend, new QPushButton(QStringLiteral("&Send"), bar));
-    send->setMaximumWidth(kSmallButtonWidth);
-    layout->addWidget(send);
-    auto* addToSendList = AddControl(ids::kAddToSendList, new QPushButton(QStringLiteral("\u2191"), bar));
-    addToSendList->setMaximumWidth(28);
-    layout->addWidget(addToSendList);
-    auto* clear = AddControl(ids::kClearSendBar, new QPushButton(QStringLiteral("Clear"), bar));
-    clear->setMaximumWidth(kSmallButtonWidth);
-    layout->addWidget(clear);
-    layout->addStretch();
-    return bar;
+    hooks.showStatus = [this](const QString& text) { statusPanes_.back()->setText(text); };
+    hooks.confirm = [this](bool& dontAskAgain) { return AskConfirmSend(this, dontAskAgain); };
+    sendBar_ = new SendBar(std::move(hooks), this);
+    sendBar_->SetFilling(true);
+    for (const auto& [id, control] : sendBar_->controls())
+        controls_[id] = control;
+    return sendBar_;
 }
 
 void CMonitorDlg::BuildPanes(QWidget* frameList)

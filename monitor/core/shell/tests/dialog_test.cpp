@@ -1,15 +1,23 @@
 #include "recording_services.h"
 #include "shell/control_ids.h"
+#include "shell/lin_mode.h"
+#include "shell/main_menu.h"
 #include "shell/id_descriptions.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
 #include "framelist/virtual_list_ctrl.h"
 #include "testsupport/test_folders.h"
+#include "win/folders.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QtTest>
 
 #include <fstream>
+#include <sstream>
 #include <memory>
 
 namespace {
@@ -214,6 +222,116 @@ private Q_SLOTS:
         QVERIFY(TheCommandLine().queuedFiles.empty());
         running.drop({"/profiles/p.qrmini"});
         QVERIFY(running.journal.called("instances.Start 0 /profiles/p.qrmini"));
+    }
+
+    void resetInTheLogFileViewerKeepsTheProfile()
+    {
+        const auto ini = win::appDataFolder() / "Lumora.ini";
+        std::ofstream(ini) << "[device]\r\nnet=42\r\n";
+        const auto read = [&] {
+            std::ostringstream text;
+            text << std::ifstream(ini).rdbuf();
+            return text.str();
+        };
+        const std::string before = read();
+        ServiceJournal preset;
+        preset.logFilesShown = true;
+        Monitor viewer({}, preset);
+        viewer.dialog->OnMenuCommand(menu::kDecimalIds);
+        QVERIFY(viewer.dialog->viewState().decimalIds);
+        viewer.journal.calls.clear();
+        viewer.dialog->OnMenuCommand(menu::kResetSettingsAndView);
+        QVERIFY(!viewer.dialog->viewState().decimalIds);
+        QVERIFY(!viewer.dialog->viewState().graphShown);
+        QVERIFY(viewer.dialog->viewState().busStatisticsInLogFiles);
+        QVERIFY(!viewer.journal.called("acquisition.Stop"));
+        for (const auto& call : viewer.journal.calls)
+            QVERIFY2(call.rfind("profiles.Read", 0) != 0, call.c_str());
+        QCOMPARE(read(), before);
+        QVERIFY(!viewer.dialog->MenuAction(menu::kGraph)->isVisible());
+        QVERIFY(!viewer.dialog->MenuAction(menu::kStoreSettings)->isEnabled());
+    }
+
+    void menusFollowTheRunState()
+    {
+        Monitor monitor({});
+        QAction* start = monitor.dialog->MenuAction(menu::kStart);
+        QCOMPARE(start->text(), QStringLiteral("&Start"));
+        monitor.dialog->OnMenuCommand(menu::kStart);
+        QVERIFY(monitor.journal.called("acquisition.Start"));
+        monitor.journal.running = true;
+        monitor.dialog->UpdateMenus();
+        QCOMPARE(start->text(), QStringLiteral("&Stop"));
+        QVERIFY(!monitor.dialog->MenuAction(menu::kOpenLogFiles)->isEnabled());
+        QVERIFY(!monitor.dialog->MenuAction(menu::kLogging)->isEnabled());
+        monitor.dialog->OnMenuCommand(menu::kStart);
+        QVERIFY(monitor.journal.called("acquisition.Stop"));
+
+        monitor.dialog->OnMenuCommand(menu::kStartNewLumoraLin);
+        QVERIFY(monitor.journal.called("instances.Start 2"));
+        monitor.dialog->OnMenuCommand(menu::kMarkFramesSent);
+        QVERIFY(monitor.dialog->MenuAction(menu::kMarkFramesSent)->isChecked());
+    }
+
+    void recentRangesFillTheFilterFields()
+    {
+        Monitor monitor({});
+        auto* from = static_cast<QLineEdit*>(monitor.dialog->Control(ids::kIdFrom));
+        auto* to = static_cast<QLineEdit*>(monitor.dialog->Control(ids::kIdTo));
+        for (std::uint32_t i = 1; i <= 5; ++i)
+            monitor.dialog->AddRecentIdRange(IdRange(i, i * 0x100, false));
+        QVERIFY(monitor.dialog->OnRangeCommand(32890));
+        QVERIFY(from->text().isEmpty());
+        QVERIFY(monitor.dialog->OnRangeCommand(32883));
+        QCOMPARE(from->text(), QStringLiteral("5"));
+        QCOMPARE(to->text(), QStringLiteral("500"));
+        QVERIFY(monitor.dialog->OnRangeCommand(32907));
+        QCOMPARE(to->text(), QStringLiteral("1FFFFFFF"));
+        QVERIFY(static_cast<QCheckBox*>(monitor.dialog->Control(ids::kRange29Bit))->isChecked());
+        QVERIFY(!monitor.dialog->OnRangeCommand(32905));
+
+        // "&Add >" remembers the range it added.
+        from->setText("10");
+        to->setText("1f");
+        static_cast<QCheckBox*>(monitor.dialog->Control(ids::kRange29Bit))->setChecked(false);
+        static_cast<QAbstractButton*>(monitor.dialog->Control(ids::kAddRange))->click();
+        QCOMPARE(monitor.dialog->recentRanges().entries().front().to, 0x1Fu);
+
+        SetLinMode(true);
+        Monitor lin({"--lin"});
+        QVERIFY(lin.dialog->OnRangeCommand(32906));
+        QCOMPARE(static_cast<QLineEdit*>(lin.dialog->Control(ids::kIdTo))->text(), QStringLiteral("3F"));
+        QCOMPARE(lin.dialog->menuBar()->actions().at(1)->text(), QStringLiteral("LIN"));
+        SetLinMode(false);
+    }
+
+    void labelsShowNoAmpersandAndAltReachesTheirFields()
+    {
+        Monitor monitor({});
+        monitor.dialog->show();
+        QApplication::setActiveWindow(monitor.dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(monitor.dialog.get()));
+        for (QLabel* label : monitor.dialog->findChildren<QLabel*>())
+            if (label->text().contains('&'))
+                QVERIFY2(label->buddy(), qPrintable(label->text()));
+        const std::pair<char, int> keys[] = {
+            {'m', ids::kIdFrom}, {'o', ids::kIdTo}, {'b', ids::kBitrate}, {'t', ids::kNet}};
+        // Alt+T is also "Star&t": like the dialog manager, each press moves
+        // the focus to the next control with the letter, and clicks nothing.
+        monitor.journal.calls.clear();
+        for (const auto& [key, id] : keys) {
+            monitor.dialog->Control(ids::kSendId)->setFocus();
+            QWidget* field = monitor.dialog->Control(id);
+            const auto reached = [&] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); };
+            QTest::keyClick(monitor.dialog.get(), key, Qt::AltModifier);
+            if (!reached() && key == 't')
+                QTest::keyClick(monitor.dialog.get(), key, Qt::AltModifier);
+            QVERIFY2(reached(), &key);
+        }
+        QVERIFY(!monitor.journal.called("acquisition.Start"));
+        // "&Send" keeps Alt+S: the menu of the same name gives its letter up.
+        for (QAction* popup : monitor.dialog->menuBar()->actions())
+            QVERIFY(popup->text() != QStringLiteral("&Send"));
     }
 };
 

@@ -108,7 +108,7 @@ private:
 class RecordingLogFiles final : public LogFileViewer {
 public:
     explicit RecordingLogFiles(ServiceJournal& journal) : journal_(journal) { }
-    bool IsShown() const override { return false; }
+    bool IsShown() const override { return journal_.logFilesShown; }
     DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const override
     {
         DroppedFileProblems problems;

@@ -17,6 +17,7 @@ struct ServiceJournal {
     bool remoteStarts = true;
     bool remoteRunning = false;
     bool newInstanceStarts = true;
+    bool logFilesShown = false;
     ProfileValues profile;
 
     void add(std::string call) { calls.push_back(std::move(call)); }

@@ -16,4 +16,6 @@ struct LinkedVylan {
     PFN_canGetBaudrate canGetBaudrate = nullptr;
     PFN_canRead canRead = nullptr;
     PFN_canTake canTake = nullptr;
+    PFN_canWrite canWrite = nullptr;
+    PFN_canSend canSend = nullptr;
 };

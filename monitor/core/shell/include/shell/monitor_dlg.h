@@ -4,12 +4,17 @@
 #include "framelist/frame_row_cache.h"
 #include "framelist/frame_sort_context.h"
 #include "processing/trigger_settings.h"
+#include "shell/main_menu.h"
+#include "shell/recent_id_ranges.h"
 #include "shell/services/monitor_services.h"
 
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +22,10 @@ class CMonitorCommandLineInfo;
 struct MainWindowState;
 class NetControls;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QSplitter;
+class SendBar;
 class QStatusBar;
 
 // The monitor's whole user interface: one dialog, run modally as the main
@@ -65,6 +72,19 @@ public:
     const ViewState& viewState() const { return view_; }
     bool IsExitStarted() const { return exitStarted_; }
     bool IsSendListActive() const { return sendListActive_; }
+
+    // The menu bar: every item's look for the present state, a command as
+    // the menu would run it, and the items by command.
+    void UpdateMenus();
+    void OnMenuCommand(int command);
+    QAction* MenuAction(int command) const { return menuActions_.at(command); }
+    QMenuBar* menuBar() const { return menuBar_; }
+    menu::State MenuState() const;
+    // The ID filter's recent ranges and the "···" popup's commands; false
+    // for a command that is not one of them.
+    void AddRecentIdRange(const IdRange& range);
+    bool OnRangeCommand(int command);
+    const RecentIdRanges& recentRanges() const { return recentRanges_; }
     void SetSendListActive(bool active) { sendListActive_ = active; }
 
 protected:
@@ -121,6 +141,24 @@ private:
     void OnListContextMenu(const QPoint& position);
     void OnListCommand(int command);
 
+    // The menus and their commands.
+    void BuildMenuBar();
+    void BindMenuCommands();
+    std::set<QChar> ControlMnemonics() const;
+    void OnPopupOpens(int popup);
+    void OnRecentIdRanges();
+    void RememberFieldRange();
+    bool SendListShown() const;
+    void ShowSendList(bool show);
+    void OnToggleStaticView();
+    void OnLoadProfile();
+    void OnOpenLogFiles();
+    void OnStartObjectViewer();
+    void OnResetSettingsAndView();
+    void OnToggleListenOnly();
+    void OnToggleSingleErrorDiagnostic();
+    void OnToggleCustomEvents();
+
     template <typename Widget>
     Widget* AddControl(int id, Widget* widget);
 
@@ -139,13 +177,18 @@ private:
     std::string logFolder_;
     ShellSettings settings_;
     ViewState view_;
-    bool sendBarBeingFilled_ = true;
     bool sendListActive_ = false;
     bool exitStarted_ = false;
     bool titleReported_ = false;
 
     NetControls* netControls_ = nullptr;
+    SendBar* sendBar_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
+    std::vector<QMenu*> popups_;
+    std::map<int, QAction*> menuActions_;
+    std::map<int, std::function<void()>> menuHandlers_;
+    std::optional<bool> helpAvailable_;
+    RecentIdRanges recentRanges_;
     QStatusBar* statusBar_ = nullptr;
     std::vector<QLabel*> statusPanes_;
     QSplitter* splitter0_ = nullptr;  // send list below the rest

@@ -1,18 +1,16 @@
 #include "shell/services/monitor_services.h"
 
 #include "dropped_file_check.h"
+#include "instance_starter.h"
 #include "net_enumerator.h"
 #include "monitor_acquisition.h"
 #include "profile_values_reader.h"
 #include "send_list_stand_in.h"
 #include "shell/lin_mode.h"
+#include "shell/new_instance.h"
 #include "statistics_stand_in.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
@@ -61,24 +59,6 @@ public:
     void NotifyExit() override { }
 };
 
-// Starts the program again with the arguments, in the mode asked for.
-class ProgramStarter final : public InstanceStarter {
-public:
-    bool StartNewInstance(QWidget*, int mode, const std::vector<std::string>& arguments) override
-    {
-        std::error_code error;
-        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error)
-            return false;
-        QStringList list;
-        if (mode == 2 || (mode == 0 && IsLinMode()))
-            list << QStringLiteral("--lin");
-        for (const auto& argument : arguments)
-            list << QString::fromStdString(argument);
-        return QProcess::startDetached(QString::fromStdString(program.string()), list);
-    }
-};
-
 }  // namespace
 
 MonitorServices MakeStandInServices(const LinkedVylan& linked)
@@ -94,6 +74,6 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.remote = std::make_unique<NoRemoteServer>();
     services.plugins = std::make_unique<NoPlugins>();
     services.netEnumeration = std::make_unique<NetEnumerator>(services.net);
-    services.instances = std::make_unique<ProgramStarter>();
+    services.instances = std::make_unique<ProcessInstanceStarter>(OwnProgramPath());
     return services;
 }

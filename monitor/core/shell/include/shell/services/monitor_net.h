@@ -42,6 +42,7 @@ public:
     void StopNet(std::chrono::milliseconds limit);
 
     const NetEntryPoints& entryPoints() const { return vylan_; }
+    const LinkedVylan& linked() const { return linked_; }
     net::MessageSink& sink();
     net::NetSession& session() { return session_; }
     net::IdEnableTables& idTables() { return idTables_; }

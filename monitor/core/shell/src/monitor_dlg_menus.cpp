@@ -1,0 +1,364 @@
+// The main window's menu bar, its commands and the recent ID ranges.
+#include "core/capture_buffer.h"
+#include "net/id_enables.h"
+#include "shell/control_ids.h"
+#include "shell/help_file.h"
+#include "shell/lin_mode.h"
+#include "shell/main_menu.h"
+#include "shell/monitor_dlg.h"
+#include "shell/net_controls.h"
+#include "shell/new_instance.h"
+#include "shell/recent_id_ranges.h"
+#include "shell/send_bar.h"
+#include "win/messagebox.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+
+#include <set>
+
+namespace {
+
+constexpr int kSendListPaneHeight = 90;
+constexpr const char* kObjectViewer = "Dictora";
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.c_str());
+}
+
+// The letter after a single "&", or none.
+QChar mnemonic(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+QKeySequence acceleratorOf(int command)
+{
+    switch (command) {
+    case menu::kFind:
+        return QKeySequence(QStringLiteral("Ctrl+F"));
+    case menu::kGoTo:
+        return QKeySequence(QStringLiteral("Ctrl+G"));
+    case menu::kOpenLogFiles:
+        return QKeySequence(QStringLiteral("Ctrl+O"));
+    case menu::kBookmarks:
+        return QKeySequence(QStringLiteral("Alt+F2"));
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
+// The letters the window's own controls take with Alt; a menu title with
+// the same letter gives it up, so that the control keeps the key.
+std::set<QChar> CMonitorDlg::ControlMnemonics() const
+{
+    std::set<QChar> letters;
+    for (const auto& [id, widget] : controls_) {
+        QString text;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        else if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->buddy())
+            text = label->text();
+        if (const QChar letter = mnemonic(text); !letter.isNull())
+            letters.insert(letter);
+    }
+    return letters;
+}
+
+void CMonitorDlg::BuildMenuBar()
+{
+    const std::set<QChar> taken = ControlMnemonics();
+    int index = 0;
+    for (const menu::Popup& popup : menu::MenuBar()) {
+        QString title = latin1(popup.title);
+        if (taken.count(mnemonic(title)))
+            title.remove('&');
+        QMenu* popupMenu = menuBar_->addMenu(title);
+        popups_.push_back(popupMenu);
+        for (const menu::Item& item : popup.items) {
+            if (item.command == 0) {
+                popupMenu->addSeparator();
+                continue;
+            }
+            QAction* action = popupMenu->addAction(latin1(item.text));
+            action->setCheckable(item.checkable);
+            action->setShortcut(acceleratorOf(item.command));
+            action->setShortcutContext(Qt::WindowShortcut);
+            const int command = item.command;
+            connect(action, &QAction::triggered, this, [this, command] { OnMenuCommand(command); });
+            menuActions_[command] = action;
+        }
+        connect(popupMenu, &QMenu::aboutToShow, this, [this, index] { OnPopupOpens(index); });
+        ++index;
+    }
+    BindMenuCommands();
+    UpdateMenus();
+}
+
+void CMonitorDlg::BindMenuCommands()
+{
+    auto& on = menuHandlers_;
+    on[menu::kExit] = [this] { OnExitCommand(); };
+    on[menu::kStart] = [this] {
+        Acquisition& acquisition = *services_.acquisition;
+        if (acquisition.IsRunning())
+            acquisition.StopAcquisition();
+        else
+            acquisition.StartAcquisition();
+    };
+    on[menu::kLoadProfile] = [this] { OnLoadProfile(); };
+    on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
+    on[menu::kOpenLogFiles] = [this] { OnOpenLogFiles(); };
+    on[menu::kBusStatisticsInLogFiles] = [this] { view_.busStatisticsInLogFiles = !view_.busStatisticsInLogFiles; };
+    on[menu::kStartNewLumora] = [this] { services_.instances->StartNewInstance(this, 1, {}); };
+    on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
+    on[menu::kStartDictora] = [this] { OnStartObjectViewer(); };
+    on[menu::kBitrateConfigurator] = [this] { netControls_->OnBitrateConfigurator(); };
+    on[menu::kShowStatistics] = [this] { ShowStatisticsPanel(!view_.statisticsShown); };
+    on[menu::kViewShowStatistics] = on[menu::kShowStatistics];
+    on[menu::kStaticView] = [this] { OnToggleStaticView(); };
+    on[menu::kViewStaticView] = on[menu::kStaticView];
+    on[menu::kListenOnly] = [this] { OnToggleListenOnly(); };
+    on[menu::kSingleErrorDiagnostic] = [this] { OnToggleSingleErrorDiagnostic(); };
+    on[menu::kEnableCustomEvents] = [this] { OnToggleCustomEvents(); };
+    on[menu::kSendList] = [this] { ShowSendList(!SendListShown()); };
+    on[menu::kViewSendList] = on[menu::kSendList];
+    on[menu::kDecimalIds] = [this] { OnToggleDecimalIds(); };
+    on[menu::kMarkFramesSent] = [this] {
+        view_.markFramesSent = !view_.markFramesSent;
+        frameList_->markFramesSent = view_.markFramesSent;
+        ApplyCellOptions();
+    };
+    on[menu::kFastScroll] = [this] {
+        view_.fastScroll = !view_.fastScroll;
+        listRefresh_->fastScroll = view_.fastScroll;
+    };
+    on[menu::kHelp] = [this] {
+        ShowHelp(this, false, ProgramSearchFolders(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    };
+}
+
+void CMonitorDlg::OnMenuCommand(int command)
+{
+    const auto handler = menuHandlers_.find(command);
+    if (exitStarted_ || handler == menuHandlers_.end())
+        return;
+    handler->second();
+    UpdateRunControls();
+}
+
+menu::State CMonitorDlg::MenuState() const
+{
+    const Acquisition& acquisition = *services_.acquisition;
+    menu::State state;
+    state.running = acquisition.IsRunning();
+    state.listBrowsable = !state.running || acquisition.Status().paused;
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    state.staticView = capture && capture->IsStaticView();
+    state.logView = services_.logFiles->IsShown();
+    state.linMode = IsLinMode();
+    state.sendListActive = sendListActive_;
+    state.sendListShown = SendListShown();
+    state.statisticsShown = view_.statisticsShown;
+    state.graphShown = view_.graphShown;
+    state.markFramesSent = view_.markFramesSent;
+    state.fastScroll = view_.fastScroll;
+    state.busStatisticsInLogFiles = view_.busStatisticsInLogFiles;
+    state.decimalIds = view_.decimalIds;
+    state.remoteServerRunning = services_.remote->IsRunning();
+    state.storeHasFrames = acquisition.HasFrames();
+    state.helpAvailable = helpAvailable_.value_or(true);
+    const net::NetSessionOptions& options = services_.net->session().Options();
+    state.listenOnly = options.listenOnly;
+    state.singleErrorDiagnostic = options.singleErrorEvents;
+    state.customEvents = options.customEvents;
+    return state;
+}
+
+// Items whose command has no handler in this build are grayed.
+void CMonitorDlg::UpdateMenus()
+{
+    const menu::State state = MenuState();
+    for (const auto& [command, action] : menuActions_) {
+        const menu::Look look = menu::LookOf(command, state);
+        action->setEnabled(look.enabled && menuHandlers_.count(command));
+        action->setChecked(look.checked);
+        action->setVisible(look.shown);
+        if (!look.text.empty())
+            action->setText(latin1(look.text));
+    }
+    for (int popup = 0; popup < int(popups_.size()); ++popup) {
+        popups_[std::size_t(popup)]->menuAction()->setVisible(menu::PopupShown(popup, state));
+        if (popup == menu::kCanPopup)
+            popups_[std::size_t(popup)]->setTitle(latin1(menu::PopupTitle(popup, state)));
+    }
+}
+
+void CMonitorDlg::OnPopupOpens(int popup)
+{
+    if (popup == menu::kHelpPopup && !helpAvailable_)
+        helpAvailable_ = ShowHelp(this, true, ProgramSearchFolders(), nullptr);
+    UpdateMenus();
+}
+
+void CMonitorDlg::AddRecentIdRange(const IdRange& range)
+{
+    recentRanges_.Add(range);
+}
+
+void CMonitorDlg::OnRecentIdRanges()
+{
+    QMenu popup(this);
+    const bool decimal = view_.decimalIds;
+    int command = RecentIdRanges::kFirstCommand;
+    for (const IdRange& range : recentRanges_.entries())
+        popup.addAction(latin1(RecentRangeText(range, decimal)))->setData(command++);
+    popup.addSeparator();
+    if (IsLinMode()) {
+        popup.addAction(QStringLiteral("All LIN IDs"))->setData(RecentIdRanges::kAll11BitCommand);
+    } else {
+        popup.addAction(QStringLiteral("All 11-Bit IDs"))->setData(RecentIdRanges::kAll11BitCommand);
+        popup.addAction(QStringLiteral("All 29-Bit IDs"))->setData(RecentIdRanges::kAll29BitCommand);
+    }
+    QWidget* button = Control(ids::kRecentRanges);
+    if (QAction* chosen = popup.exec(button->mapToGlobal(QPoint(0, 0))))
+        OnRangeCommand(chosen->data().toInt());
+}
+
+bool CMonitorDlg::OnRangeCommand(int command)
+{
+    if (!RecentIdRanges::IsRangeCommand(command))
+        return false;
+    const auto range = recentRanges_.ForCommand(command, IsLinMode());
+    if (!range)
+        return true;
+    static_cast<QCheckBox*>(Control(ids::kRange29Bit))->setChecked(range->is29 != 0);
+    static_cast<QLineEdit*>(Control(ids::kIdFrom))->setText(latin1(RangeFieldText(range->from, view_.decimalIds)));
+    static_cast<QLineEdit*>(Control(ids::kIdTo))->setText(latin1(RangeFieldText(range->to, view_.decimalIds)));
+    return true;
+}
+
+// "&Add >" and "< &Del" remember the range of the fields.
+void CMonitorDlg::RememberFieldRange()
+{
+    const auto typed =
+        net::ReadIdRangeFields({static_cast<QLineEdit*>(Control(ids::kIdFrom))->text().toStdString(),
+                                static_cast<QLineEdit*>(Control(ids::kIdTo))->text().toStdString(),
+                                static_cast<QCheckBox*>(Control(ids::kRange29Bit))->isChecked(), view_.decimalIds},
+                               IsLinMode());
+    IdRange range;
+    range.from = typed.first;
+    range.to = typed.last;
+    range.is29 = typed.is29;
+    AddRecentIdRange(range);
+}
+
+bool CMonitorDlg::SendListShown() const
+{
+    const QList<int> sizes = splitter0_->sizes();
+    return sizes.size() > 1 && sizes[1] > 0;
+}
+
+void CMonitorDlg::ShowSendList(bool show)
+{
+    QList<int> sizes = splitter0_->sizes();
+    if (sizes.size() < 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    if (show && sizes[1] < kSendListPaneHeight)
+        sizes = {total - kSendListPaneHeight, kSendListPaneHeight};
+    else if (!show)
+        sizes = {total, 0};
+    splitter0_->setSizes(sizes);
+    UpdateMenus();
+}
+
+void CMonitorDlg::OnToggleStaticView()
+{
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (!capture)
+        return;
+    capture->SetStaticView(!capture->IsStaticView());
+    rowCache_.Refresh();
+    listRefresh_->OnFramesAvailable();
+}
+
+void CMonitorDlg::OnLoadProfile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Load Lumora profile"), latin1(profileFolder_),
+        IsLinMode() ? QStringLiteral("LIN profiles (*.linini)") : QStringLiteral("Lumora profiles (*.qrmini)"));
+    if (!path.isEmpty())
+        services_.profiles->LoadProfile(path.toStdString());
+}
+
+void CMonitorDlg::OnOpenLogFiles()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open logfiles"), latin1(logFolder_));
+    std::vector<std::string> queued;
+    for (const QString& file : files)
+        queued.push_back(file.toStdString());
+    if (!queued.empty())
+        services_.logFiles->OpenQueuedFiles(queued);
+}
+
+// The object viewer is looked for beside the program, then on PATH only.
+void CMonitorDlg::OnStartObjectViewer()
+{
+    const std::string viewer = FindProgram(kObjectViewer, ProgramSearchFolders());
+    if (viewer.empty() || !StartProgram(viewer, {}))
+        win::MessageBox(this, QStringLiteral("Could not find the Dictora application."), QStringLiteral("Lumora"),
+                        win::MB_OK);
+}
+
+void CMonitorDlg::OnResetSettingsAndView()
+{
+    if (win::MessageBox(this, QStringLiteral("Reset settings and view to default?"), QStringLiteral("Lumora"),
+                        win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+        return;
+    std::string sendListPath;
+    if (!services_.sendList->QuerySaveModified(sendListPath) || !services_.profiles->AskUnsavedBitrateChanges(false))
+        return;
+    const bool logView = services_.logFiles->IsShown();
+    if (logView) {
+        view_.statisticsShown = false;
+        view_.graphShown = false;
+        view_.busStatisticsInLogFiles = true;
+    } else if (!IsLinMode()) {
+        ShowStatisticsPanel(false);
+        view_.graphShown = true;
+        view_.busStatisticsInLogFiles = true;
+    }
+    view_.fastScroll = false;
+    listRefresh_->fastScroll = false;
+    view_.markFramesSent = false;
+    frameList_->markFramesSent = false;
+    if (view_.decimalIds)
+        OnToggleDecimalIds();
+    ApplyCellOptions();
+    if (logView)
+        return;
+    services_.acquisition->StopAcquisition();
+    ShowSendList(true);
+    UpdateMenus();
+}
