@@ -232,6 +232,8 @@ void Connection::handleHostControl(const wire::MessageHeader& header)
     case wire::HostCommand::SurpriseRemoval:
         status = device_.surpriseRemove();
         break;
+    case wire::HostCommand::RestartBoard:  // the host's, not a device's
+        break;
     }
     sendCompletion(header.requestId, 0, status, 0, nullptr, 0);
 }

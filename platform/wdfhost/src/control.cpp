@@ -8,7 +8,7 @@
 
 namespace wdf {
 
-NTSTATUS sendHostCommand(const std::filesystem::path& socket, wire::HostCommand command)
+NTSTATUS sendHostCommand(const std::filesystem::path& socket, wire::HostCommand command, const std::string& payload)
 {
     // A host that does not answer in time counts as none.
     const timeval limit{10, 0};
@@ -31,10 +31,12 @@ NTSTATUS sendHostCommand(const std::filesystem::path& socket, wire::HostCommand 
     header.kind = uint32_t(wire::Kind::HostControl);
     header.requestId = 1;
     header.controlCode = uint32_t(command);
-    const auto request = wire::encode(header);
+    header.inputLength = uint32_t(payload.size());
+    auto request = wire::encode(header);
+    iovec parts[] = {{request.data(), request.size()}, {const_cast<char*>(payload.data()), payload.size()}};
     uint8_t answer[wire::kHeaderSize];
     NTSTATUS status = STATUS_NO_SUCH_DEVICE;
-    if (wire::sendAll(fd, request.data(), request.size()) && wire::receiveAll(fd, answer, sizeof answer))
+    if (wire::sendAll(fd, parts, 2) && wire::receiveAll(fd, answer, sizeof answer))
         status = NTSTATUS(wire::decode(answer).status);
     close(fd);
     return status;

@@ -1,11 +1,23 @@
 #include "host.h"
 
+#include "registry/registry.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <strings.h>
 
 namespace wdf {
 namespace {
 
 Host* runningHost = nullptr;
+
+constexpr uint32_t kConfigFlagDisabled = 0x1;
+
+bool boardDisabled(const std::string& keyPath)
+{
+    const auto key = reg::Key::open(reg::Root::Machine, keyPath);
+    return key.ok() && (key.value.queryDword("ConfigFlags").valueOr(0) & kConfigFlagDisabled) != 0;
+}
 
 }  // namespace
 
@@ -37,16 +49,21 @@ NTSTATUS Host::start(DriverEntryFunction entry)
         logHostProblem(text);
         return status;
     }
-    const auto boards = boardKeyPaths(driver_.serviceName());
-    for (unsigned index = 0; index < boards.size(); ++index)
-        addBoard(index, boards[index]);
+    {
+        std::lock_guard lock(devicesMutex_);
+        const auto boards = boardKeyPaths(driver_.serviceName());
+        for (unsigned index = 0; index < boards.size(); ++index)
+            addBoard(index, boards[index]);
+    }
+    startControl();
     return STATUS_SUCCESS;
 }
 
-// A board whose add or start fails is left out; the host serves the others.
+// A board whose add or start fails is left out, and so is a disabled one;
+// the host serves the others.
 void Host::addBoard(unsigned index, const std::string& keyPath)
 {
-    if (!driver_.config().deviceAdd)
+    if (!driver_.config().deviceAdd || boardDisabled(keyPath))
         return;
     DeviceInit init(index, keyPath);
     const NTSTATUS status = driver_.config().deviceAdd(driver_, init);
@@ -60,8 +77,40 @@ void Host::addBoard(unsigned index, const std::string& keyPath)
         device.state().discard();
 }
 
+void Host::removeBoard(const std::string& keyPath)
+{
+    const auto board = std::find_if(devices_.begin(), devices_.end(),
+                                    [&](const auto& device) { return device->state().boardKeyPath == keyPath; });
+    if (board == devices_.end())
+        return;
+    DeviceState& state = (*board)->state();
+    state.stopAccepting();
+    state.disconnectClients();
+    state.shutDown();
+    devices_.erase(board);
+}
+
+NTSTATUS Host::restartBoard(const std::string& keyPath)
+{
+    std::lock_guard lock(devicesMutex_);
+    if (stopped_)
+        return STATUS_NO_SUCH_DEVICE;
+    const auto boards = boardKeyPaths(driver_.serviceName());
+    // Key names are compared as the registry does, ignoring case.
+    const auto found = std::find_if(boards.begin(), boards.end(), [&](const std::string& board) {
+        return strcasecmp(board.c_str(), keyPath.c_str()) == 0;
+    });
+    if (found == boards.end())
+        return STATUS_OBJECT_NAME_NOT_FOUND;
+    removeBoard(*found);
+    addBoard(unsigned(found - boards.begin()), *found);
+    return STATUS_SUCCESS;
+}
+
 void Host::stop()
 {
+    stopControl();
+    std::lock_guard lock(devicesMutex_);
     if (stopped_)
         return;
     stopped_ = true;

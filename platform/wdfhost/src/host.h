@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wdf {
@@ -33,15 +34,29 @@ public:
     bool claimSocketName(const std::string& name);
     void releaseSocketName(const std::string& name);
 
+    // The board at that key path goes as at shut-down (its clients are
+    // disconnected) and is added again from the registry unless it is
+    // disabled; the other boards run on. STATUS_OBJECT_NAME_NOT_FOUND for a
+    // key that is not one of the service's boards.
+    NTSTATUS restartBoard(const std::string& keyPath);
+
 private:
     void addBoard(unsigned index, const std::string& keyPath);
+    void removeBoard(const std::string& keyPath);
+    void startControl();
+    void stopControl();
+    void serveControl();
+    void answerControl(int fd);
 
     std::filesystem::path runtimeFolder_;
     Driver driver_;
     EventLog eventLog_;
+    std::mutex devicesMutex_;  // one board change at a time
     std::vector<std::unique_ptr<Device>> devices_;
     std::mutex namesMutex_;
     std::set<std::string> socketNames_;
+    int controlFd_ = -1;
+    std::thread controlThread_;
     bool stopped_ = false;
 };
 

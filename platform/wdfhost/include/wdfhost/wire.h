@@ -24,6 +24,10 @@ enum class HostCommand : uint32_t {
     Suspend = 1,  // the board goes to D3 and its requests stop
     Resume = 2,  // back to D0
     SurpriseRemoval = 3,  // the board disappears; its files keep only close
+    // On the host's control socket; payload: the board's instance path below
+    // the registry's Enum key ("ROOT\PHANTBUS\0000"). The board goes as at
+    // shut-down and is added again from the registry, unless it is disabled.
+    RestartBoard = 4,
 };
 
 struct MessageHeader {
@@ -89,5 +93,7 @@ namespace wdf::wire {
 // In the runtime folder: the lock the running host holds, and its event log.
 constexpr const char* kHostLockFile = "phantbusd.lock";
 constexpr const char* kEventLogFile = "phantbusd.log";
+// Where the host takes commands that concern no single device.
+constexpr const char* kHostControlSocket = "phantbusd.ctl";
 
 }  // namespace wdf::wire
