@@ -94,7 +94,7 @@ void InstallPluginReplacements(PluginEntryPoints& e)
         e.getContext = getContextReplacement;
 }
 
-PluginBindResult BindPluginEntryPoints(win::HMODULE module, PluginEntryPoints& e)
+void LookUpPluginEntryPoints(win::HMODULE module, PluginEntryPoints& e)
 {
     e = PluginEntryPoints{};
     if (module) {
@@ -111,6 +111,11 @@ PluginBindResult BindPluginEntryPoints(win::HMODULE module, PluginEntryPoints& e
         bind(module, 10, e.doSetupDlg);
         bind(module, 11, e.editSendlistDlg);
     }
+}
+
+PluginBindResult BindPluginEntryPoints(win::HMODULE module, PluginEntryPoints& e)
+{
+    LookUpPluginEntryPoints(module, e);
     PluginBindResult result;
     result.complete = e.version && e.init;
     result.exportsGetContext = e.getContext != nullptr;

@@ -41,6 +41,8 @@ struct PluginBindResult {
 // EditSendlistDlg), so that callers never test for null.
 PluginBindResult BindPluginEntryPoints(win::HMODULE module, PluginEntryPoints& entries);
 void InstallPluginReplacements(PluginEntryPoints& entries);
+// Only the look-up: the entries a library lacks stay null.
+void LookUpPluginEntryPoints(win::HMODULE module, PluginEntryPoints& entries);
 
 // The context values for indexes 0..3: asked in the order 0, 2, 1, 3 when
 // the plug-in exports GetContext, else index i gives i.

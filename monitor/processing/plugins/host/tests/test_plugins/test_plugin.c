@@ -1,0 +1,151 @@
+/* One plug-in source built into several test plug-ins; each build's
+ * definitions choose what it gets wrong or asks for:
+ *   NO_VERSION, NO_GETCONTEXT, NAME, PUBLISHER, FEATURES, PRIVATE_MEMORY,
+ *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE.
+ * TestPluginLog() tells the calls the host made: B bound, U unbinding,
+ * V version, I init, C<n> context. */
+#include <stdio.h>
+#include <string.h>
+
+#include "lumora/plugin_api.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+#ifndef NAME
+#define NAME "Test"
+#endif
+#ifndef PUBLISHER
+#define PUBLISHER "Test Lab"
+#endif
+#ifndef FEATURES
+#define FEATURES 0u
+#endif
+#ifndef PRIVATE_MEMORY
+#define PRIVATE_MEMORY 0u
+#endif
+#ifndef COLUMNS
+#define COLUMNS 0u
+#endif
+#ifndef COLUMN_WIDTH
+#define COLUMN_WIDTH 80u
+#endif
+#ifndef COLUMN_CHARS
+#define COLUMN_CHARS 10
+#endif
+#ifndef COLUMN_FLAGS
+#define COLUMN_FLAGS 0u
+#endif
+
+static char callLog[256];
+static PluginColumnInfo columns[COLUMNS > 0 ? COLUMNS : 1];
+
+static void logCall(const char* call)
+{
+    if (strlen(callLog) + strlen(call) + 1 < sizeof callLog)
+        strcat(callLog, call);
+}
+
+EXPORT const char* TestPluginLog(void)
+{
+    return callLog;
+}
+
+EXPORT void TestPluginClearLog(void)
+{
+    callLog[0] = 0;
+}
+
+#ifndef NO_VERSION
+EXPORT uint32_t LumoraPluginFnkVersion(PluginVersionInfo* info)
+{
+    logCall("V");
+    info->name = NAME;
+    info->publisher = PUBLISHER;
+    info->version = "1.0";
+    info->description = "A test plug-in";
+    info->featureFlags = FEATURES;
+    return 1;
+}
+#endif
+
+EXPORT void LumoraPluginFnkNotify(uint32_t code, uint32_t parameter, uint32_t* inOut)
+{
+    (void)parameter;
+    (void)inOut;
+    if (code == LUMORA_NOTIFY_BOUND)
+        logCall("B");
+    else if (code == LUMORA_NOTIFY_UNBINDING)
+        logCall("U");
+}
+
+#ifndef NO_GETCONTEXT
+EXPORT uint32_t LumoraPluginFnkGetContext(uint32_t index)
+{
+    char call[8];
+    snprintf(call, sizeof call, "C%u", index);
+    logCall(call);
+    return 10 + index;
+}
+#endif
+
+#if COLUMNS > 0 && !defined(NONSENSE)
+EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
+{
+    (void)context;
+    *count = 0;
+    *out = NULL;
+    return 0;
+}
+#endif
+
+#ifdef NONSENSE
+/* Everything a careless plug-in can hand back: more values than columns,
+ * null texts, texts far beyond any cell, a record of the wrong size. */
+static PluginColumnValue values[64];
+static char longText[5000];
+
+EXPORT void LumoraPluginFnkAnalyze(CPluginContext* context)
+{
+    /* Scribbles over the frame it was handed. */
+    memset(context->frame, 0xEE, 72);
+    context->flags = 0xFFFFFFFFu;
+}
+
+EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
+{
+    memset(context->frame, 0xEE, 72);
+    memset(longText, 'X', sizeof longText - 1);
+    for (int i = 0; i < 64; ++i) {
+        memset(&values[i], 0, sizeof values[i]);
+        values[i].size = sizeof values[i];
+        values[i].text = (i % 2) ? longText : NULL;
+        values[i].icon = 5000;
+    }
+    values[3].size = 7;
+    *count = 1000000;
+    *out = values;
+    return 1;
+}
+#endif
+
+EXPORT uint32_t LumoraPluginFnkInit(PluginInitInfo* info)
+{
+    logCall("I");
+    for (unsigned i = 0; i + 1 <= COLUMNS; ++i) {
+        columns[i].size = sizeof columns[i];
+        columns[i].title = i == 0 ? "First" : "";
+        columns[i].longTitle = NULL;
+        columns[i].widthPixels = COLUMN_WIDTH;
+        columns[i].widthChars = COLUMN_CHARS;
+        columns[i].flags = i == 1 ? 2u : COLUMN_FLAGS;
+    }
+    info->privateMemorySize = PRIVATE_MEMORY;
+    info->columnCount = COLUMNS;
+    info->columns = COLUMNS ? columns : NULL;
+#ifdef NONSENSE
+    info->initFlags = LUMORA_INIT_RETITLES_COLUMNS | LUMORA_INIT_CAN_FD;
+    info->retitleCount = 2;
+    info->retitleColumns = columns;
+#endif
+    return 1;
+}
