@@ -1,5 +1,6 @@
 #include "plugin_canfd/canfd_entry_points.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -40,12 +41,15 @@ State& state()
     return s;
 }
 
-template <typename... Args>
-void appendTo(char* buffer, std::size_t size, const char* format, Args... args)
+__attribute__((format(printf, 3, 4))) void appendTo(char* buffer, std::size_t size, const char* format, ...)
 {
     const std::size_t used = std::strlen(buffer);
-    if (used + 1 < size)
-        std::snprintf(buffer + used, size - used, format, args...);
+    if (used + 1 >= size)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer + used, size - used, format, args);
+    va_end(args);
 }
 
 std::uint32_t lengthOf(const FrameTimeRecord& time)

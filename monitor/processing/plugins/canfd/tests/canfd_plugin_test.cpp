@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/frame_records.h"
@@ -180,6 +181,8 @@ TEST(FdFrameEditorTest, EditingAnEntryInTheDialog)
         auto* dialog = dynamic_cast<canfd::CEditFdFrameDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Edit CAN FD Frame [Row: 4, brake]");
+        if (const char* folder = std::getenv("LUMORA_SCREENSHOTS"))
+            dialog->grab().save(QString::fromLatin1(folder) + "/fd_frame_editor.png");
         auto* first = dialog->findChild<QLineEdit*>("control1484");
         auto* second = dialog->findChild<QLineEdit*>("control1485");
         EXPECT_TRUE(second->isEnabled());

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "dbc_entry_points.h"
@@ -14,10 +15,12 @@ constexpr std::uint32_t kIdEvent = 0x40000000;
 constexpr std::uint32_t kId29 = 0x20000000;
 constexpr std::uint32_t kIdKey = 0x3FFFFFFF;
 
-template <typename... Args>
-void frameRow(int row, const char* format, Args... args)
+__attribute__((format(printf, 2, 3))) void frameRow(int row, const char* format, ...)
 {
-    std::snprintf(State().frameRows[row], kCellText, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(State().frameRows[row], kCellText, format, args);
+    va_end(args);
 }
 
 void timeRow(int row, const CPluginContext& context, const FrameTimeRecord& time)

@@ -105,7 +105,8 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
         }
         if (tip && settings.canopenTips)
             for (int i = 0; i < kCanopenColumns; ++i)
-                s.values[std::size_t(s.canopenFirst + i)].toolTip = s.cells[s.canopenFirst + i];
+                s.values[static_cast<std::size_t>(s.canopenFirst) + std::size_t(i)].toolTip =
+                    s.cells[s.canopenFirst + i];
     } else if (!loaded) {
         return 0;
     }
@@ -175,8 +176,8 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
                 line.front() = '*';
                 line.back() = '*';
                 joinInto(marked, s.pairTips[p]);
-                s.values[std::size_t(s.pairFirst + int(2 * p))].toolTip = s.pairTips[p];
-                s.values[std::size_t(s.pairFirst + int(2 * p + 1))].toolTip = s.pairTips[p];
+                s.values[static_cast<std::size_t>(s.pairFirst) + 2 * p].toolTip = s.pairTips[p];
+                s.values[static_cast<std::size_t>(s.pairFirst) + 2 * p + 1].toolTip = s.pairTips[p];
             }
         }
     }

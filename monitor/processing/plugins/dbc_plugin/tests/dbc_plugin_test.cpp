@@ -1,6 +1,11 @@
 // The built-in DBC and CANopen plug-in loaded through the host with a profile.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -9,6 +14,7 @@
 
 #include "core/frame_records.h"
 #include "plugin_dbc/dbc_plugin.h"
+#include "settings_dialog.h"
 #include "testsupport/test_folders.h"
 #include "win/profile.h"
 
@@ -174,3 +180,42 @@ TEST_F(DbcPluginTest, MissingDatabaseIsAMessageNotAFailure)
 
 }  // namespace
 }  // namespace plugins
+
+namespace plugins::dbc {
+namespace {
+
+TEST(DbcSettingsDialogTest, PathDecidesDbcAndOk)
+{
+    static int argc = 1;
+    static char name[] = "plugin_dbc_test";
+    static char* argv[] = {name, nullptr};
+    if (!qApp)
+        new QApplication(argc, argv);
+    DbcPluginSettings settings;
+    CDbcPluginSettingsDlg dialog(nullptr, settings, false);
+    auto* ok = dialog.findChild<QPushButton*>("control1");
+    auto* enable = dialog.findChild<QCheckBox*>("control1507");
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(enable->isEnabled());
+    dialog.findChild<QLineEdit*>("control1492")->setText("/data/vehicle.dbc");
+    EXPECT_TRUE(enable->isChecked());
+    EXPECT_TRUE(ok->isEnabled());
+    if (const char* folder = std::getenv("LUMORA_SCREENSHOTS")) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(QString::fromLatin1(folder) + "/dbc_settings.png");
+    }
+    dialog.findChild<QPushButton*>("control1503")->click();
+    EXPECT_FALSE(enable->isChecked());
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.findChild<QCheckBox*>("control1504")->click();
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(dialog.Settings().canopen);
+
+    CDbcPluginSettingsDlg lin(nullptr, settings, true);
+    EXPECT_EQ(lin.windowTitle(), "DBC Plugin Settings");
+    EXPECT_TRUE(lin.findChild<QCheckBox*>("control1504")->isHidden());
+}
+
+}  // namespace
+}  // namespace plugins::dbc

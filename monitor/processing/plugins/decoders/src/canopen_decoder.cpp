@@ -1,5 +1,6 @@
 #include "plugin_decoders/canopen_decoder.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -39,10 +40,12 @@ struct Frame {
     }
 };
 
-template <typename... Args>
-void put(char* out, const char* format, Args... args)
+__attribute__((format(printf, 2, 3))) void put(char* out, const char* format, ...)
 {
-    std::snprintf(out, kCanopenTextSize, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out, kCanopenTextSize, format, args);
+    va_end(args);
 }
 
 void append(char* out, const char* text)
@@ -269,8 +272,6 @@ char* CanopenIdName(std::uint32_t identifier, char* buffer)
     case Object::Nmt:
     case Object::Sync:
     case Object::Time:
-        put(buffer, "[%s]", object.name);
-        break;
     case Object::SlaveLss:
     case Object::MasterLss:
         put(buffer, "[%s]", object.name);
@@ -398,14 +399,17 @@ public:
     DetailWriter(const DetailWriter&) = delete;
     DetailWriter& operator=(const DetailWriter&) = delete;
 
-    template <typename... Args>
-    void Row(const char* label, const std::string& value, const char* rawFormat, Args... rawArgs)
+    __attribute__((format(printf, 4, 5))) void Row(const char* label, const std::string& value, const char* rawFormat,
+                                                   ...)
     {
         if (rows_ >= std::uint32_t(kCanopenDetailRows))
             return;
         detail_.labels->rows[rows_] = label;
         put(const_cast<char*>(detail_.values->rows[rows_]), "%s", value.c_str());
-        put(const_cast<char*>(detail_.raw->rows[rows_]), rawFormat, rawArgs...);
+        va_list args;
+        va_start(args, rawFormat);
+        std::vsnprintf(const_cast<char*>(detail_.raw->rows[rows_]), kCanopenTextSize, rawFormat, args);
+        va_end(args);
         ++rows_;
     }
 
@@ -414,11 +418,13 @@ private:
     std::uint32_t rows_ = 0;
 };
 
-template <typename... Args>
-std::string text(const char* format, Args... args)
+__attribute__((format(printf, 1, 2))) std::string text(const char* format, ...)
 {
     char buffer[kCanopenTextSize];
-    std::snprintf(buffer, sizeof buffer, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
     return buffer;
 }
 

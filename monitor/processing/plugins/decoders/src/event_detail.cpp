@@ -1,6 +1,7 @@
 #include "plugin_decoders/event_detail.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,10 +20,12 @@ char* row(PluginDetailColumn* column, int index)
     return const_cast<char*>(column->rows[index]);
 }
 
-template <typename... Args>
-void put(PluginDetailColumn* column, int index, const char* format, Args... args)
+__attribute__((format(printf, 3, 4))) void put(PluginDetailColumn* column, int index, const char* format, ...)
 {
-    std::snprintf(row(column, index), kEventRowMinimum, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(row(column, index), kEventRowMinimum, format, args);
+    va_end(args);
 }
 
 void clear(PluginDetailColumn* column, int index)

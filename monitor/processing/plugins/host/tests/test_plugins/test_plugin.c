@@ -1,10 +1,11 @@
 /* One plug-in source built into several test plug-ins; each build's
  * definitions choose what it gets wrong or asks for:
  *   NO_VERSION, NO_GETCONTEXT, NAME, PUBLISHER, FEATURES, PRIVATE_MEMORY,
- *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE.
+ *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE, MARKER.
  * TestPluginLog() tells the calls the host made: B bound, U unbinding,
  * V version, I init, C<n> context. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "lumora/plugin_api.h"
@@ -37,6 +38,17 @@
 #endif
 
 static char callLog[256];
+
+#ifdef MARKER
+/* Leaves a file behind as soon as the library is loaded at all. */
+__attribute__((constructor)) static void leaveMarker(void)
+{
+    const char* path = getenv("TEST_PLUGIN_MARKER");
+    FILE* file = path ? fopen(path, "w") : NULL;
+    if (file)
+        fclose(file);
+}
+#endif
 static PluginColumnInfo columns[COLUMNS > 0 ? COLUMNS : 1];
 
 static void logCall(const char* call)
