@@ -189,8 +189,7 @@ TEST(DbcSettingsDialogTest, PathDecidesDbcAndOk)
     static int argc = 1;
     static char name[] = "plugin_dbc_test";
     static char* argv[] = {name, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
+    static QApplication application(argc, argv);
     DbcPluginSettings settings;
     CDbcPluginSettingsDlg dialog(nullptr, settings, false);
     auto* ok = dialog.findChild<QPushButton*>("control1");
