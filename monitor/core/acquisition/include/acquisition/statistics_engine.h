@@ -61,6 +61,8 @@ public:
 
     bool Online() const { return online_; }
     bool StatisticsAvailable() const { return available_; }
+    // The interface is a CAN FD one whose delay compensation is polled.
+    bool PollsTransceiverDelay() const { return tdcQuery_; }
     double GraphBusLoad() const { return graphBusLoad_; }
     double GraphFrameRate() const { return graphFrameRate_; }
     std::uint32_t LostFrames() const { return lostFrames_; }
