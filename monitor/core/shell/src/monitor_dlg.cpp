@@ -354,6 +354,10 @@ void CMonitorDlg::UpdateRunControls()
     Control(ids::kExit)->setEnabled(!sendListActive_);
     if (running != wasRunning_) {
         wasRunning_ = running;
+        if (running)
+            services_.statistics->SetOnline();
+        else
+            services_.statistics->SetOffline();
         titleValid_ = true;
         UpdateMainTitle();
         // The last frames of a run reach the list even when no more arrive.

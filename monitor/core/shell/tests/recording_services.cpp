@@ -39,7 +39,8 @@ class RecordingStatistics final : public StatisticsService {
 public:
     explicit RecordingStatistics(ServiceJournal& journal) : journal_(journal) { }
     QWidget* CreateView(QWidget* parent) override { return new QWidget(parent); }
-    void SetOffline() override { }
+    void SetOnline() override { journal_.add("statistics.SetOnline"); }
+    void SetOffline() override { journal_.add("statistics.SetOffline"); }
     bool Stop(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("statistics.Stop", limit));

@@ -8,7 +8,7 @@
 #include "send_list_stand_in.h"
 #include "shell/lin_mode.h"
 #include "shell/new_instance.h"
-#include "statistics_stand_in.h"
+#include "statistics_view_service.h"
 
 #include <cstdio>
 
@@ -65,9 +65,10 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
 {
     MonitorServices services;
     services.sendList = std::make_unique<SendListStandIn>();
-    services.statistics = std::make_unique<StatisticsStandIn>();
     services.net = std::make_shared<MonitorNet>(linked);
-    services.acquisition = std::make_unique<MonitorAcquisition>(services.net);
+    auto acquisition = std::make_unique<MonitorAcquisition>(services.net);
+    services.statistics = std::make_unique<StatisticsViewService>(acquisition->engine().Statistics());
+    services.acquisition = std::move(acquisition);
     services.profiles = std::make_unique<ProfileValuesReader>();
     services.logFiles = std::make_unique<NoLogFileViewer>();
     services.conversions = std::make_unique<NoConversionQueues>();

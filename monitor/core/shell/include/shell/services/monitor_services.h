@@ -24,8 +24,8 @@ struct MonitorServices {
     std::unique_ptr<InstanceStarter> instances;
 };
 
-// The monitor's services: the acquisition on the main window's net, and
-// stand-ins for the parts still built elsewhere: an empty send list, an
-// offline statistics view, a profile reader of the few values the start-up
+// The monitor's services: the acquisition on the main window's net with its
+// statistics view, and stand-ins for the parts still built elsewhere: an
+// empty send list, a profile reader of the few values the start-up
 // applies, and no log-file viewer, conversions, remote server or plug-ins.
 MonitorServices MakeStandInServices(const LinkedVylan& linked);
