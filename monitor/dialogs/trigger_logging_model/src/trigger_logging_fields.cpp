@@ -1,7 +1,9 @@
 #include "dialogs/trigger_logging_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace dialogs {
 
@@ -138,7 +140,12 @@ std::int32_t ReadNumberField(const std::string& text, bool hexDefault, std::int3
         adjusted = true;
         return -1;
     }
-    if (error == std::errc::result_out_of_range || number < 0 || number >= kOverflow || number > maximum) {
+    // A typed negative count is no count at all, not the largest one.
+    if (error != std::errc::result_out_of_range && number < 0) {
+        adjusted = true;
+        return -1;
+    }
+    if (error == std::errc::result_out_of_range || number >= kOverflow || number > maximum) {
         adjusted = true;
         return maximum;
     }
@@ -162,19 +169,28 @@ std::int32_t ParseDuration(const std::string& text, bool& adjusted)
             compact += c;
     if (compact.empty())
         return -1;
-    int parts[3] = {};
-    const int count = std::sscanf(compact.c_str(), "%d:%d:%d", &parts[0], &parts[1], &parts[2]);
+    // Up to three numbers separated by colons, as "%d:%d:%d" reads them; a
+    // part beyond the field's maximum is held there so the sum cannot wrap.
+    long long parts[3] = {};
+    int count = 0;
+    const char* at = compact.c_str();
+    while (count < 3) {
+        char* end = nullptr;
+        const long long part = std::strtoll(at, &end, 10);
+        if (end == at)
+            break;
+        parts[count++] = std::clamp<long long>(part, -1, kFieldMaximum + 1LL);
+        if (*end != ':')
+            break;
+        at = end + 1;
+    }
     if (count < 1) {
         adjusted = true;
         return -1;
     }
-    long long hours = 0;
-    long long minutes = 0;
-    long long seconds = parts[count - 1];
-    if (count >= 2)
-        minutes = parts[count - 2];
-    if (count == 3)
-        hours = parts[0];
+    const long long seconds = parts[count - 1];
+    const long long minutes = count >= 2 ? parts[count - 2] : 0;
+    const long long hours = count == 3 ? parts[0] : 0;
     if (hours < 0 || minutes < 0 || seconds < 0) {
         adjusted = true;
         return -1;

@@ -27,7 +27,7 @@ TEST(TriggerFields, NumberFieldReading)
         {"1F", true, 255, 31, false},
         {"12a", false, 100, -1, true},
         {"101", false, 100, 100, true},
-        {"-5", false, 100, 100, true},
+        {"-5", false, 100, -1, true},
         {"2147483647", false, kFieldMaximum, kFieldMaximum, true},
         {"99999999999", false, kFieldMaximum, kFieldMaximum, true},
         {"0", false, 100, 0, false},
@@ -47,9 +47,20 @@ TEST(TriggerFields, DurationParsingNormalises)
         bool adjusted;
     };
     const Case cases[] = {
-        {"", -1, false},       {"90", 90, true},       {"1:2:3", 3723, true}, {"1:02:03", 3723, false},
-        {"0", -1, true},       {"0:00:00", -1, false}, {"2:30", 150, true},   {"x", -1, true},
-        {"1:-2:00", -1, true}, {" 0:01:30", 90, true},
+        {"", -1, false},
+        {"90", 90, true},
+        {"1:2:3", 3723, true},
+        {"1:02:03", 3723, false},
+        {"0", -1, true},
+        {"0:00:00", -1, false},
+        {"2:30", 150, true},
+        {"x", -1, true},
+        {"1:-2:00", -1, true},
+        {" 0:01:30", 90, true},
+        // Beyond the field's maximum, however large the parts are.
+        {"596524:00:00", kFieldMaximum, true},
+        {"99999999999:0:0", kFieldMaximum, true},
+        {"0:0:99999999999999999999", kFieldMaximum, true},
     };
     for (const Case& c : cases) {
         bool adjusted = false;
