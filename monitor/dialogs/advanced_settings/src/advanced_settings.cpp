@@ -77,7 +77,10 @@ void CAdvancedSettings::ReadProfile(const std::string& file)
     // The reader's integer parsing wraps at 32 bits; a negative count is as
     // far below the minimum as any other.
     backbuffer = ClampBackBuffer(in.number("backbuffer", int(kBackBufferProfileDefault)));
-    id2description = in.text("id2description").substr(0, kIdDescriptionLimit);
+    id2description = in.text("id2description");
+    id2descriptionRefused = id2description.size() > kIdDescriptionLimit;
+    if (id2descriptionRefused)
+        id2description.clear();
     lock_colwidth = in.flag("lock_colwidth", false);
     tooltips = in.flag("tooltips", false);
     timeout = in.flag("timeout", true);

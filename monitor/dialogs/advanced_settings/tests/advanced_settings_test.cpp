@@ -49,13 +49,20 @@ TEST(AdvancedSettingsProfile, BackBufferIsClampedWhenRead)
     }
 }
 
-TEST(AdvancedSettingsProfile, LongDescriptionPathIsCut)
+TEST(AdvancedSettingsProfile, LongDescriptionPathIsKeptOrRefusedWhole)
 {
     const std::string file = scratchIni("path.ini");
-    ASSERT_TRUE(win::WritePrivateProfileString("settings", "id2description", std::string(300, 'p'), file));
+    const std::string longPath = "/" + std::string(300, 'p');
+    ASSERT_TRUE(win::WritePrivateProfileString("settings", "id2description", longPath, file));
     CAdvancedSettings settings;
     settings.ReadProfile(file);
-    EXPECT_EQ(settings.id2description.size(), 259u);
+    EXPECT_EQ(settings.id2description, longPath);
+    EXPECT_FALSE(settings.id2descriptionRefused);
+
+    ASSERT_TRUE(win::WritePrivateProfileString("settings", "id2description", "/" + std::string(4095, 'p'), file));
+    settings.ReadProfile(file);
+    EXPECT_EQ(settings.id2description, "");
+    EXPECT_TRUE(settings.id2descriptionRefused);
 }
 
 TEST(AdvancedSettingsProfile, WritesKeysInOrderAndReadsThemBack)

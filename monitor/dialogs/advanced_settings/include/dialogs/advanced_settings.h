@@ -13,7 +13,8 @@ struct CAdvancedSettings {
     static constexpr std::uint32_t kBackBufferMinimum = 1000;
     static constexpr std::uint32_t kBackBufferMaximum = 5000000;
     static constexpr std::uint32_t kBackBufferProfileDefault = 100000;
-    static constexpr std::size_t kIdDescriptionLimit = 259;
+    // The longest Linux path (PATH_MAX without its terminating zero).
+    static constexpr std::size_t kIdDescriptionLimit = 4095;
     // The fixed columns: 0 "Frame-No", 1 "Trg", 2 "Absolute Time",
     // 3 "RelTime", 4 "Description", 5 "Id&Data" (always visible), 6 "Text".
     static constexpr int kFixedColumns = 7;
@@ -21,6 +22,9 @@ struct CAdvancedSettings {
     std::uint32_t backbuffer = kBackBufferMinimum;  // frames kept for scroll-back and trigger
     std::int32_t priority = 0;  // 0 normal, 1 raised, 2 high
     std::string id2description;  // path of the ID description file
+    // The profile named a longer path than a file can have; none was taken,
+    // so that no other file is loaded in its place.
+    bool id2descriptionRefused = false;
     bool backbufferChanged = false;
     bool priorityChanged = false;
     bool id2descriptionChanged = false;
