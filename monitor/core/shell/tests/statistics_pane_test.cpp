@@ -1,0 +1,73 @@
+// The main dialog's statistics pane over the real services on the virtual
+// net: the start placeholder before the first start, the net's statistics
+// while another process sends, and " Statistics offline" after the stop.
+#include "dialogs/statistics_form_view.h"
+#include "linked_entry_points.h"
+#include "shell/control_ids.h"
+#include "shell/monitor_app.h"
+#include "shell/monitor_dlg.h"
+#include "shell/services/monitor_services.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int rowOf(CStatisticsFormView& view, const QString& label)
+{
+    for (int row = 0; row < view.ItemCount(); ++row)
+        if (view.CellText(row, 0) == label)
+            return row;
+    return -1;
+}
+
+}  // namespace
+
+class StatisticsPaneTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void followsTheRunOfTheNet()
+    {
+        const std::string profile = (orvek::test::makeScratchFolder("profile") / "net42.qrmini").string();
+        std::ofstream(profile) << "[device]\r\nnet=42\r\nbaud=6\r\n";
+        TheCommandLine() = CMonitorCommandLineInfo();
+        const char* args[] = {"Lumora", profile.c_str()};
+        TheCommandLine().ParseCommandLine(2, args);
+        CMonitorApp app{LinkedEntryPoints(), nullptr};
+        app.PrepareMainWindowState();
+        CMonitorDlg dialog(app.commandLine(), app.mainWindowState(), MakeStandInServices(LinkedEntryPoints()));
+        dialog.OnInitDialog();
+        dialog.show();
+        auto* stats = static_cast<QAbstractButton*>(dialog.Control(ids::kStats));
+        if (!stats->isChecked())
+            stats->click();
+        auto* view = dialog.findChild<CStatisticsFormView*>();
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->CellText(0, 0), QString("(press \"start\" to begin stat's)"));
+
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
+        QCOMPARE(view->HeaderText(0), QString("    Reset ..."));
+        QVERIFY(view->ItemCount() == 34 || view->ItemCount() == 41);
+        orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "3000"});
+        QCOMPARE(sender.waitForExit(60s).value_or(-1), 0);
+        const int total = rowOf(*view, "Total Frames");
+        QTRY_VERIFY_WITH_TIMEOUT(QString(view->CellText(total, 1)).remove(' ').toULongLong() >= 3002, 30000);
+        QVERIFY(view->CellText(total, 1).contains(' '));
+
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
+        QCOMPARE(view->HeaderText(0), QString(" Statistics offline"));
+        QVERIFY(QString(view->CellText(total, 1)).remove(' ').toULongLong() >= 3002);
+        QVERIFY(dialog.ExitApplication());
+    }
+};
+
+QTEST_MAIN(StatisticsPaneTest)
+#include "statistics_pane_test.moc"
