@@ -1,7 +1,7 @@
 #include "phantbus/board.h"
 
 #include "phantbus/boardrc.h"
-#include "phantbus/nucleus.h"
+#include "phantbus/nucleus_state.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "phantbus/filter_requests.h"
 
 #include "phantbus/file_context.h"
-#include "phantbus/nucleus.h"
+#include "phantbus/nucleus_state.h"
 
 namespace phantbus {
 namespace {

@@ -144,6 +144,14 @@ bool nuc_event_queue(CAN_NODE& node, uint32_t id, uint8_t len, const uint8_t (&d
     return true;
 }
 
+void nuc_node_cancel_handles(CAN_NODE& node)
+{
+    for (ocb* handle = node.handles.front(); handle; handle = HandleList::next(handle)) {
+        nuc_tx_abort(handle->file, STATUS_CANCELLED);
+        nuc_rx_abort(handle->file, STATUS_CANCELLED);
+    }
+}
+
 void nuc_backend_thread(CAN_NODE& node)
 {
     std::lock_guard guard(node.net->mutex);

@@ -2,7 +2,7 @@
 
 // What the core's source files share among themselves.
 
-#include "phantbus/nucleus.h"
+#include "phantbus/nucleus_state.h"
 
 namespace phantbus {
 

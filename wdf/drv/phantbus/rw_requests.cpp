@@ -1,6 +1,7 @@
 #include "phantbus/rw_requests.h"
 
 #include "phantbus/file_context.h"
+#include "phantbus/nucleus_state.h"
 
 #include <algorithm>
 #include <cstring>

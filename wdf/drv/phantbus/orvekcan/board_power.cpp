@@ -20,16 +20,6 @@ std::string linkNameFor(uint32_t net)
     return name;
 }
 
-// The transmit batch and a pending read of every handle of the net end with
-// STATUS_CANCELLED. The net's mutex is held.
-void cancelHandleWork(phantbus::CAN_NODE& node)
-{
-    for (phantbus::ocb* handle = node.handles.front(); handle; handle = phantbus::HandleList::next(handle)) {
-        phantbus::nuc_tx_abort(handle->file, phantbus::STATUS_CANCELLED);
-        phantbus::nuc_rx_abort(handle->file, phantbus::STATUS_CANCELLED);
-    }
-}
-
 NTSTATUS createNet(CAN_CARD& card)
 {
     auto net = std::make_unique<phantbus::NetDescriptor>();
@@ -131,7 +121,7 @@ NTSTATUS orvekcanEvtDeviceD0ExitPreInterruptsDisabled(wdf::Device& device, wdf::
     if (net.node) {
         std::lock_guard guard(net.mutex);
         phantbus::nuc_scheduler_stop(*net.node);
-        cancelHandleWork(*net.node);
+        phantbus::nuc_node_cancel_handles(*net.node);
         phantbus::nuc_baud_reset(*net.node);
     }
     // The cancel routines take the net's mutex.
@@ -170,7 +160,7 @@ void orvekcanEvtDeviceSurpriseRemoval(wdf::Device& device)
         card.removed = true;
         if (card.net && card.net->node) {
             std::lock_guard guard(card.net->mutex);
-            cancelHandleWork(*card.net->node);
+            phantbus::nuc_node_cancel_handles(*card.net->node);
         }
     }
     card.queue->purge();

@@ -41,13 +41,8 @@ struct ChangeEvent {
     uint64_t timestamp;
 };
 
-// The events expected, and any more that follow them closely.
-std::vector<ChangeEvent> changeEvents(TestHandle& handle, size_t expected)
+std::vector<ChangeEvent> changeEventsOf(const std::vector<CMSG_T>& frames)
 {
-    std::vector<CMSG_T> frames = collect(handle, expected, 5s);
-    std::this_thread::sleep_for(50ms);
-    for (const CMSG_T& extra : handle.take<CMSG_T>(8).records<CMSG_T>())
-        frames.push_back(extra);
     std::vector<ChangeEvent> events;
     for (const CMSG_T& event : frames) {
         EXPECT_EQ(uint32_t(event.id), uint32_t(VYLAN_EV_BAUD_CHANGE));
@@ -59,6 +54,14 @@ std::vector<ChangeEvent> changeEvents(TestHandle& handle, size_t expected)
         events.push_back(change);
     }
     return events;
+}
+
+// Every change event that reached watcher until now: whatever the net
+// queued before a marker frame that sender sends now arrives before it.
+constexpr uint32_t kMarker = 0x7FF;
+std::vector<ChangeEvent> changeEvents(TestHandle& sender, TestHandle& watcher)
+{
+    return changeEventsOf(arrivedBeforeMarker(sender, watcher, kMarker));
 }
 
 class BitrateTest : public testing::Test {
@@ -284,12 +287,13 @@ TEST_F(BitrateTest, ChangesAreAnnouncedOncePerChange)
 {
     TestHandle watcher(net, 0);
     ASSERT_EQ(watcher.enable(uint32_t(VYLAN_EV_BAUD_CHANGE)), STATUS_SUCCESS);
+    ASSERT_EQ(watcher.enable(kMarker), STATUS_SUCCESS);
 
     ASSERT_EQ(handle.setBitrate(2), STATUS_SUCCESS);
     ASSERT_EQ(handle.setBitrate(2), STATUS_SUCCESS);  // the same word: no change
     EXPECT_EQ(handle.setBitrate(kNumeric | 7), STATUS_INVALID_PARAMETER);
     ASSERT_EQ(handle.setBitrate(kNumeric | 300000), STATUS_SUCCESS);
-    auto events = changeEvents(watcher, 2);
+    auto events = changeEvents(handle, watcher);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].word, 2u);
     EXPECT_EQ(events[0].rate, 500000u);
@@ -300,7 +304,7 @@ TEST_F(BitrateTest, ChangesAreAnnouncedOncePerChange)
     const BitrateSettingRecord fd = fdRecord(VYLAN_BITRATE_MODE_NUMERIC, 500000, 2000000);
     ASSERT_EQ(handle.setBitrateX(fd), STATUS_SUCCESS);
     ASSERT_EQ(handle.setBitrateX(fd), STATUS_SUCCESS);  // the same setting: no change
-    events = changeEvents(watcher, 2);
+    events = changeEvents(handle, watcher);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].word, VYLAN_BAUD_FD);
     EXPECT_EQ(events[0].rate, 2000000u);
@@ -310,7 +314,8 @@ TEST_F(BitrateTest, ChangesAreAnnouncedOncePerChange)
 
     ASSERT_EQ(handle.setBitrateX(fdRecord(VYLAN_BITRATE_MODE_INDEX, 4, 17, VYLAN_BITRATE_FLAG_LISTEN_ONLY)),
               STATUS_SUCCESS);
-    events = changeEvents(watcher, 2);
+    // Listen-only: no marker can go out, so wait for the two events.
+    events = changeEventsOf(collect(watcher, 2, 5s));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].word, VYLAN_BAUD_LISTEN_ONLY | 4);
     EXPECT_EQ(events[1].rate, 250000u);

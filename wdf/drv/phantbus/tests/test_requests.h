@@ -5,7 +5,7 @@
 // and requests whose completion a test can wait for.
 
 #include "phantbus/file_context.h"
-#include "phantbus/nucleus.h"
+#include "phantbus/nucleus_state.h"
 #include "phantbus/request.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Transmit objects: automatic answers, schedules with counters, and the
-// rules of the scheduler, driven through the transmit-object requests.
+// rules of the scheduler, driven through the transmit-object requests on a
+// clock the test moves period by period.
 
 #include "test_requests.h"
 
@@ -17,6 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr uint32_t kAll11Bit = 0x7FF;
+// 29-bit, taken only by the receiver, so no other handle sees it.
+constexpr uint32_t kMarker = 0x2ABCDEF0;
 
 TxScheduleRecord schedule(uint32_t id, uint32_t flags, uint64_t start, uint64_t period, uint32_t counterStart = 0,
                           uint32_t counterEnd = 0)
@@ -48,21 +51,31 @@ protected:
     {
         ASSERT_EQ(net.setBitrate(2), STATUS_SUCCESS);
         ASSERT_EQ(receiver.enable(0, kAll11Bit), STATUS_SUCCESS);
+        ASSERT_EQ(receiver.enable(kMarker), STATUS_SUCCESS);
     }
 
-    // Frames that reach the receiver soon; none expected when count is 0.
-    std::vector<CMSG_T> received(size_t count, std::chrono::milliseconds patience = 5s)
+    // Frames that the handles sent themselves.
+    std::vector<CMSG_T> received(size_t count) { return collect(receiver, count, 5s); }
+    // Everything the net sent to the receiver until now.
+    std::vector<CMSG_T> arrivedSoFar() { return arrivedBeforeMarker(marker, receiver, kMarker); }
+    // Moves the clock on by count periods, one at a time, and returns what
+    // was sent meanwhile.
+    std::vector<CMSG_T> runPeriods(uint64_t period, int count)
     {
-        if (count == 0) {
-            std::this_thread::sleep_for(50ms);
-            return receiver.take<CMSG_T>(16).records<CMSG_T>();
+        std::vector<CMSG_T> sent;
+        for (int i = 0; i < count; ++i) {
+            clock.moveTo(clock.now() + int64_t(period));
+            for (const CMSG_T& f : arrivedSoFar())
+                sent.push_back(f);
         }
-        return collect(receiver, count, patience);
+        return sent;
     }
 
     const uint64_t frequency = uint64_t(osif_perf_frequency());
+    ManualClock clock;
     TestNet net;
     TestHandle owner{net, 0};
+    TestHandle marker{net, 0};
     TestHandle receiver{net, 0, 64, QUEUE_SIZE_MAX};
 };
 
@@ -83,7 +96,7 @@ TEST_F(TxObjectTest, CountersStepThroughTheirCycle)
                                     schedule(0x20, schedCounterFlags(SCHED_COUNTER_DOWN16, 5), 0, period, 10, 0)}),
         STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
-    const std::vector<CMSG_T> frames = received(40);
+    const std::vector<CMSG_T> frames = runPeriods(period, 13);
 
     std::vector<int> up;
     for (const CMSG_T& f : framesWithId(frames, 0x10)) {
@@ -107,14 +120,9 @@ TEST_F(TxObjectTest, CountersStepThroughTheirCycle)
 
     // New data leaves the counter alone.
     ASSERT_EQ(owner.txObjects(TX_OBJ_UPDATE, std::vector{frame(0x10, {0x77, 0x77, 0x77, 0x77, 0x77})}), STATUS_SUCCESS);
-    std::vector<CMSG_T> updated;
-    for (int i = 0; i < 100 && updated.empty(); ++i) {
-        for (const CMSG_T& f : framesWithId(received(8), 0x10)) {
-            if (f.data[0] == 0x77)
-                updated.push_back(f);
-        }
-    }
-    ASSERT_FALSE(updated.empty());
+    const std::vector<CMSG_T> updated = framesWithId(runPeriods(period, 1), 0x10);
+    ASSERT_EQ(updated.size(), 1u);
+    EXPECT_EQ(updated[0].data[0], 0x77);
     EXPECT_EQ(updated[0].len, 5);
     EXPECT_EQ(updated[0].data[3], 0x77);
     EXPECT_LE(updated[0].data[2], 3);
@@ -128,26 +136,25 @@ TEST_F(TxObjectTest, ScheduleOnceAndSuspend)
     ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x30, 0, period, 0), schedule(0x31, 0, 0, period)}),
               STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
-    std::vector<CMSG_T> frames = received(20);
+    std::vector<CMSG_T> frames = runPeriods(period, 10);
     EXPECT_EQ(framesWithId(frames, 0x30).size(), 1u);  // period 0: once
     EXPECT_GE(framesWithId(frames, 0x31).size(), 10u);
 
     // While the scheduler runs, a schedule record only suspends or resumes.
     ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x31, SCHED_FLAG_SUSPENDED, 0, 1)}),
               STATUS_SUCCESS);
-    std::this_thread::sleep_for(50ms);
-    receiver.flush();
-    EXPECT_TRUE(received(0).empty());
+    arrivedSoFar();
+    EXPECT_TRUE(runPeriods(period, 10).empty());
     ASSERT_EQ(owner.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x31, 0, 0, 1)}), STATUS_SUCCESS);
-    frames = received(5);
-    EXPECT_EQ(idsOf(frames), std::vector<uint32_t>(5, 0x31));
+    frames = runPeriods(period, 5);
+    EXPECT_GE(frames.size(), 5u);
+    EXPECT_EQ(idsOf(frames), std::vector<uint32_t>(frames.size(), 0x31));
 
     // Stopping ends it; a new start needs new schedules.
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_STOP), STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
-    std::this_thread::sleep_for(50ms);
-    receiver.flush();
-    EXPECT_TRUE(received(0).empty());
+    arrivedSoFar();
+    EXPECT_TRUE(runPeriods(period, 10).empty());
     EXPECT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_STOP), STATUS_SUCCESS);
 }
 
@@ -181,16 +188,16 @@ TEST_F(TxObjectTest, SchedulerRules)
     EXPECT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_STOP), STATUS_INVALID_PARAMETER);
 
     // A power-down stops the scheduler of whichever handle runs it.
-    ASSERT_EQ(other.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x42, 0, 0, frequency / 500)}), STATUS_SUCCESS);
+    const uint64_t period = frequency / 500;
+    ASSERT_EQ(other.txObjects(TX_OBJ_SCHEDULE, std::vector{schedule(0x42, 0, 0, period)}), STATUS_SUCCESS);
     ASSERT_EQ(other.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
-    EXPECT_FALSE(received(2).empty());
+    EXPECT_FALSE(runPeriods(period, 2).empty());
     {
         std::lock_guard guard(net.descriptor().mutex);
         nuc_scheduler_stop(net.node());
     }
-    std::this_thread::sleep_for(50ms);
-    receiver.flush();
-    EXPECT_TRUE(received(0).empty());
+    arrivedSoFar();
+    EXPECT_TRUE(runPeriods(period, 10).empty());
     EXPECT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
 }
 
@@ -208,24 +215,32 @@ TEST_F(TxObjectTest, AScheduleThatStartedLongAgoCatchesUpAtOnce)
               STATUS_SUCCESS);
     ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_START), STATUS_SUCCESS);
 
-    const std::vector<CMSG_T> frames = received(100);
-    ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_STOP), STATUS_SUCCESS);
-    ASSERT_EQ(frames.size(), 100u);
+    const std::vector<CMSG_T> burst = arrivedSoFar();
     const auto counterOf = [](const CMSG_T& f) {
         uint32_t counter;
         std::memcpy(&counter, f.data, sizeof counter);
         return counter;
     };
+    ASSERT_EQ(burst.size(), OBJ_MAX_IN_FLIGHT);
     for (uint32_t i = 0; i < OBJ_MAX_IN_FLIGHT; ++i)
-        EXPECT_EQ(counterOf(frames[i]), i);
-    // Then the frames of the periods due now: a frame's counter is the
-    // number of the period it was due in, and its time stamp lies after
-    // that period began.
-    for (size_t i = OBJ_MAX_IN_FLIGHT; i < frames.size(); ++i) {
-        const uint32_t periodNow = uint32_t((frames[i].timestamp - 1) / period);
-        EXPECT_LT(periodNow - counterOf(frames[i]), uint32_t(10 * frequency / period)) << i;
-        EXPECT_EQ(frames[i].data[4], 0xEE);
+        EXPECT_EQ(counterOf(burst[i]), i);
+
+    // Then, at each processing (the net's timer counts whole milliseconds),
+    // the frames of every period due since the one before: a frame's
+    // counter is the number of its period, and the periods missed before
+    // the burst are never sent.
+    uint32_t expected = uint32_t((uint64_t(clock.now()) - 1) / period + 1);
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<CMSG_T> frames = runPeriods(frequency / 1000, 1);
+        ASSERT_FALSE(frames.empty());
+        for (const CMSG_T& f : frames) {
+            EXPECT_EQ(counterOf(f), expected++);
+            EXPECT_EQ(f.data[4], 0xEE);
+        }
+        EXPECT_EQ(expected - 1, uint32_t((uint64_t(clock.now()) - 1) / period));
     }
+    ASSERT_EQ(owner.scheduler(TX_OBJ_SCHEDULE_STOP), STATUS_SUCCESS);
 }
 
 // The same, deterministic: the due-time processing runs at a moment 10^15
@@ -256,16 +271,16 @@ TEST_F(TxObjectTest, ProcessingFarBehindTheScheduleTakesOneBurst)
     ASSERT_EQ(burst.size(), OBJ_MAX_IN_FLIGHT);
     for (uint32_t i = 0; i < OBJ_MAX_IN_FLIGHT; ++i)
         EXPECT_EQ(counterOf(burst[i]), i);
-    EXPECT_TRUE(received(0).empty());
+    EXPECT_TRUE(arrivedSoFar().empty());
 
     // Periods 64 to 10^15 were skipped; the next one is due right after.
     processAt(start + (kLate + 1) * period - 1);
-    EXPECT_TRUE(received(0).empty());
+    EXPECT_TRUE(arrivedSoFar().empty());
     processAt(start + (kLate + 1) * period);
     const std::vector<CMSG_T> next = received(1);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(counterOf(next[0]), uint32_t(kLate + 1));
-    EXPECT_TRUE(received(0).empty());
+    EXPECT_TRUE(arrivedSoFar().empty());
 }
 
 TEST_F(TxObjectTest, AutomaticAnswers)
@@ -309,13 +324,13 @@ TEST_F(TxObjectTest, AutomaticAnswers)
     // The owner's own question goes unanswered.
     ASSERT_EQ(owner.write(std::vector{question}).status, STATUS_SUCCESS);
     EXPECT_EQ(received(1).size(), 1u);
-    EXPECT_TRUE(received(0).empty());
+    EXPECT_TRUE(arrivedSoFar().empty());
 
     ASSERT_EQ(owner.txObjects(TX_OBJ_AUTOANSWER_OFF, std::vector{frame(0x60)}), STATUS_SUCCESS);
     asker.flush();
     ASSERT_EQ(asker.write(std::vector{question}).status, STATUS_SUCCESS);
     EXPECT_EQ(received(1).size(), 1u);  // the question only
-    EXPECT_TRUE(received(0).empty());
+    EXPECT_TRUE(arrivedSoFar().empty());
     EXPECT_TRUE(asker.take<CMSG>(4).records<CMSG>().empty());
 
     // With local echo the owner gets the question, and its answer unmarked.

@@ -8,15 +8,9 @@
 // held by the caller, unless it says otherwise, and returns a kernel status
 // or a VYLAN result code (0 = success).
 
-#include "phantbus/baud.h"
 #include "phantbus/board.h"
 #include "phantbus/bus_statistics.h"
-#include "phantbus/filter.h"
-#include "phantbus/frame_record.h"
-#include "phantbus/id_table.h"
 #include "phantbus/osif.h"
-#include "phantbus/record_pool.h"
-#include "phantbus/tx_object.h"
 
 #include <cstddef>
 
@@ -27,6 +21,7 @@ namespace phantbus {
 struct CAN_NODE;
 struct FILE_CONTEXT;
 struct ocb;
+struct OcbOperations;
 
 // Mode 0x8000000 (LIN) is refused at attach with this result.
 constexpr NTSTATUS NUC_LIN_MODE_REFUSED = 0xE000001A;
@@ -35,9 +30,6 @@ constexpr uint32_t DRIVER_FLAG_LISTEN_ONLY_USED = 0x40;
 constexpr uint32_t DRIVER_FLAG_SMART_DISCONNECT = 0x80;
 
 constexpr uint32_t QUEUE_SIZE_MAX = 16384;
-constexpr uint32_t NET_EVENT_RECORDS = 1024;
-constexpr uint32_t BITRATE_CHANGE_IDLE = 0xFFFFFFFF;
-constexpr uint32_t BUSLOAD_INTERVAL_DEFAULT = 1000;  // ms
 
 // One per board: the net's identity, its locks and the net itself.
 struct NetDescriptor {
@@ -55,15 +47,6 @@ struct NetDescriptor {
     CAN_NODE* node = nullptr;
 };
 
-// The bit rate in force on the net.
-struct BitrateState {
-    uint32_t word = VYLAN_NO_BAUDRATE;  // VYLAN_BAUD_FD after a CAN FD setting
-    BitrateSetting setting;  // what the board was given
-    BitrateSettingRecord extended{};  // mode 0: none
-    BitrateDetails details = baud_no_details();
-    uint32_t change = BITRATE_CHANGE_IDLE;  // the word being set while a change runs
-};
-
 // A node request that the board answers later: the request waits, without
 // the net's mutex, until ocb_op_ioctl_done stores the result.
 struct NodeRequestWait {
@@ -71,130 +54,7 @@ struct NodeRequestWait {
     NTSTATUS result = STATUS_PENDING;
 };
 
-// The hooks through which the core hands frames and completions back to the
-// request layer, in the slot order of the driver. Each runs with the net's
-// fast mutex held and must not call back into the core.
-struct OcbOperations {
-    // The handle is gone; the file context no longer has one.
-    void (*ocb_op_detached)(FILE_CONTEXT* file);
-    // The transmit batch ended with status; doneOk frames went out without error.
-    void (*ocb_op_tx_complete)(FILE_CONTEXT* file, NTSTATUS status, uint32_t doneOk);
-    // Fill record's frame from the next input record of the request.
-    void (*ocb_op_tx_fetch)(FILE_CONTEXT* file, FrameRecord& record);
-    // The same for a transmit-object request.
-    void (*ocb_op_obj_fetch)(FILE_CONTEXT* file, FrameRecord& record);
-    // The next schedule record of the request.
-    void (*ocb_op_sched_fetch)(FILE_CONTEXT* file, TxScheduleRecord& record);
-    // The read ended with status and count frames.
-    void (*ocb_op_rx_complete)(FILE_CONTEXT* file, NTSTATUS status, uint32_t count);
-    // Write the frame at the request's next output record.
-    void (*ocb_op_rx_store)(FILE_CONTEXT* file, const FrameRecord& record);
-    // The same for a receive object; when nextId is given, it receives the
-    // identifier that stands behind the written record in the buffer.
-    void (*ocb_op_rx_store_obj)(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextId);
-    // A node request that the board had pended is answered.
-    void (*ocb_op_ioctl_done)(NTSTATUS result, NodeRequestWait* waiting);
-    // A frame was queued for the handle; optional.
-    void (*ocb_op_queued)(FILE_CONTEXT* file);
-};
-
-// Acceptance pair of one identifier kind: a frame passes when (id AND care) = code.
-struct AcceptancePair {
-    uint32_t care;
-    uint32_t code;
-};
-
 enum AcceptanceKind : uint32_t { ACCEPT_11BIT = 0, ACCEPT_29BIT = 1, ACCEPT_EVENT = 2, ACCEPT_KINDS = 3 };
-
-// Open control block: one per attached file handle, in one allocation with
-// its transmit and receive records, so that the frame paths never allocate.
-struct ocb {
-    CAN_NODE* node = nullptr;
-    FILE_CONTEXT* file = nullptr;
-    const OcbOperations* ops = nullptr;
-    uint32_t mode = 0;
-    uint32_t txQueueSize = 0;
-    uint32_t rxQueueSize = 0;
-    uint8_t defaultFilterFlags = 0;
-    AcceptancePair acceptance[ACCEPT_KINDS] = {};
-
-    // Timeouts of the operation in progress (ms, 0 = none) and when they end
-    // (performance counter), so that a late timer of an earlier operation
-    // cannot end a newer one.
-    uint32_t armedTxTimeout = 0;
-    uint32_t armedRxTimeout = 0;
-    int64_t txDeadline = 0;
-    int64_t rxDeadline = 0;
-    OsifTimer txTimer;
-    OsifTimer rxTimer;
-
-    RecordList freeTx;
-    RecordList freeRx;
-    RecordList rxQueue;
-
-    // Transmit objects of the handle; their records, and those of the frames
-    // they send, come from the object pool.
-    ObjectList objects;
-    RecordPool objectPool;
-
-    uint32_t outstanding = 0;  // frames of the transmit batch not yet completed
-    uint32_t doneCount = 0;
-    uint32_t doneOkCount = 0;
-    uint32_t timedCount = 0;  // frames of this handle in the net's timed list
-    uint32_t objectFramesInFlight = 0;
-    uint32_t pendedRequests = 0;
-
-    bool readPending = false;
-    bool closing = false;
-    bool aborting = false;
-
-    ListLinks<ocb> netLinks = {};
-};
-
-using HandleList = IntrusiveList<ocb, &ocb::netLinks>;
-
-// One virtual CAN net.
-struct CAN_NODE {
-    explicit CAN_NODE(NetDescriptor& descriptor);
-
-    NetDescriptor* net;
-    HandleList handles;
-    uint32_t handleCount = 0;
-    int64_t timestampFrequency = 0;
-    uint32_t timerShift = 0;  // right shifts that bring the frequency below 2^32
-
-    // Records waiting for the backend thread (sent frames and generated
-    // events), frames accepted and not yet taken by the board, frames the
-    // board is sending. Changed only under the spin lock; the marks tell a
-    // walker that dropped the lock to start again.
-    RecordList completed;
-    RecordList pendingTx;
-    RecordList inTransmission;
-    bool completedChanged = false;
-    bool pendingChanged = false;
-    bool inTransmissionChanged = false;
-
-    // Frames waiting for their due time, earliest first.
-    RecordList timed;
-    OsifTimer netTimer;
-
-    RecordList freeEvents;
-    FilterTable filter;
-    IdTable<FrameRecord> rxObjects;
-    RecordList rxObjectList;
-    RecordPool rxObjectPool;
-    IdTable<FrameRecord> txObjects;
-    ocb* schedulerOwner = nullptr;
-
-    // The bus-load event runs while a handle has it enabled.
-    bool busloadEnabled = false;
-    uint32_t busloadInterval = BUSLOAD_INTERVAL_DEFAULT;
-    OsifTimer busloadTimer;
-
-    BitrateState bitrate;
-    OSIF_DPC_CONTEXT backend;
-    FrameRecord eventRecords[NET_EVENT_RECORDS] = {};
-};
 
 // ---------------------------------------------------------------- nets
 
@@ -254,6 +114,9 @@ void nuc_ioctl_done(ocb& handle, NTSTATUS result, NodeRequestWait* waiting);
 
 // Restarts the bus-load timer after a power-up when a handle still wants the event.
 void nuc_busload_resume(CAN_NODE& node);
+// Ends the transmit batch and a pending read of every handle of the net with
+// STATUS_CANCELLED (power-down, surprise removal).
+void nuc_node_cancel_handles(CAN_NODE& node);
 
 // ---------------------------------------------------------------- handles
 

@@ -9,6 +9,7 @@
 
 #include "phantbus/nucleus.h"
 #include "phantbus/request.h"
+#include "phantbus/tx_object.h"
 
 #include <memory>
 
