@@ -187,6 +187,27 @@ std::uint32_t ParseRegisterValue(const std::string& text)
     return std::uint32_t(value);
 }
 
+const char* BitrateLabelForSelection(int selection)
+{
+    return selection == kBtrEntry || selection == kRegisterEntry ? "&BTR:" : "&Bitrate:";
+}
+
+const char* BitrateLabelText(bool btrMode, bool named, const BitrateBox& box)
+{
+    if (named)
+        return "&Bitrate:";
+    if (btrMode)
+        return "&BTR:";
+    const std::string& text = box.text;
+    double rate = 0;
+    const bool namesNoRate = text != "AUTO" && text != "DEFAULT" && text.find('-') == std::string::npos &&
+                             FindBitrateEntry(box, text) < 0 &&
+                             ((text.size() > 3 && text.find('.') == std::string::npos) || !ParseDecimalRate(text, rate));
+    if (!namesNoRate)
+        return "&Bitrate:";
+    return ParseRegisterValue(text) != kInvalidBitrate ? "&BTR:" : "&Bitrate?";
+}
+
 std::uint32_t ParseLinBitrate(const std::string& text)
 {
     if (text == "DEFAULT")

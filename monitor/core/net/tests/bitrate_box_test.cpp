@@ -64,6 +64,31 @@ TEST(BitrateBox, ATypedRegisterValueStaysInItsEntryAndDecodes)
     EXPECT_EQ(GetBitrateWord(box, false), 0x80004D1Cu);
 }
 
+TEST(BitrateBox, TheLabelTellsWhatTheFieldHolds)
+{
+    BitrateBox box;
+    FillCanBitrateList(box);
+    const struct {
+        const char* text;
+        const char* label;
+    } typed[] = {
+        {"1A2B", "&BTR:"}, {"xyz", "&Bitrate?"}, {"250.5", "&Bitrate:"}, {"250", "&Bitrate:"},
+        {"1000", "&Bitrate:"}, {"DEFAULT", "&Bitrate:"}, {"1-2", "&Bitrate:"}, {"47", "&Bitrate:"},
+        {"12.5.1", "&Bitrate?"},
+    };
+    for (const auto& c : typed) {
+        box.text = c.text;
+        EXPECT_STREQ(BitrateLabelText(false, false, box), c.label) << c.text;
+    }
+    box.text = "xyz";
+    EXPECT_STREQ(BitrateLabelText(true, false, box), "&BTR:");
+    EXPECT_STREQ(BitrateLabelText(true, true, box), "&Bitrate:");
+    EXPECT_STREQ(BitrateLabelForSelection(kDefaultEntry), "&Bitrate:");
+    EXPECT_STREQ(BitrateLabelForSelection(kBtrEntry), "&BTR:");
+    EXPECT_STREQ(BitrateLabelForSelection(kRegisterEntry), "&BTR:");
+    EXPECT_STREQ(BitrateLabelForSelection(kAutoEntry), "&Bitrate:");
+}
+
 TEST(BitrateBox, LinRatesAreNumericBetweenTheLimits)
 {
     BitrateBox box;

@@ -156,6 +156,7 @@ void CMonitorDlg::BindNetControls()
     NetControls::Widgets widgets;
     widgets.net = static_cast<DropDownComboBox*>(Control(ids::kNet));
     widgets.bitrate = static_cast<DropDownComboBox*>(Control(ids::kBitrate));
+    widgets.bitrateLabel = static_cast<QLabel*>(Control(ids::kBitrateLabel));
     widgets.from = static_cast<QLineEdit*>(Control(ids::kIdFrom));
     widgets.to = static_cast<QLineEdit*>(Control(ids::kIdTo));
     widgets.range29 = static_cast<QCheckBox*>(Control(ids::kRange29Bit));

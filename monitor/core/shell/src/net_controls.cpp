@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileSystemWatcher>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -88,12 +89,15 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
     connect(widgets_.net, &DropDownComboBox::droppedDown, this, [this] { enumeration_.StartNetEnum(widgets_.net); });
 
     connect(widgets_.bitrate, &QComboBox::editTextChanged, this, [this] {
-        if (!showing_)
-            takeBitrateText();
+        if (showing_)
+            return;
+        takeBitrateText();
+        showBitrateLabel(net::BitrateLabelText(false, false, net_->bitrateBox));
     });
     connect(widgets_.bitrate, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (!net_->bitrateBox.IsConfigurator(index)) {
             net_->bitrateBox.Select(index);
+            showBitrateLabel(net::BitrateLabelForSelection(index));
             return;
         }
         // The box shows its rate again; the configurator follows.
@@ -161,7 +165,18 @@ void NetControls::ShowModel()
     bitrate.setCurrentIndex(box.selection);
     if (bitrate.currentText() != latin1(box.text))
         bitrate.setEditText(latin1(box.text));
+    showBitrateLabel(box.selection >= 0 ? net::BitrateLabelForSelection(box.selection)
+                                        : net::BitrateLabelText(false, false, box));
     showing_ = false;
+}
+
+void NetControls::showBitrateLabel(const char* text)
+{
+    // LIN rates have no register form.
+    if (!widgets_.bitrateLabel || net_->linMode())
+        return;
+    if (widgets_.bitrateLabel->text() != QLatin1String(text))
+        widgets_.bitrateLabel->setText(QString::fromLatin1(text));
 }
 
 void NetControls::SetDecimalIds(bool decimal)

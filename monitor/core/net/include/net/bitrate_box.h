@@ -62,6 +62,13 @@ bool ParseDecimalRate(const std::string& text, double& value);
 std::uint32_t ParseRegisterValue(const std::string& text);
 std::uint32_t ParseLinBitrate(const std::string& text);
 
+// The label left of the Bitrate box. For a selection: "&BTR:" on the two
+// register entries, else "&Bitrate:". For what the field holds: "&BTR:" in
+// register mode without a name; typed text that names no rate reads
+// "&BTR:" when it is a register value and "&Bitrate?" when it is nothing.
+const char* BitrateLabelForSelection(int selection);
+const char* BitrateLabelText(bool btrMode, bool named, const BitrateBox& box);
+
 // The bit-rate word of the box's selection or text. It may change the
 // selection (a found entry, "BTR" moved to the register entry, a typed
 // register value); selectionChanged (when given) tells the caller to

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFileSystemWatcher;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTimer;
@@ -28,6 +29,7 @@ public:
     struct Widgets {
         DropDownComboBox* net = nullptr;
         DropDownComboBox* bitrate = nullptr;
+        QLabel* bitrateLabel = nullptr;
         QLineEdit* from = nullptr;
         QLineEdit* to = nullptr;
         QCheckBox* range29 = nullptr;
@@ -58,6 +60,7 @@ protected:
 
 private:
     void takeBitrateText();
+    void showBitrateLabel(const char* text);
     void onRangeSelected(int row);
     void onRangeActivated(int row);
     void watchBoards();
