@@ -1,5 +1,7 @@
 #include "framelist/list_popup.h"
 
+#include "framelist/frame_columns.h"
+
 #include <QAction>
 
 #include <set>
@@ -89,6 +91,50 @@ void BuildListPopup(QMenu& menu, const ListPopupState& state)
         action->setData(item.command);
         const bool built = !state.built || state.built(item.command);
         action->setEnabled(built && !grayed.count(item.command));
+    }
+    tidySeparators(menu);
+}
+
+bool OffersSortTypeChoice(int column)
+{
+    return column == kColumnDescription || column == kColumnText || column >= kStandardColumns;
+}
+
+void BuildHeaderPopup(QMenu& menu, const HeaderPopupState& state)
+{
+    using namespace header_commands;
+    constexpr Item kHeaderItems[] = {
+        {kSortAsText, "&Text"},
+        {kSortAsNumber, "&Number"},
+        {kSortAsHex, "&Hex number"},
+        {0, nullptr},
+        {kUndoSort, "&Undo sort"},
+        {0, nullptr},
+        {kRecalculateRelTime, "Recalculate"},
+        {kDisplayOriginalRelTime, "Display original"},
+    };
+    const bool typeChoice = OffersSortTypeChoice(state.column);
+    menu.setObjectName(QStringLiteral("PopupSortAs"));
+    for (const Item& item : kHeaderItems) {
+        if (!item.command) {
+            menu.addSeparator();
+            continue;
+        }
+        const bool relTime = item.command == kRecalculateRelTime || item.command == kDisplayOriginalRelTime;
+        if (relTime && !(state.relTimeRecalculable && state.sorted))
+            continue;
+        const int type = item.command - kSortAsText;
+        const bool sortType = type >= 0 && type <= 2;
+        if (sortType && !typeChoice)
+            continue;
+        QAction* action = menu.addAction(QString::fromLatin1(item.text));
+        action->setData(item.command);
+        if (sortType) {
+            action->setCheckable(true);
+            action->setChecked(type == state.sortType);
+        }
+        if (item.command == kUndoSort)
+            action->setEnabled(state.sorted);
     }
     tidySeparators(menu);
 }

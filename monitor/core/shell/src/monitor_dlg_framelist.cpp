@@ -146,6 +146,8 @@ void CMonitorDlg::ConnectListSignals()
 {
     QHeaderView* header = frameList_->horizontalHeader();
     connect(header, &QHeaderView::sectionClicked, this, &CMonitorDlg::OnColumnClick);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &CMonitorDlg::OnHeaderContextMenu);
     connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
         // Identifier and data columns keep their minimum; the data columns share one width.
         if (column < framelist::kColumnId || column > framelist::kColumnFirstData + 7)
@@ -260,6 +262,32 @@ void CMonitorDlg::SortByColumn(int column)
     frameList_->SetSortArrow(sortColumn_, sortDescending_ ? 0 : 1);
     if (!error.empty())
         win::MessageBox(this, latin1(error), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
+}
+
+void CMonitorDlg::OnHeaderContextMenu(const QPoint& position)
+{
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    if (!services_.logFiles->IsShown() && !(capture && capture->IsStaticView()))
+        return;
+    QHeaderView* header = frameList_->horizontalHeader();
+    const int column = header->logicalIndexAt(position);
+    if (column < 0 || column >= framelist::kMaxListColumns)
+        return;
+    framelist::HeaderPopupState state;
+    state.column = column;
+    state.sortType = sortContext_.chosenTypes[std::size_t(column)];
+    state.sorted = sortColumn_ != -1;
+    QMenu menu(this);
+    framelist::BuildHeaderPopup(menu, state);
+    const QAction* chosen = menu.exec(header->mapToGlobal(position));
+    if (!chosen)
+        return;
+    using namespace framelist::header_commands;
+    const int command = chosen->data().toInt();
+    if (command >= kSortAsText && command <= kSortAsHex)
+        sortContext_.chosenTypes[std::size_t(column)] = std::uint8_t(command - kSortAsText);
+    else if (command == kUndoSort)
+        SortByColumn(-1);
 }
 
 void CMonitorDlg::OnSelectionChanged()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The frame list's context menu "ListPopup", adjusted to the selection and
-// the window's state. Actions carry their command id as data.
+// the window's state, and the column header's menu "PopupSortAs". Actions
+// carry their command id as data.
 
 #include <QMenu>
 
@@ -43,5 +44,28 @@ struct ListPopupState {
 
 // Fills menu with the adjusted popup (separators tidied).
 void BuildListPopup(QMenu& menu, const ListPopupState& state);
+
+namespace header_commands {
+constexpr int kSortAsText = 32841;
+constexpr int kSortAsNumber = 32842;
+constexpr int kSortAsHex = 32843;
+constexpr int kUndoSort = 32957;
+constexpr int kRecalculateRelTime = 32958;
+constexpr int kDisplayOriginalRelTime = 32959;
+}  // namespace header_commands
+
+struct HeaderPopupState {
+    int column = -1;
+    int sortType = 0;  // the column's chosen sort type
+    bool sorted = false;
+    // Log-file viewer on the RelTime column, whose store can still
+    // recalculate its relative times.
+    bool relTimeRecalculable = false;
+};
+
+// Only text columns (4, 16 and the plug-in columns) let the user choose
+// whether their texts compare as text, number or hexadecimal number.
+bool OffersSortTypeChoice(int column);
+void BuildHeaderPopup(QMenu& menu, const HeaderPopupState& state);
 
 }  // namespace framelist

@@ -136,6 +136,7 @@ private:
     void UpdateMainTitle();
     void OnColumnClick(int column);
     void SortByColumn(int column);
+    void OnHeaderContextMenu(const QPoint& position);
     void OnSelectionChanged();
     void ShowRowText(int row);
     void OnListContextMenu(const QPoint& position);
