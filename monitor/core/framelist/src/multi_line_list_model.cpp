@@ -73,7 +73,8 @@ void CMultiLineItem::setExpanded(bool on)
     }
 }
 
-CMultiLineListModel::CMultiLineListModel(QObject* parent) : QAbstractTableModel(parent) { }
+CMultiLineListModel::CMultiLineListModel(QObject* parent) : QAbstractTableModel(parent)
+{ }
 
 CMultiLineListModel::~CMultiLineListModel() = default;
 

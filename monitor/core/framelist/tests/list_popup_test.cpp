@@ -1,5 +1,7 @@
 // The frame list's two context menus as the window's state shapes them.
 
+#include "framelist/frame_columns.h"
+#include "framelist/frame_sort_context.h"
 #include "framelist/list_popup.h"
 
 #include <QAction>
@@ -61,12 +63,11 @@ private Q_SLOTS:
         live.canSend = true;
         QMenu menu;
         BuildListPopup(menu, live);
-        QCOMPARE(entries(menu), (QStringList{"Toggle bookmark\tCtrl+F2", "Next bookmark\tF2",
-                                             "Previous bookmark\tShift+F2", "Bookmarks\tAlt+F2 (gray)", "-",
-                                             "Copy to clipboard", "Save selected frames...", "-",
-                                             "Copy to send bar (gray)", "Add to send list", "Insert send list",
-                                             "Send selected IDs", "-", "Enable selected IDs",
-                                             "Disable selected IDs"}));
+        QCOMPARE(entries(menu),
+                 (QStringList{"Toggle bookmark\tCtrl+F2", "Next bookmark\tF2", "Previous bookmark\tShift+F2",
+                              "Bookmarks\tAlt+F2 (gray)", "-", "Copy to clipboard", "Save selected frames...", "-",
+                              "Copy to send bar (gray)", "Add to send list", "Insert send list", "Send selected IDs",
+                              "-", "Enable selected IDs", "Disable selected IDs"}));
 
         ListPopupState logView = live;
         logView.logView = true;

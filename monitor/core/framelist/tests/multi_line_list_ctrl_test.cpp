@@ -54,6 +54,8 @@ private Q_SLOTS:
         QCOMPARE(list.Items().rowCount(), 4);
         QTest::keyClick(&list, Qt::Key_Return);
         QCOMPARE(list.Items().rowCount(), 4);
+        // A double-click arrives after the press of its first click.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellPoint(list, 1, 100));
         QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cellPoint(list, 1, 100));
         QCOMPARE(list.Items().rowCount(), 2);
     }

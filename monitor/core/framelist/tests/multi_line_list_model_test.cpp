@@ -36,11 +36,7 @@ TEST(MultiLineItem, TextIsCutAtLineFeedsAtMostAHundredTimes)
         QString text;
         QStringList lines;
     } cases[] = {
-        {"", {""}},
-        {"one", {"one"}},
-        {"a\nb", {"a", "b"}},
-        {"a\n", {"a", ""}},
-        {"\n\n", {"", "", ""}},
+        {"", {""}}, {"one", {"one"}}, {"a\nb", {"a", "b"}}, {"a\n", {"a", ""}}, {"\n\n", {"", "", ""}},
     };
     for (const auto& c : cases) {
         CMultiLineItem item;

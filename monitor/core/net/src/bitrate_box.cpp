@@ -200,9 +200,9 @@ const char* BitrateLabelText(bool btrMode, bool named, const BitrateBox& box)
         return "&BTR:";
     const std::string& text = box.text;
     double rate = 0;
-    const bool namesNoRate = text != "AUTO" && text != "DEFAULT" && text.find('-') == std::string::npos &&
-                             FindBitrateEntry(box, text) < 0 &&
-                             ((text.size() > 3 && text.find('.') == std::string::npos) || !ParseDecimalRate(text, rate));
+    const bool namesNoRate =
+        text != "AUTO" && text != "DEFAULT" && text.find('-') == std::string::npos && FindBitrateEntry(box, text) < 0 &&
+        ((text.size() > 3 && text.find('.') == std::string::npos) || !ParseDecimalRate(text, rate));
     if (!namesNoRate)
         return "&Bitrate:";
     return ParseRegisterValue(text) != kInvalidBitrate ? "&BTR:" : "&Bitrate?";

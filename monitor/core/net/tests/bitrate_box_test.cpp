@@ -72,9 +72,9 @@ TEST(BitrateBox, TheLabelTellsWhatTheFieldHolds)
         const char* text;
         const char* label;
     } typed[] = {
-        {"1A2B", "&BTR:"}, {"xyz", "&Bitrate?"}, {"250.5", "&Bitrate:"}, {"250", "&Bitrate:"},
-        {"1000", "&Bitrate:"}, {"DEFAULT", "&Bitrate:"}, {"1-2", "&Bitrate:"}, {"47", "&Bitrate:"},
-        {"12.5.1", "&Bitrate?"},
+        {"1A2B", "&BTR:"},    {"xyz", "&Bitrate?"},  {"250.5", "&Bitrate:"},
+        {"250", "&Bitrate:"}, {"1000", "&Bitrate:"}, {"DEFAULT", "&Bitrate:"},
+        {"1-2", "&Bitrate:"}, {"47", "&Bitrate:"},   {"12.5.1", "&Bitrate?"},
     };
     for (const auto& c : typed) {
         box.text = c.text;

@@ -2,6 +2,7 @@
 // sorting of the static view, selection texts and the list's context menu.
 #include "core/capture_buffer.h"
 #include "core/capture_lock.h"
+#include "framelist/column_widths.h"
 #include "framelist/list_popup.h"
 #include "framelist/status_texts.h"
 #include "processing/bitrate_texts.h"
@@ -148,18 +149,11 @@ void CMonitorDlg::ConnectListSignals()
     connect(header, &QHeaderView::sectionClicked, this, &CMonitorDlg::OnColumnClick);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, &CMonitorDlg::OnHeaderContextMenu);
-    connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int width) {
-        // Identifier and data columns keep their minimum; the data columns share one width.
-        if (column < framelist::kColumnId || column > framelist::kColumnFirstData + 7)
-            return;
-        const int wanted = std::max(width, framelist::kColumnSpecs[column].minimumWidth);
-        const QSignalBlocker blocker(header);
-        if (column >= framelist::kColumnFirstData) {
-            for (int data = framelist::kColumnFirstData; data < framelist::kColumnFirstData + 8; ++data)
-                header->resizeSection(data, wanted);
-        } else if (wanted != width) {
-            header->resizeSection(column, wanted);
-        }
+    new framelist::ColumnWidthKeeper(header, columnWidths_, [this](int column) {
+        const QString question = QStringLiteral("Do you want to hide the column \"%1\" ?")
+                                     .arg(QString::fromLatin1(framelist::kColumnSpecs[column].heading));
+        return win::MessageBox(this, question, QStringLiteral("Lumora"), win::MB_YESNO | win::MB_ICONQUESTION) ==
+               win::IDYES;
     });
     connect(header, &QHeaderView::sectionHandleDoubleClicked, frameList_, &CVirtualListCtrl::AutoSizeColumn);
     connect(frameList_, &CVirtualListCtrl::listSelection, this, &CMonitorDlg::OnSelectionChanged);

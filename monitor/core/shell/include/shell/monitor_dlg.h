@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framelist/column_widths.h"
 #include "framelist/frame_list.h"
 #include "framelist/frame_row_cache.h"
 #include "framelist/frame_sort_context.h"
@@ -199,6 +200,7 @@ private:
     QWidget* sendListForm_ = nullptr;
 
     framelist::CFrameRowCache rowCache_;
+    framelist::CColumnWidths columnWidths_;
     framelist::FrameListModel* listModel_ = nullptr;
     framelist::CFrameListCtrl* frameList_ = nullptr;
     framelist::FrameListRefresh* listRefresh_ = nullptr;
