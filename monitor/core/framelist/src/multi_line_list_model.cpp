@@ -223,10 +223,11 @@ void CMultiLineListModel::ToggleRow(int row)
     if (collapsed) {
         for (int column = 0; column < int(headers_.size()); ++column) {
             for (int k = 1; k < lines; ++k) {
-                if (row + k >= int(rows_.size()) || rows_[std::size_t(row + k)].continuation != k)
-                    insertEmptyRow(row + k);
-                rows_[std::size_t(row + k)].continuation = k;
-                setCell(row + k, column, item.GetLineText(std::uint32_t(k), std::uint32_t(column)));
+                const int below = row + k;
+                if (below >= int(rows_.size()) || rows_[std::size_t(below)].continuation != k)
+                    insertEmptyRow(below);
+                rows_[std::size_t(below)].continuation = k;
+                setCell(below, column, item.GetLineText(std::uint32_t(k), std::uint32_t(column)));
             }
         }
         if (lines > 1)
