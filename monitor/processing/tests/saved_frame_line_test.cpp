@@ -78,7 +78,16 @@ TEST(SavedFrameLineTest, SendListLinesGiveTheirAttributes)
     EXPECT_EQ(attributes.cyclicMark, 1);
     EXPECT_EQ(attributes.cycle, 250u);
     EXPECT_EQ(attributes.counterMode, 2u);
+    EXPECT_EQ(attributes.counterSet, 1);
     EXPECT_EQ(frame.len, 2);
+
+    // "-c8" is mode 0 like no counter at all; counterSet tells them apart.
+    for (const auto& [letters, set] : {std::pair{"-C8", 1}, std::pair{"L", 0}}) {
+        ASSERT_TRUE(ParseSavedFrameLine(line("b", "", "0", letters, "1", "1", "00"), &isLog, &state, &frame, nullptr,
+                                        &attributes, nullptr, nullptr, 0));
+        EXPECT_EQ(attributes.counterMode, 0u) << letters;
+        EXPECT_EQ(attributes.counterSet, set) << letters;
+    }
 
     // Event lines only in logs; a log is told by its "[F1]" line.
     const std::string event = line("", "1", "1", "E", "0", "6", "00\t40\t00\t00\t00\t00");

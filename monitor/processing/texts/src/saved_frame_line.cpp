@@ -21,6 +21,7 @@ constexpr std::size_t kFirstDataField = 10;
 struct Attributes {
     bool ext29 = false, remote = false, event = false, fd = false, noBrs = false, errorPassive = false, d = false;
     std::uint32_t counterMode = 0;
+    bool counterSet = false;
 };
 
 std::string_view trim(std::string_view s)
@@ -97,8 +98,10 @@ Attributes readAttributes(std::string_view field)
     }
     const std::string rest = lowerCase(trim(field.substr(i)));
     for (int mode = 0; mode < kCounterModeCount; ++mode)
-        if (rest == lowerCase(CounterModeName(mode)))
+        if (rest == lowerCase(CounterModeName(mode))) {
             a.counterMode = static_cast<std::uint32_t>(mode);
+            a.counterSet = true;
+        }
     return a;
 }
 
@@ -231,6 +234,7 @@ void fillSendAttributes(const std::vector<std::string_view>& fields, const Attri
     long long cycle = 0;
     s.cycle = log || !readInt(fields[4], cycle) ? 0 : static_cast<std::uint32_t>(cycle);
     s.counterMode = a.counterMode;
+    s.counterSet = a.counterSet;
 }
 
 void fillTime(const std::vector<std::string_view>& fields, const Attributes& a, std::size_t dataLength,

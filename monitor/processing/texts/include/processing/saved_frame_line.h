@@ -20,7 +20,7 @@ struct SendAttributes {
     std::uint8_t dFlag = 0;  // "d": the frame asks not to be retransmitted
     std::uint8_t batchMark = 0;
     std::uint8_t cyclicMark = 0;
-    std::uint8_t reserved = 0;
+    std::uint8_t counterSet = 0;  // field 9 names a counter mode, so counterMode 0 is "-c8"
     std::uint32_t cycle = 0;
     std::uint32_t counterMode = 0;  // index of CounterModeName, 0 when none names it
 };
