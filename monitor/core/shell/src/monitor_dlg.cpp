@@ -27,6 +27,8 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -99,6 +101,10 @@ void CMonitorDlg::OnInitDialog()
 
     SendListService& sendList = *services_.sendList;
     sendListForm_ = sendList.CreateToolbar(this);
+    sendList.SetTransmittingHandler([this](bool transmitting) {
+        SetSendListActive(transmitting);
+        UpdateRunControls();
+    });
     splitter0_->addWidget(sendListForm_);
     sendList.SetGridLines(settings_.gridLines);
     sendList.OnSysColorChange();
@@ -284,7 +290,8 @@ void CMonitorDlg::OnCommand(int id)
     Acquisition& acquisition = *services_.acquisition;
     switch (id) {
     case ids::kOpenLogFiles:
-        services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles);
+        if (!OpenQueuedSendList())
+            services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles);
         break;
     case ids::kCommandLineTrigger:
         acquisition.StartLoggingFromCommandLine(true, profilePath_);
@@ -359,6 +366,7 @@ void CMonitorDlg::UpdateRunControls()
             services_.statistics->SetOnline();
         else
             services_.statistics->SetOffline();
+        UpdateSendListOnline(running);
         titleValid_ = true;
         UpdateMainTitle();
         // The last frames of a run reach the list even when no more arrive.
@@ -366,6 +374,45 @@ void CMonitorDlg::UpdateRunControls()
     }
     UpdateRunTimePane(running ? 0 : shownSeconds_);
     UpdateMenus();
+}
+
+bool CMonitorDlg::OpenQueuedSendList()
+{
+    std::vector<std::string>& queued = commandLine_.queuedFiles;
+    if (services_.logFiles->IsShown() || queued.size() != 1)
+        return false;
+    std::string extension = std::filesystem::path(queued.front()).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != (IsLinMode() ? ".linsl" : ".qrmsl"))
+        return false;
+    const std::string file = queued.front();
+    queued.clear();
+    std::string ignored;
+    if (services_.sendList->QuerySaveModified(ignored))
+        LoadSendListFile(file);
+    return true;
+}
+
+void CMonitorDlg::UpdateSendListOnline(bool online)
+{
+    SendListService& sendList = *services_.sendList;
+    if (online) {
+        const net::OpenNetState& state = services_.net->session().State();
+        const bool lin = IsLinMode();
+        std::uint32_t bits = 0;
+        if (!lin && state.ifStatusValid && (state.ifStatus.features & VYLAN_FEATURE_SCHEDULING))
+            bits |= 1;
+        if (state.rxFdMode)
+            bits |= 2;
+        if (!lin && state.ifInfoValid && (state.ifInfo.features & VYLAN_INFO_FEATURE_FRAME_DAR))
+            bits |= 4;
+        sendList.SetTimingOptions(bits, state.timestampFrequency);
+        sendList.SetNet(state.netNumber);
+        if (lin && (state.bitrateWord & VYLAN_BAUD_NUMERIC) && !(state.bitrateWord & VYLAN_BAUD_BTR))
+            sendList.SetBitrate(static_cast<double>(state.bitrateWord & VYLAN_BAUD_MASK));
+    }
+    sendList.SetOnline(online);
 }
 
 void CMonitorDlg::showEvent(QShowEvent* event)

@@ -125,6 +125,10 @@ private:
     void DropQueuedFiles();
     void DropProfile(const std::string& path);
     void UpdateRunControls();
+    // The send list follows the run: its net and timing, online or not.
+    void UpdateSendListOnline(bool online);
+    // "Open logfiles" with one queued send list loads it into the send list.
+    bool OpenQueuedSendList();
 
     // The frame list, the status line and the title.
     QWidget* SetUpFrameList();

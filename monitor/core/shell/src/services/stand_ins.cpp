@@ -5,7 +5,7 @@
 #include "net_enumerator.h"
 #include "monitor_acquisition.h"
 #include "profile_values_reader.h"
-#include "send_list_stand_in.h"
+#include "send_list_form_service.h"
 #include "shell/lin_mode.h"
 #include "shell/new_instance.h"
 #include "statistics_view_service.h"
@@ -64,7 +64,7 @@ public:
 MonitorServices MakeStandInServices(const LinkedVylan& linked)
 {
     MonitorServices services;
-    services.sendList = std::make_unique<SendListStandIn>();
+    services.sendList = std::make_unique<SendListFormService>(linked, IsLinMode());
     services.net = std::make_shared<MonitorNet>(linked);
     auto acquisition = std::make_unique<MonitorAcquisition>(services.net);
     services.statistics = std::make_unique<StatisticsViewService>(acquisition->engine().Statistics());

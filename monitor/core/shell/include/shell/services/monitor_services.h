@@ -25,7 +25,7 @@ struct MonitorServices {
 };
 
 // The monitor's services: the acquisition on the main window's net with its
-// statistics view, and stand-ins for the parts still built elsewhere: an
-// empty send list, a profile reader of the few values the start-up
+// statistics view, the send list, and stand-ins for the parts still built
+// elsewhere: a profile reader of the few values the start-up
 // applies, and no log-file viewer, conversions, remote server or plug-ins.
 MonitorServices MakeStandInServices(const LinkedVylan& linked);

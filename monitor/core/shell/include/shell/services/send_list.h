@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -26,4 +28,20 @@ public:
     // gets the list's file, or "" for an empty unmodified list.
     virtual bool QuerySaveModified(std::string& path) = 0;
     virtual void LoadFromCommandLine(const std::string& path) = 0;
+
+    // Before going online: bit 0 the hardware send schedule, bit 1 CAN FD,
+    // bit 2 keep the frames' DAR mark; the interface's time-stamp frequency.
+    virtual void SetTimingOptions(std::uint32_t /*bits*/, std::uint64_t /*timestampFrequency*/) { }
+    virtual void SetNet(std::int32_t /*net*/) { }
+    virtual void SetBitrate(double /*bitsPerSecond*/) { }
+    // "&Send" menu: Start/Stop, "&Load list...", "&Save list...".
+    virtual void ToggleStart() { }
+    virtual bool OnOpen() { return false; }
+    virtual bool Save() { return false; }
+    // A send list named by a profile or dropped on the window.
+    virtual bool LoadFile(const std::string& /*path*/) { return false; }
+    // Told when the list starts or stops transmitting, and when the
+    // Start/Stop item takes a new text or enabled state.
+    virtual void SetTransmittingHandler(std::function<void(bool)> /*handler*/) { }
+    virtual void SetStartItemHandler(std::function<void(const char* text, bool enabled)> /*handler*/) { }
 };
