@@ -105,6 +105,7 @@ void CMonitorDlg::OnInitDialog()
         SetSendListActive(transmitting);
         UpdateRunControls();
     });
+    sendList.SetStartItemHandler([this](const char*, bool enabled) { sendListCanRun_ = enabled; });
     splitter0_->addWidget(sendListForm_);
     sendList.SetGridLines(settings_.gridLines);
     sendList.OnSysColorChange();

@@ -143,6 +143,9 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kEnableCustomEvents] = [this] { OnToggleCustomEvents(); };
     on[menu::kSendList] = [this] { ShowSendList(!SendListShown()); };
     on[menu::kViewSendList] = on[menu::kSendList];
+    on[menu::kSendListRun] = [this] { services_.sendList->ToggleStart(); };
+    on[menu::kLoadSendList] = [this] { services_.sendList->OnOpen(); };
+    on[menu::kSaveSendList] = [this] { services_.sendList->Save(); };
     on[menu::kDecimalIds] = [this] { OnToggleDecimalIds(); };
     on[menu::kMarkFramesSent] = [this] {
         view_.markFramesSent = !view_.markFramesSent;
@@ -179,6 +182,7 @@ menu::State CMonitorDlg::MenuState() const
     state.linMode = IsLinMode();
     state.sendListActive = sendListActive_;
     state.sendListShown = SendListShown();
+    state.sendListCanRun = sendListCanRun_;
     state.statisticsShown = view_.statisticsShown;
     state.graphShown = view_.graphShown;
     state.markFramesSent = view_.markFramesSent;

@@ -184,6 +184,7 @@ private:
     ShellSettings settings_;
     ViewState view_;
     bool sendListActive_ = false;
+    bool sendListCanRun_ = false;  // the send list's Start button is enabled
     bool exitStarted_ = false;
     bool titleReported_ = false;
 

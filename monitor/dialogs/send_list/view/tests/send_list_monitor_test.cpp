@@ -4,6 +4,7 @@
 #include "send_list/send_list_entry.h"
 #include "send_list/send_list_file.h"
 #include "shell/control_ids.h"
+#include "shell/main_menu.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
 #include "shell/services/monitor_services.h"
@@ -135,7 +136,8 @@ private Q_SLOTS:
         static_cast<QAbstractButton*>(dialog->Control(ids::kStart))->click();
         QCoreApplication::processEvents();
         QVERIFY(start->isEnabled());
-        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(dialog->MenuState().sendListCanRun);
+        dialog->OnMenuCommand(menu::kSendListRun);  // Send > Start
         QCOMPARE(start->text(), QStringLiteral("Stop"));
         QVERIFY(dialog->IsSendListActive());
 
@@ -146,7 +148,7 @@ private Q_SLOTS:
         };
         for (int i = 0; i < 3000 && !enough(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QTest::mouseClick(start, Qt::LeftButton);
+        dialog->OnMenuCommand(menu::kSendListRun);  // Send > Stop
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QVERIFY(!dialog->IsSendListActive());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
