@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace wdf {
@@ -40,12 +39,16 @@ public:
     // key that is not one of the service's boards.
     NTSTATUS restartBoard(const std::string& keyPath);
 
+    // The socket where tools send host commands (-1 when it could not be
+    // made), and the answer to the client waiting there.
+    int controlSocket() const { return controlFd_; }
+    void serveControlClient();
+
 private:
     void addBoard(unsigned index, const std::string& keyPath);
     void removeBoard(const std::string& keyPath);
     void startControl();
     void stopControl();
-    void serveControl();
     void answerControl(int fd);
 
     std::filesystem::path runtimeFolder_;
@@ -56,7 +59,6 @@ private:
     std::mutex namesMutex_;
     std::set<std::string> socketNames_;
     int controlFd_ = -1;
-    std::thread controlThread_;
     bool stopped_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +36,9 @@ void Host::startControl()
     if (!wire::socketAddress(path, address))
         return;
     unlink(path.c_str());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking: a client that left before it was taken must not hold up
+    // the host's main loop.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         fchmodat(AT_FDCWD, path.c_str(), 0600, 0) != 0 || listen(fd, 8) != 0) {
         logHostProblem("cannot listen on " + path.string() + ": " + std::strerror(errno));
@@ -46,43 +47,32 @@ void Host::startControl()
         return;
     }
     controlFd_ = fd;
-    controlThread_ = std::thread([this] { serveControl(); });
 }
 
 void Host::stopControl()
 {
     if (controlFd_ < 0)
         return;
-    shutdown(controlFd_, SHUT_RDWR);
-    if (controlThread_.joinable())
-        controlThread_.join();
     close(controlFd_);
     controlFd_ = -1;
     unlink((runtimeFolder_ / wire::kHostControlSocket).c_str());
 }
 
-// One command at a time: a restart is short, and two at once would only
-// wait for each other.
-void Host::serveControl()
+// The main loop calls this when the control socket has a client waiting;
+// one command at a time, since a restart is short.
+void Host::serveControlClient()
 {
-    for (;;) {
-        const int fd = accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EMFILE || errno == ENFILE)
-                poll(nullptr, 0, 50);  // until a client's connection ends
-            else if (errno != EINTR && errno != ECONNABORTED)
-                return;
-            continue;
-        }
-        if (sameUser(fd)) {
-            const timeval limit{10, 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            answerControl(fd);
-        } else {
-            logHostProblem("refused a control client of another user");
-        }
-        close(fd);
+    const int fd = accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (sameUser(fd)) {
+        const timeval limit{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        answerControl(fd);
+    } else {
+        logHostProblem("refused a control client of another user");
     }
+    close(fd);
 }
 
 void Host::answerControl(int fd)

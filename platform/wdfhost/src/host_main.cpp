@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace wdf {
@@ -136,17 +139,28 @@ void detach()
 }
 
 // Until SIGTERM (or SIGINT), or until the runtime folder is gone, which is
-// how test runs make sure no host outlives them.
-void serveUntilDone(const std::filesystem::path& runtime, const sigset_t& signals)
+// how test runs make sure no host outlives them; meanwhile the host's
+// control socket is served here.
+void serveUntilDone(const std::filesystem::path& runtime, const sigset_t& signals, Host& host)
 {
-    const timespec interval{2, 0};
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+    constexpr int kFolderCheckMs = 2000;
     for (;;) {
-        if (sigtimedwait(&signals, nullptr, &interval) > 0)
-            return;
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {host.controlSocket(), POLLIN, 0}};
+        const int ready = poll(fds, 2, kFolderCheckMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        const timespec none{0, 0};
+        if ((fds[0].revents & POLLIN) || (signalFd < 0 && sigtimedwait(&signals, nullptr, &none) > 0))
+            break;
+        if (fds[1].revents & POLLIN)
+            host.serveControlClient();
         std::error_code error;
         if (!std::filesystem::exists(runtime / wire::kHostLockFile, error))
-            return;
+            break;
     }
+    if (signalFd >= 0)
+        close(signalFd);
 }
 
 }  // namespace
@@ -197,7 +211,7 @@ int hostMain(int argc, char** argv, DriverEntryFunction entry)
     if (!NT_SUCCESS(host.start(entry)))
         return kHostExitFailed;
     markReady(lock);
-    serveUntilDone(runtime, signals);
+    serveUntilDone(runtime, signals, host);
     host.stop();
     close(lock);
     return kHostExitOk;
