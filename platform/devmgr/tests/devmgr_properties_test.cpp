@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -44,7 +45,15 @@ reg::Key machineKey(const std::string& path)
 
 class HostProcess {
 public:
-    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string()) { }
+    // Ready once its first board's socket is there: a VYLAN call before that
+    // would start a host of its own.
+    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string())
+    {
+        const auto socket = orvek::test::runtimeFolder() / "CAN2A";
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+    }
     ~HostProcess()
     {
         process_.terminate();

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 
 namespace {
@@ -35,7 +36,15 @@ std::string readFile(const std::filesystem::path& path)
 // fails its exit.
 class HostProcess {
 public:
-    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string()) { }
+    // Ready once its first board's socket is there: a VYLAN call before that
+    // would start a host of its own.
+    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string())
+    {
+        const auto socket = orvek::test::runtimeFolder() / "CAN2A";
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+    }
     ~HostProcess()
     {
         process_.terminate();
