@@ -150,12 +150,9 @@ private:
             return false;
         }
         core_.batchCursor = i;
-        SendSlot& slot = core_.slots[static_cast<std::size_t>(i)];
-        if (slot.counterFlags)
-            CounterStep(slot.counter, slot.counterFlags, slot.frame.data);
-        frame = slot.frame;
+        frame = StepAndCopy(core_, i);
         frame.len = SentLength(frame.len, keepDarMark_);
-        pauseMs = slot.cycleMs;
+        pauseMs = core_.slots[static_cast<std::size_t>(i)].cycleMs;
         return true;
     }
 
@@ -281,7 +278,7 @@ private:
 
 }  // namespace
 
-void RunBatchWriter(std::shared_ptr<EngineCore> core)
+void RunBatchWriter(const std::shared_ptr<EngineCore>& core)
 {
     win::SetThreadPriority(win::GetCurrentThreadId(), win::THREAD_PRIORITY_ABOVE_NORMAL);
     BatchWriter(*core).Run();

@@ -58,15 +58,14 @@ private:
             SendSlot& slot = core_.slots[static_cast<std::size_t>(i)];
             if (!slot.cyclicOn || slot.cycleMs != 0 || (IsFdFrame(slot.frame) && !fd_))
                 continue;
-            if (slot.counterFlags)
-                CounterStep(slot.counter, slot.counterFlags, slot.frame.data);
+            const CMSG_X frame = StepAndCopy(core_, i);
             if (fd_) {
-                extended_[count_] = slot.frame;
-                extended_[count_].len = SentLength(slot.frame.len, keepDarMark);
+                extended_[count_] = frame;
+                extended_[count_].len = SentLength(frame.len, keepDarMark);
                 extended_[count_].timestamp = 0;
             } else {
-                classic_[count_] = ToClassic(slot.frame);
-                classic_[count_].len = SentLength(slot.frame.len, keepDarMark);
+                classic_[count_] = ToClassic(frame);
+                classic_[count_].len = SentLength(frame.len, keepDarMark);
             }
             ++count_;
         }
@@ -93,7 +92,7 @@ private:
 
 }  // namespace
 
-void RunContinuousWriter(std::shared_ptr<EngineCore> core)
+void RunContinuousWriter(const std::shared_ptr<EngineCore>& core)
 {
     win::SetThreadPriority(win::GetCurrentThreadId(), win::THREAD_PRIORITY_ABOVE_NORMAL);
     ContinuousWriter(*core).Run();

@@ -120,10 +120,8 @@ private:
                 continue;
             }
             slot.countdownMs = slot.cycleMs;
-            if (slot.counterFlags)
-                CounterStep(slot.counter, slot.counterFlags, slot.frame.data);
             if (count_ < kRecordLimit)
-                Append(slot.frame);
+                Append(StepAndCopy(core_, i));
         }
         return anyCyclic;
     }
@@ -226,7 +224,7 @@ private:
 
 }  // namespace
 
-void RunCyclicSender(std::shared_ptr<EngineCore> core)
+void RunCyclicSender(const std::shared_ptr<EngineCore>& core)
 {
     win::SetThreadPriority(win::GetCurrentThreadId(), win::THREAD_PRIORITY_HIGHEST);
     CyclicSender(*core).Run();

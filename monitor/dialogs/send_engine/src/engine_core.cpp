@@ -82,6 +82,16 @@ CMSG ToClassic(const CMSG_X& frame)
     return classic;
 }
 
+CMSG_X StepAndCopy(EngineCore& core, int index)
+{
+    SendSlot& slot = core.slots[static_cast<std::size_t>(index)];
+    if (!slot.counterFlags)
+        return slot.frame;
+    std::lock_guard lock(core.slotLocks[static_cast<std::size_t>(index)]);
+    CounterStep(slot.counter, slot.counterFlags, slot.frame.data);
+    return slot.frame;
+}
+
 void CounterStep(std::uint64_t& counter, std::uint8_t counterFlags, std::uint8_t* data)
 {
     ++counter;

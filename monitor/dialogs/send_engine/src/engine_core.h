@@ -68,6 +68,9 @@ struct EngineCore {
     int slotCount = 0;
     std::array<SendSlot, kSlotCapacity> slots{};
     int batchCursor = -1;  // under batchLock: the slot the batch writer sent last
+    // Every worker may step the same slot's counter, each under its own
+    // lock: the step and the copy of a slot with a counter take its lock too.
+    std::array<std::mutex, kSlotCapacity> slotLocks;
 
     // Run, batch and shut-down changes wake the workers through this.
     std::mutex stateMutex;
@@ -125,10 +128,13 @@ inline bool IsFdFrame(const CMSG_X& frame)
 }
 
 CMSG ToClassic(const CMSG_X& frame);
+// A slot's frame as it goes out, its counter stepped first (the caller
+// holds its worker's lock).
+CMSG_X StepAndCopy(EngineCore& core, int index);
 
-void RunCyclicSender(std::shared_ptr<EngineCore> core);
-void RunContinuousWriter(std::shared_ptr<EngineCore> core);
-void RunBatchWriter(std::shared_ptr<EngineCore> core);
-void RunResponder(std::shared_ptr<EngineCore> core);
+void RunCyclicSender(const std::shared_ptr<EngineCore>& core);
+void RunContinuousWriter(const std::shared_ptr<EngineCore>& core);
+void RunBatchWriter(const std::shared_ptr<EngineCore>& core);
+void RunResponder(const std::shared_ptr<EngineCore>& core);
 
 }  // namespace sendengine

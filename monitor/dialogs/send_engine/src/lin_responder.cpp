@@ -7,7 +7,7 @@
 
 namespace sendengine {
 
-void RunResponder(std::shared_ptr<EngineCore> core)
+void RunResponder(const std::shared_ptr<EngineCore>& core)
 {
     win::SetThreadPriority(win::GetCurrentThreadId(), win::THREAD_PRIORITY_ABOVE_NORMAL);
     CMSG records[64];
@@ -43,8 +43,7 @@ void RunResponder(std::shared_ptr<EngineCore> core)
                         (slot.frame.len & VYLAN_LEN_DLC_MASK) == 0 || (slot.frame.len & VYLAN_LEN_RTR) ||
                         slot.txObjectId == 0)
                         continue;
-                    CounterStep(slot.counter, slot.counterFlags, slot.frame.data);
-                    next = ToClassic(slot.frame);
+                    next = ToClassic(StepAndCopy(*core, i));
                     found = true;
                 }
             }
