@@ -51,7 +51,7 @@ std::map<unsigned, std::vector<Received>> readReceived(const std::filesystem::pa
         r.len = static_cast<unsigned>(std::stoul(len, nullptr, 16));
         for (int i = 0; i < 8; ++i)
             r.data[i] =
-                static_cast<std::uint8_t>(std::stoul(data.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16));
+                static_cast<std::uint8_t>(std::stoul(data.substr(2 * static_cast<std::size_t>(i), 2), nullptr, 16));
         frames[static_cast<unsigned>(std::stoul(id, nullptr, 16))].push_back(r);
     }
     return frames;

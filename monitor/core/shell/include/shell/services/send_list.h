@@ -42,6 +42,9 @@ public:
     virtual bool LoadFile(const std::string& /*path*/) { return false; }
     // Told when the list starts or stops transmitting, and when the
     // Start/Stop item takes a new text or enabled state.
+    // By value: an override keeps the handler.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetTransmittingHandler(std::function<void(bool)> /*handler*/) { }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetStartItemHandler(std::function<void(const char* text, bool enabled)> /*handler*/) { }
 };
