@@ -146,6 +146,7 @@ private slots:
     void okWithNothingChangedWritesBackWhatWasRead();
     void driverPageRefusesAnIoPortWithoutIrq();
     void enabledGatewayIsServedAndDisabledOneRefused();
+    void usbPortsAreThePresentPortsDevices();
 };
 
 void ControlPanelTest::init()
@@ -307,6 +308,32 @@ void ControlPanelTest::enabledGatewayIsServedAndDisabledOneRefused()
         panel.panel->accept();
     }
     QVERIFY(canOpen(77, 0, 10, 10, 1000, 1000, &handle) != VYLAN_SUCCESS);
+}
+
+void ControlPanelTest::usbPortsAreThePresentPortsDevices()
+{
+    machineKey("System\\CurrentControlSet\\Enum").deleteKeyTree("");
+    const std::pair<const char*, const char*> devices[] = {
+        {"USB\\VID_1\\1", "USB 1 (COM4)"}, {"USB\\VID_1\\2", "USB 1 (COM12)"}, {"USB\\VID_2\\1", "Modem (COM5)"}};
+    for (const auto& [instance, name] : devices) {
+        const auto device = machineKey(std::string("System\\CurrentControlSet\\Enum\\") + instance);
+        device.setString("Class", "Ports");
+        device.setString("FriendlyName", name);
+    }
+    QCOMPARE(usbComPorts(), (std::vector<int>{4, 12}));
+
+    machineKey("Software\\Orvek\\CanInterfaces\\Usblink").setDword("Net0", 9);
+    machineKey("Software\\Orvek\\CanInterfaces\\Usblink").setDword("ComPort0", 12);
+    machineKey("Software\\Orvek\\VYLAN\\Plugins\\Usblink");
+    std::vector<setrix::InterfaceRow> rows = setrix::interfaceTable();
+    setrix::probeInterfaceRows(rows);
+    ControlPanel panel(rows, usbComPorts());
+    const QWidget* page = panel.pages()->widget(0);
+    QCOMPARE(panel.pages()->tabText(0), QStringLiteral("USB 1"));
+    auto* ports = control<QComboBox>(page, "ComPort");
+    QCOMPARE(ports->count(), 3);
+    QCOMPARE(ports->itemText(0), QStringLiteral("N/A"));
+    QCOMPARE(ports->currentText(), QStringLiteral("COM12"));
 }
 
 QTEST_MAIN(ControlPanelTest)
