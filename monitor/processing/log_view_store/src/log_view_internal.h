@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "log_row_index.h"
+#include "temp_record_file.h"
+
+namespace processing {
+
+// One opened log file; the position of the next read is remembered so that
+// rows read one after the other do not seek.
+struct LogViewFile {
+    std::FILE* file = nullptr;
+    std::vector<char> buffer;
+    std::uint64_t position = ~std::uint64_t{0};
+
+    LogViewFile() = default;
+    LogViewFile(const LogViewFile&) = delete;
+    LogViewFile& operator=(const LogViewFile&) = delete;
+    ~LogViewFile();
+
+    bool Open(const std::string& path);
+    bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size);
+};
+
+// The unsorted order and delta times, kept while the view is sorted.
+struct SortLevel {
+    TempRecordFile order;  // LogRowEntry per row
+    std::uint32_t count = 0;
+    std::unique_ptr<TempRecordFile> deltas;
+    std::uint32_t deltaCount = 0;
+};
+
+// A row with its sort key while sorting (24 bytes).
+struct WideRowEntry {
+    LogRowEntry entry;
+    std::uint32_t reserved;
+    std::uint64_t key;
+};
+static_assert(sizeof(WideRowEntry) == 24);
+
+// Sort key kinds.
+inline constexpr std::int32_t kKeyNone = 0;
+inline constexpr std::int32_t kKeyNumber = 1;
+inline constexpr std::int32_t kKeyIdGroup = 2;
+inline constexpr std::int32_t kKeyData = 3;
+inline constexpr std::int32_t kKeyText = 4;
+
+}  // namespace processing

@@ -1,0 +1,299 @@
+#include "processing/log_view_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "log_view_internal.h"
+#include "processing/little_endian.h"
+#include "processing/log_reader.h"
+#include "processing/text_log.h"
+#include "row_attribute_file.h"
+
+namespace processing {
+
+namespace {
+
+constexpr std::uint32_t kAbortCheckRecords = 1000;
+constexpr std::uint32_t kFramesPerFileLimit = 2147483647;
+constexpr std::size_t kLargestLoadedRecord = 10000;
+constexpr std::size_t kInterfaceBlockWithController = 21;
+constexpr std::uint8_t kControllerUnknown = 255;
+
+bool isTextLogPath(const std::string& path)
+{
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+}
+
+bool setError(std::string* errorText, const std::string& text)
+{
+    if (errorText)
+        *errorText = text;
+    return false;
+}
+
+// The reader's framing faults in the loader's own words.
+std::string loadFault(LogReadResult result, const std::string& readerMessage)
+{
+    if (result == LogReadResult::Truncated)
+        return readerMessage.find("[1]") != std::string::npos ? "Unexpected end of file / file truncated [4]"
+                                                              : "Unexpected end of file / file truncated [9]";
+    if (readerMessage == "Bad header length")
+        return "Unexpected end of file / file truncated [5]";
+    return "read error [3]";
+}
+
+}  // namespace
+
+struct CLogViewStore::LoadState {
+    bool sawHeader = false;
+    bool dropDuplicate = false;
+};
+
+CLogViewStore::CLogViewStore(ProgramVersion running)
+    : running_(running), attributes_(std::make_unique<RowAttributeFile>()), index_(std::make_unique<LogRowIndex>())
+{ }
+
+CLogViewStore::~CLogViewStore() = default;
+
+std::uint32_t CLogViewStore::GetCount()
+{
+    return index_->Count();
+}
+
+std::size_t CLogViewStore::IndexBytes() const
+{
+    return std::size_t{index_->Capacity()} * sizeof(LogRowEntry);
+}
+
+std::uint32_t CLogViewStore::GetSortLevelCount() const
+{
+    return sortLevel_ ? 1 : 0;
+}
+
+std::uint32_t CLogViewStore::TakeChangeFlags()
+{
+    return std::exchange(changeFlags_, 0);
+}
+
+void CLogViewStore::Clear()
+{
+    index_->Clear();
+    deltas_.reset();
+    deltaCount_ = 0;
+    sortLevel_.reset();
+    headerText_.clear();
+    controllerType_ = 0;
+    files_.clear();
+    attributes_->Reset();
+    changeFlags_ = 0;
+}
+
+bool CLogViewStore::BeginLoad()
+{
+    Clear();
+    lastFrameNumber_ = 0;
+    lastPreTriggerMark_ = 0;
+    static_ = false;
+    recordingId_ = {};
+    deltasUnavailable_ = false;
+    descending_ = false;
+    sortColumn_ = -1;
+    keyColumn_ = -1;
+    keyKind_ = kKeyNone;
+    return true;
+}
+
+bool CLogViewStore::EndLoad()
+{
+    index_->ShrinkToFit();
+    attributes_->SetRowCountHint(index_->Count());
+    attributes_->Truncate();
+    return true;
+}
+
+bool CLogViewStore::AddLogFile(const std::string& path, bool* aborted, const LoadAbortQuestion& askAbort,
+                               std::string* errorText)
+{
+    if (errorText)
+        errorText->clear();
+    std::FILE* probe = std::fopen(path.c_str(), "rbe");
+    if (!probe)
+        return setError(errorText, std::strerror(errno));
+    bool text = isTextLogPath(path);
+    if (!text) {
+        const int first = std::fgetc(probe);
+        text = first == '[';
+    }
+    std::fclose(probe);
+
+    auto file = std::make_unique<LogViewFile>();
+    const auto fileNumber = static_cast<std::uint16_t>(files_.size());
+    bool loaded = false;
+    if (text) {
+        std::string binaryPath;
+        const std::size_t headerStart = headerText_.size();
+        std::uint8_t controllerType = kControllerUnknown;
+        std::string headerLines;
+        loaded = importText(path, aborted, askAbort, errorText, binaryPath, controllerType, headerLines);
+        if (loaded && !file->Open(binaryPath))
+            loaded = setError(errorText, std::strerror(errno));
+        if (loaded)
+            loaded = loadBinary(*file, binaryPath, fileNumber, true, aborted, askAbort, errorText);
+        if (!binaryPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(binaryPath, ignored);
+        }
+        controllerType_ = controllerType;
+        if (headerLines.find("static") != std::string::npos)
+            static_ = true;
+        headerText_.insert(headerStart, headerLines);
+    } else if (file->Open(path)) {
+        loaded = loadBinary(*file, path, fileNumber, false, aborted, askAbort, errorText);
+    } else {
+        loaded = setError(errorText, std::strerror(errno));
+    }
+    file->position = ~std::uint64_t{0};
+    files_.push_back(std::move(file));
+    return loaded;
+}
+
+bool CLogViewStore::importText(const std::string& path, bool* aborted, const LoadAbortQuestion& askAbort,
+                               std::string* errorText, std::string& binaryPath, std::uint8_t& controllerType,
+                               std::string& headerLines)
+{
+    std::FILE* source = std::fopen(path.c_str(), "re");
+    if (!source)
+        return setError(errorText, "Error: open source file for reading");
+    binaryPath = MakeTempFileName(tempNamePrefix_);
+    if (binaryPath.empty()) {
+        std::fclose(source);
+        return setError(errorText, "Cannot initialize temporary file!");
+    }
+    const std::filesystem::path title = std::filesystem::path(path).stem();
+    binaryPath += "_" + title.string() + (linMode_ ? ".linlog" : ".qrmlog");
+    TextImportRequest request;
+    request.sourcePath = path;
+    request.destinationPath = binaryPath;
+    request.askAbort = askAbort;
+    request.linMode = linMode_;
+    request.programVersion = running_;
+    TextImportResult result = ImportTextLog(source, request);
+    std::fclose(source);
+    controllerType = result.controllerType;
+    headerLines = std::move(result.headerText);
+    if (aborted && result.aborted)
+        *aborted = true;
+    if (!result.imported)
+        return setError(errorText, result.message);
+    return true;
+}
+
+bool CLogViewStore::takeHeader(const std::uint8_t* bytes, std::size_t size, const std::string& path, bool convertedText,
+                               LoadState& state, std::string* errorText)
+{
+    using namespace log_header;
+    std::vector<std::uint8_t> header(bytes, bytes + size);
+    if (size >= kLogHeaderSize)
+        le::putU16(header.data(), kLogRecordLongHeader);
+    if (!convertedText) {
+        std::string message;
+        if (!CheckLogFileHeader(header.data(), size, &message, running_))
+            return setError(errorText, message);
+    }
+    std::array<std::uint8_t, 16> guid{};
+    std::copy_n(bytes + kGuid, guid.size(), guid.begin());
+    if (guid != recordingId_)
+        recordingId_ = guid;
+    const std::uint8_t preTrigger = bytes[kPreTrigger];
+    if (lastPreTriggerMark_ != 0 && preTrigger == 0)
+        state.dropDuplicate = true;
+    lastPreTriggerMark_ = preTrigger;
+    if (bytes[kFileKind] == kLogFileKindStaticView)
+        static_ = true;
+    if (le::getU32(bytes + kInterfaceBlockSize) > kInterfaceBlockWithController &&
+        bytes[kControllerType] != kControllerUnknown)
+        controllerType_ = bytes[kControllerType];
+    if (!convertedText) {
+        TextLogContext context;
+        context.time = CurrentTimeDisplaySettings();
+        context.linMode = linMode_;
+        WriteLogTextHeader(headerText_, decodeLogFileHeader(header.data(), size), path, context);
+    }
+    state.sawHeader = true;
+    return true;
+}
+
+bool CLogViewStore::loadBinary(LogViewFile& file, const std::string& path, std::uint16_t fileNumber, bool convertedText,
+                               bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText)
+{
+    LogRecordReader reader(running_, LogWalkRules::Framing);
+    std::string message;
+    if (!reader.Open(path, &message))
+        return setError(errorText, message);
+    std::error_code sizeError;
+    const std::uint64_t length = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && !index_->Reserve(static_cast<std::uint32_t>(
+                          std::min<std::uint64_t>(length / kLogFrameRecordSize, LogRowIndex::kLimit))))
+        return setError(errorText, "No memory for the row index");
+    (void)file;
+
+    LoadState state;
+    std::uint32_t frames = 0;
+    for (std::uint64_t records = 1;; ++records) {
+        if (askAbort && records % kAbortCheckRecords == 0 && askAbort()) {
+            if (aborted)
+                *aborted = true;
+            return setError(errorText, "User abort");
+        }
+        if (frames >= kFramesPerFileLimit)
+            return true;
+        const LogReadResult result = reader.Next();
+        if (result == LogReadResult::End)
+            return true;
+        if (result != LogReadResult::Record)
+            return setError(errorText, loadFault(result, reader.Message()));
+        const LogRecordView& record = reader.Record();
+        if (!state.sawHeader &&
+            (record.type != kLogRecordHeader || (record.size != kLogShortHeaderSize && record.size != kLogHeaderSize)))
+            return setError(errorText, "Invalid header at the beginning of the file.");
+        if (!record.bytes || record.size > kLargestLoadedRecord)
+            return setError(errorText, "Bad header length");
+
+        if (record.type == kLogRecordHeader) {
+            if (!takeHeader(record.bytes, record.size, path, convertedText, state, errorText))
+                return false;
+            continue;
+        }
+        if (record.type == kLogRecordBoardInfo) {
+            if (!convertedText && record.size >= kLogBoardInfoRecordSize)
+                FormatBoardInfoText(headerText_, decodeLogBoardInfoRecord(record.first<kLogBoardInfoRecordSize>()),
+                                    record.size);
+            continue;
+        }
+        if (record.type != kLogRecordFrame && record.type != kLogRecordFdFrame)
+            continue;
+
+        const std::size_t numberAt =
+            (record.type == kLogRecordFrame ? log_frame::kTime : log_fd_frame::kTime) + frame_time_layout::kFrameNumber;
+        std::uint32_t frameNumber = le::getU32(record.bytes + numberAt);
+        if (state.dropDuplicate) {
+            state.dropDuplicate = false;
+            if (frameNumber == lastFrameNumber_)
+                continue;
+        }
+        const bool numbered = frameNumber != 0;
+        if (!numbered)
+            frameNumber = nextFrameNumber(lastFrameNumber_);
+        lastFrameNumber_ = frameNumber;
+        if (!index_->Append(fileNumber, record.offset))
+            return false;
+        ++frames;
+        if (!numbered)
+            attributes_->Write(index_->Count() - 1, RowAttribute{0, frameNumber});
+    }
+}
+
+}  // namespace processing
