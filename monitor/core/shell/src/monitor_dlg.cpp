@@ -1,5 +1,7 @@
 #include "shell/monitor_dlg.h"
 
+#include "log_viewer_window.h"
+
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/net_controls.h"
@@ -292,7 +294,7 @@ void CMonitorDlg::OnCommand(int id)
     switch (id) {
     case ids::kOpenLogFiles:
         if (!OpenQueuedSendList())
-            services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles);
+            OpenLogFiles();
         break;
     case ids::kCommandLineTrigger:
         acquisition.StartLoggingFromCommandLine(true, profilePath_);
@@ -355,8 +357,8 @@ void CMonitorDlg::UpdateRunControls()
 {
     const bool running = services_.acquisition->IsRunning();
     const bool logView = services_.logFiles->IsShown();
-    Control(ids::kStart)->setEnabled(!running);
-    Control(ids::kStop)->setEnabled(running);
+    Control(ids::kStart)->setEnabled(!running && !logView);
+    Control(ids::kStop)->setEnabled(running && !logView);
     Control(ids::kTrigger)->setEnabled(!running && !logView);
     Control(ids::kLog)->setEnabled(!running && !logView);
     Control(ids::kClear)->setEnabled(!logView);

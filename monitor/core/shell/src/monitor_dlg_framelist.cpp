@@ -230,16 +230,16 @@ void CMonitorDlg::OnColumnClick(int column)
     CCaptureBuffer* capture = services_.acquisition->Capture();
     // The live view keeps arrival order; reopening sorted frames in a new
     // monitor needs saving frames and the log-file viewer.
-    if (capture && capture->IsStaticView())
+    if (services_.logFiles->IsShown() || (capture && capture->IsStaticView()))
         SortByColumn(column);
 }
 
 void CMonitorDlg::SortByColumn(int column)
 {
-    CCaptureBuffer* capture = services_.acquisition->Capture();
-    if (!capture || (column == -1 && sortColumn_ == -1))
+    CFrameStore* store = ShownStore();
+    if (!store || (column == -1 && sortColumn_ == -1))
         return;
-    capture->SetSortContext(&sortContext_);
+    store->SetSortContext(&sortContext_);
     if (column != sortColumn_) {
         sortColumn_ = column;
         sortDescending_ = false;
@@ -250,7 +250,7 @@ void CMonitorDlg::SortByColumn(int column)
         sortDescending_ = !sortDescending_;
     }
     std::string error;
-    capture->Sort(sortColumn_, sortDescending_, error);
+    store->Sort(sortColumn_, sortDescending_, error);
     rowCache_.Invalidate();
     listModel_->RowsChanged();
     frameList_->SetSortArrow(sortColumn_, sortDescending_ ? 0 : 1);
@@ -287,11 +287,13 @@ void CMonitorDlg::OnHeaderContextMenu(const QPoint& position)
 void CMonitorDlg::OnSelectionChanged()
 {
     const SelectedRows rows = selectedRows(frameList_->selectionModel());
-    CCaptureBuffer* capture = services_.acquisition->Capture();
-    if (!capture)
+    CFrameStore* store = ShownStore();
+    if (!store)
         return;
-    const bool staticView = capture->IsStaticView();
-    capture->SetSelectedRow(staticView ? rows.first : -1);
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    const bool staticView = capture && capture->IsStaticView();
+    if (capture)
+        capture->SetSelectedRow(staticView ? rows.first : -1);
     if (rows.first < 0) {
         ShowRowText(-1);
         return;
@@ -299,7 +301,7 @@ void CMonitorDlg::OnSelectionChanged()
     if (!staticView && rows.count > 1 && rows.count < kRelTimeSelectionLimit) {
         CapturedFrame frame;
         FrameTimeRecord first{}, last{};
-        if (readRow(*capture, rows.first, frame, first) && readRow(*capture, rows.last, frame, last)) {
+        if (readRow(*store, rows.first, frame, first) && readRow(*store, rows.last, frame, last)) {
             const std::int64_t span = std::llabs(microseconds(last) - microseconds(first));
             if (span < kRelTimeSpanLimit) {
                 statusPanes_.back()->setText(
@@ -320,8 +322,8 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
 {
     const QPoint global = frameList_->viewport()->mapToGlobal(position);
     const SelectedRows rows = selectedRows(frameList_->selectionModel());
-    CCaptureBuffer* capture = services_.acquisition->Capture();
-    if (rows.count == 0 || !capture)
+    CFrameStore* store = ShownStore();
+    if (rows.count == 0 || !store)
         return;
     if (rows.count > kPopupLimit) {
         QMenu error(this);
@@ -335,19 +337,19 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
     selectionFrames_.clear();
     selectionTimes_.clear();
     int nonEvents = 0;
-    capture->Lock();
+    store->Lock();
     for (const QItemSelectionRange& range : frameList_->selectionModel()->selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             CapturedFrame frame{};
             FrameTimeRecord time{};
-            if (!readRow(*capture, row, frame, time))
+            if (!readRow(*store, row, frame, time))
                 break;
             nonEvents += frame.id < kIdFlagEvent;
             selectionFrames_.push_back(frame);
             selectionTimes_.push_back(time);
         }
     }
-    capture->Unlock();
+    store->Unlock();
     if (selectionFrames_.empty())
         return;
 
@@ -355,8 +357,9 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
     state.selectedRows = rows.count;
     state.nonEventFrames = nonEvents;
     state.firstIsFd = IsFdFrame(selectionTimes_.front());
-    state.staticView = capture->IsStaticView();
     state.logView = services_.logFiles->IsShown();
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    state.staticView = !state.logView && capture && capture->IsStaticView();
     state.built = &listCommandBuilt;
     QMenu menu(this);
     framelist::BuildListPopup(menu, state);

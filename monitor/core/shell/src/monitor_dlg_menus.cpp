@@ -128,7 +128,7 @@ void CMonitorDlg::BindMenuCommands()
     };
     on[menu::kLoadProfile] = [this] { OnLoadProfile(); };
     on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
-    on[menu::kOpenLogFiles] = [this] { OnOpenLogFiles(); };
+    on[menu::kOpenLogFiles] = [this] { OpenLogFiles(); };
     on[menu::kBusStatisticsInLogFiles] = [this] { view_.busStatisticsInLogFiles = !view_.busStatisticsInLogFiles; };
     on[menu::kStartNewLumora] = [this] { services_.instances->StartNewInstance(this, 1, {}); };
     on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
@@ -314,16 +314,6 @@ void CMonitorDlg::OnLoadProfile()
         IsLinMode() ? QStringLiteral("LIN profiles (*.linini)") : QStringLiteral("Lumora profiles (*.qrmini)"));
     if (!path.isEmpty())
         services_.profiles->LoadProfile(path.toStdString());
-}
-
-void CMonitorDlg::OnOpenLogFiles()
-{
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open logfiles"), latin1(logFolder_));
-    std::vector<std::string> queued;
-    for (const QString& file : files)
-        queued.push_back(file.toStdString());
-    if (!queued.empty())
-        services_.logFiles->OpenQueuedFiles(queued);
 }
 
 // The object viewer is looked for beside the program, then on PATH only.

@@ -117,7 +117,7 @@ public:
             problems.directory |= file.back() == '/';
         return problems;
     }
-    void OpenQueuedFiles(std::vector<std::string>& queuedFiles) override
+    void OpenQueuedFiles(std::vector<std::string>& queuedFiles, std::int32_t, logview::LogViewerHost&) override
     {
         for (const auto& file : queuedFiles)
             journal_.add("logFiles.Open " + file);

@@ -14,12 +14,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class CMonitorCommandLineInfo;
+class LogViewerWindow;
 struct MainWindowState;
 class NetControls;
 class QLabel;
@@ -61,6 +63,11 @@ public:
     // A control by its identifier (null for none).
     QWidget* Control(int id) const;
 
+    // "&Open logfiles...": the queued files, else those the user picks.
+    void OpenLogFiles();
+    // The frames the list shows: the opened log files, else the capture buffer.
+    CFrameStore* ShownStore();
+
     // The view state kept in the registry value "f".
     struct ViewState {
         bool statisticsShown = true;
@@ -97,6 +104,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class LogViewerWindow;
+
     void BuildWindow();
     QWidget* BuildTopRow();
     QWidget* BuildIdFilter();
@@ -146,6 +155,7 @@ private:
     void ShowRowText(int row);
     void OnListContextMenu(const QPoint& position);
     void OnListCommand(int command);
+    void ApplyLogViewerLayout();
 
     // The menus and their commands.
     void BuildMenuBar();
@@ -158,7 +168,6 @@ private:
     void ShowSendList(bool show);
     void OnToggleStaticView();
     void OnLoadProfile();
-    void OnOpenLogFiles();
     void OnStartObjectViewer();
     void OnResetSettingsAndView();
     void OnToggleListenOnly();
@@ -221,4 +230,5 @@ private:
     std::string shownFill_;
     std::vector<CapturedFrame> selectionFrames_;  // snapshot taken when the popup opened
     std::vector<FrameTimeRecord> selectionTimes_;
+    std::unique_ptr<LogViewerWindow> logViewerWindow_;
 };

@@ -1,7 +1,7 @@
 #include "shell/services/monitor_services.h"
 
-#include "dropped_file_check.h"
 #include "instance_starter.h"
+#include "log_file_viewer_service.h"
 #include "net_enumerator.h"
 #include "monitor_acquisition.h"
 #include "profile_values_reader.h"
@@ -13,22 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-class NoLogFileViewer final : public LogFileViewer {
-public:
-    bool IsShown() const override { return false; }
-    DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const override
-    {
-        return CheckLogFiles(files, IsLinMode());
-    }
-    void OpenQueuedFiles(std::vector<std::string>& queuedFiles) override
-    {
-        for (const auto& file : queuedFiles)
-            std::fprintf(stderr, "Lumora: opening log files is not built yet, %s not opened\n", file.c_str());
-        queuedFiles.clear();
-    }
-    void Close() override { }
-};
 
 class NoConversionQueues final : public ConversionQueues {
 public:
@@ -70,7 +54,7 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.statistics = std::make_unique<StatisticsViewService>(acquisition->engine().Statistics());
     services.acquisition = std::move(acquisition);
     services.profiles = std::make_unique<ProfileValuesReader>();
-    services.logFiles = std::make_unique<NoLogFileViewer>();
+    services.logFiles = std::make_unique<LogFileViewerService>();
     services.conversions = std::make_unique<NoConversionQueues>();
     services.remote = std::make_unique<NoRemoteServer>();
     services.plugins = std::make_unique<NoPlugins>();

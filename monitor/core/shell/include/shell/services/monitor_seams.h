@@ -15,6 +15,10 @@ class QWidget;
 namespace processing {
 struct ConversionPlugin;
 }
+namespace logview {
+class CLogFileViewer;
+class LogViewerHost;
+}
 
 // The parts of the monitor that the start-up and the exit sequence call but
 // that are built elsewhere: acquisition, profile files, log-file viewing,
@@ -96,10 +100,14 @@ public:
     // Log files are shown (log-file viewer mode).
     virtual bool IsShown() const = 0;
     virtual DroppedFileProblems CheckFiles(const std::vector<std::string>& files) const = 0;
-    // "Open logfiles" with the queued files.
-    virtual void OpenQueuedFiles(std::vector<std::string>& queuedFiles) = 0;
+    // "Open logfiles" with the queued files (emptied), else with the files
+    // the user picks; sortColumn is the command line's, applied once.
+    virtual void OpenQueuedFiles(std::vector<std::string>& queuedFiles, std::int32_t sortColumn,
+                                 logview::LogViewerHost& window) = 0;
     // Gives the frame list back to the capture buffer and deletes the log-view store.
     virtual void Close() = 0;
+    // The viewer with its store and bookmarks; null without one.
+    virtual logview::CLogFileViewer* Viewer() { return nullptr; }
 };
 
 // The two background conversion queues (main logs and pre-trigger files).
