@@ -370,6 +370,8 @@ void CMonitorDlg::UpdateRunControls()
         else
             services_.statistics->SetOffline();
         UpdateSendListOnline(running);
+        if (logview::CBookmarkStore* bookmarks = Bookmarks())
+            bookmarks->SetAcquisitionMode(running);
         titleValid_ = true;
         UpdateMainTitle();
         // The last frames of a run reach the list even when no more arrive.

@@ -43,7 +43,9 @@ QString latin1(const std::string& text)
 // Commands of the list popup whose owners are part of the program.
 bool listCommandBuilt(int command)
 {
-    return command == framelist::list_commands::kCopyToSendBar;
+    using namespace framelist::list_commands;
+    return command == kCopyToSendBar || command == kToggleBookmark || command == kNextBookmark ||
+           command == kPreviousBookmark || command == kCopyToClipboard || command == kSaveSelectedFrames;
 }
 
 // The selected rows as ranges: first and last row and how many.
@@ -369,6 +371,24 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
 
 void CMonitorDlg::OnListCommand(int command)
 {
+    const int row = selectedRows(frameList_->selectionModel()).first;
+    switch (command) {
+    case framelist::list_commands::kToggleBookmark:
+        ToggleBookmark(row);
+        return;
+    case framelist::list_commands::kNextBookmark:
+    case framelist::list_commands::kPreviousBookmark:
+        GoToBookmark(row, command == framelist::list_commands::kNextBookmark);
+        return;
+    case framelist::list_commands::kCopyToClipboard:
+        CopyFramesToClipboard();
+        return;
+    case framelist::list_commands::kSaveSelectedFrames:
+        SaveSelectedFrames();
+        return;
+    default:
+        break;
+    }
     if (command != framelist::list_commands::kCopyToSendBar || selectionFrames_.empty())
         return;
     const CapturedFrame& frame = selectionFrames_.front();

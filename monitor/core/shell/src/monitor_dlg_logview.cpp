@@ -132,10 +132,9 @@ bool LogViewerWindow::CaptureHasFrames()
     return dialog_.services_.acquisition->HasFrames();
 }
 
-// Saving frames is not built yet: opening does not go on without it.
 bool LogViewerWindow::SaveCapturedFrames()
 {
-    return false;
+    return dialog_.SaveFrames(false);
 }
 
 std::vector<std::string> LogViewerWindow::ChooseLogFiles()

@@ -4,6 +4,7 @@
 #include "framelist/frame_list.h"
 #include "framelist/frame_row_cache.h"
 #include "framelist/frame_sort_context.h"
+#include "logview/find_frames.h"
 #include "processing/trigger_settings.h"
 #include "shell/main_menu.h"
 #include "shell/recent_id_ranges.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 class CMonitorCommandLineInfo;
+namespace logview {
+class CBookmarkStore;
+struct SaveLogSettings;
+}  // namespace logview
 class LogViewerWindow;
 struct MainWindowState;
 class NetControls;
@@ -67,6 +72,26 @@ public:
     void OpenLogFiles();
     // The frames the list shows: the opened log files, else the capture buffer.
     CFrameStore* ShownStore();
+
+    // "Save frames..." and "Save bookmark frames...": true when saved;
+    // savedPath (in/out) proposes a name and receives the saved one.
+    bool SaveFrames(bool bookmarksOnly, std::string* savedPath = nullptr);
+    // "&Convert logfiles to text...".
+    void ConvertLogFiles();
+    // Bookmark commands: "*" and Ctrl+F2, F2 and Shift+F2, and the bookmark
+    // window's commands.
+    void ToggleBookmark(int row);
+    void GoToBookmark(int row, bool forward);
+    void ClearBookmarks();
+    void LoadBookmarks();
+    void SaveBookmarks();
+    void OnBookmarksChanged();
+    // F3 ("FIND NEXT") and "&Toggle bookmarks" ("FIND BOOKMARKS") with the
+    // criteria the Find dialog filled in; "&Go to".
+    void FindNext(bool bookmarkAll);
+    void GoTo(logview::GoToMode mode, std::uint64_t value);
+    logview::FindCriteria findCriteria_;
+    bool findRestart_ = true;
 
     // The view state kept in the registry value "f".
     struct ViewState {
@@ -156,6 +181,10 @@ private:
     void OnListContextMenu(const QPoint& position);
     void OnListCommand(int command);
     void ApplyLogViewerLayout();
+    logview::CBookmarkStore* Bookmarks();
+    logview::SaveLogSettings SaveSettingsFor(const std::string& path);
+    void SaveSelectedFrames();
+    void CopyFramesToClipboard();
 
     // The menus and their commands.
     void BuildMenuBar();

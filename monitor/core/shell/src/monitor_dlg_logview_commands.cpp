@@ -1,0 +1,315 @@
+// Commands of the main window over the frames it shows: saving frames and
+// selections, the clipboard, converting logs to text, bookmarks, find and
+// go to. The menus and keys reach them through these functions.
+#include "acquisition/frame_intake.h"
+#include "core/capture_buffer.h"
+#include "framelist/frame_columns.h"
+#include "logview/clipboard_text.h"
+#include "logview/log_file_names.h"
+#include "logview/log_file_viewer.h"
+#include "logview/save_frames.h"
+#include "shell/id_descriptions.h"
+#include "shell/lin_mode.h"
+#include "shell/monitor_dlg.h"
+#include "shell/program_version.h"
+#include "win/messagebox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QKeyEvent>
+
+#include <filesystem>
+
+namespace {
+
+QString latin1(const std::string& text)
+{
+    return QString::fromLatin1(text.c_str());
+}
+
+QString logFilter()
+{
+    return IsLinMode() ? QStringLiteral("Logfiles (*.linlog);;All files (*)")
+                       : QStringLiteral("Logfiles (*.qrmlog);;All files (*)");
+}
+
+QString logExtension()
+{
+    return IsLinMode() ? QStringLiteral(".linlog") : QStringLiteral(".qrmlog");
+}
+
+// A chosen save path gets the default extension when it has none.
+std::string withExtension(const QString& chosen, const QString& extension)
+{
+    std::filesystem::path path(chosen.toStdString());
+    if (!path.has_extension())
+        path += extension.toStdString();
+    return path.string();
+}
+
+processing::ProgramVersion programVersion()
+{
+    const ProgramVersion version = GetProgramVersion();
+    return {version.major, version.minor};
+}
+
+// The texts the list shows, and the event condition of the criteria.
+class WindowFindHost final : public logview::FindHost {
+public:
+    explicit WindowFindHost(const framelist::FrameColumnOptions& options) : options_(options) { }
+
+    std::string ColumnText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time) override
+    {
+        if (column < 0 || column >= framelist::kStandardColumns)
+            return {};
+        framelist::FrameCells cells;
+        std::string eventText;
+        framelist::FormatFrameColumns(time, frame, options_, cells, eventText);
+        return cells[static_cast<std::size_t>(column)].Text();
+    }
+    bool EventMatches(const CapturedFrame& frame, const processing::TriggerEventCondition& event) override
+    {
+        CMSG record{};
+        record.id = frame.id;
+        record.len = frame.len;
+        record.msg_lost = frame.lost;
+        std::copy_n(frame.data, 8, record.data);
+        return EventMatch(record, event);
+    }
+    bool StopWanted() override
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return false;
+    }
+
+private:
+    const framelist::FrameColumnOptions& options_;
+};
+
+}  // namespace
+
+logview::CBookmarkStore* CMonitorDlg::Bookmarks()
+{
+    logview::CLogFileViewer* viewer = services_.logFiles->Viewer();
+    if (!viewer)
+        return nullptr;
+    logview::CBookmarkStore& bookmarks = viewer->Bookmarks();
+    if (!viewer->IsShown() && bookmarks.Store() != services_.acquisition->Capture())
+        bookmarks.Attach(services_.acquisition->Capture());
+    return &bookmarks;
+}
+
+logview::SaveLogSettings CMonitorDlg::SaveSettingsFor(const std::string& path)
+{
+    logview::SaveLogSettings settings;
+    settings.path = path;
+    settings.linMode = IsLinMode();
+    settings.programVersion = programVersion();
+    const bool logView = services_.logFiles->IsShown();
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    const processing::CLogViewStore* store = logView ? services_.logFiles->Viewer()->Store() : nullptr;
+    settings.perIdListing = logView ? store && store->IsStatic() : capture && capture->IsStaticView();
+    settings.timestampFrequency = logView ? 0 : ~std::uint64_t{0};
+    return settings;
+}
+
+bool CMonitorDlg::SaveFrames(bool bookmarksOnly, std::string* savedPath)
+{
+    CFrameStore* store = ShownStore();
+    if (!store)
+        return false;
+    const QString title = bookmarksOnly ? QStringLiteral("Save bookmark frames") : QStringLiteral("Save frames");
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, title, latin1(savedPath && !savedPath->empty() ? *savedPath : logFolder_), logFilter());
+    if (savedPath)
+        savedPath->clear();
+    if (chosen.isEmpty())
+        return false;
+    const std::string path = withExtension(chosen, logExtension());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    logview::SaveFramesRequest request;
+    request.bookmarksOnly = bookmarksOnly;
+    request.sorted = sortColumn_ >= 0;
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    const bool logView = services_.logFiles->IsShown();
+    request.loadFdPayloads = logView || (capture && capture->IsStaticView());
+    request.fetchFdPayloads = !request.loadFdPayloads && (store->GetKind() & kStoreFdSeparate);
+    const logview::SaveResult result = logview::SaveFrames(*store, request, SaveSettingsFor(path));
+    logFolder_ = std::filesystem::path(path).parent_path().string();
+    QApplication::restoreOverrideCursor();
+    if (!result.saved) {
+        const unsigned icon = result.message == "No frames in buffer" ? win::MB_OK : win::MB_OK | win::MB_ICONWARNING;
+        win::MessageBox(this, latin1(result.message), QStringLiteral("Lumora"), icon);
+        return false;
+    }
+    if (savedPath)
+        *savedPath = path;
+    return true;
+}
+
+void CMonitorDlg::SaveSelectedFrames()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), latin1(logFolder_), logFilter());
+    if (chosen.isEmpty())
+        return;
+    const std::string path = withExtension(chosen, logExtension());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const logview::SaveResult result =
+        logview::SaveSelectedFrames(selectionFrames_, selectionTimes_, SaveSettingsFor(path));
+    logFolder_ = std::filesystem::path(path).parent_path().string();
+    QApplication::restoreOverrideCursor();
+    if (!result.saved)
+        win::MessageBox(this, latin1(result.message), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
+}
+
+void CMonitorDlg::CopyFramesToClipboard()
+{
+    processing::TextLogContext context;
+    context.idMap = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
+    context.linMode = IsLinMode();
+    context.time = processing::CurrentTimeDisplaySettings();
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    const bool logView = services_.logFiles->IsShown();
+    const bool staticView = !logView && capture && capture->IsStaticView();
+    const std::uint8_t controllerType = logView ? services_.logFiles->Viewer()->ControllerType() : 255;
+    const std::string text =
+        logview::ClipboardText(selectionFrames_, selectionTimes_, context, staticView, controllerType);
+    QApplication::clipboard()->setText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+}
+
+void CMonitorDlg::ConvertLogFiles()
+{
+    const QStringList chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("Select files for conversion"),
+                                                             latin1(logFolder_), logFilter());
+    if (chosen.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<std::string> files;
+    for (const QString& file : chosen)
+        files.push_back(file.toStdString());
+    logFolder_ = std::filesystem::path(files.front()).parent_path().string();
+    logview::ConvertChoice choice;
+    choice.idMap = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
+    choice.linMode = IsLinMode();
+    choice.programVersion = programVersion();
+    const logview::ConvertReport report = logview::ConvertChosenLogFiles(files, choice);
+    QApplication::restoreOverrideCursor();
+    win::MessageBox(this, latin1(report.message), QStringLiteral("Lumora"),
+                    win::MB_OK | (report.warning ? win::MB_ICONWARNING : win::MB_ICONINFORMATION));
+}
+
+void CMonitorDlg::ToggleBookmark(int row)
+{
+    if (logview::CBookmarkStore* bookmarks = Bookmarks()) {
+        bookmarks->ToggleRow(row);
+        OnBookmarksChanged();
+    }
+}
+
+void CMonitorDlg::GoToBookmark(int row, bool forward)
+{
+    logview::CBookmarkStore* bookmarks = Bookmarks();
+    const int found = bookmarks ? bookmarks->FindNext(row, forward) : -1;
+    if (found >= 0) {
+        frameList_->SelectOnly(found);
+        frameList_->setFocus();
+    }
+}
+
+void CMonitorDlg::OnBookmarksChanged()
+{
+    rowCache_.Invalidate();
+    frameList_->viewport()->update();
+}
+
+void CMonitorDlg::ClearBookmarks()
+{
+    if (logview::CBookmarkStore* bookmarks = Bookmarks()) {
+        bookmarks->ClearAll();
+        OnBookmarksChanged();
+    }
+}
+
+void CMonitorDlg::LoadBookmarks()
+{
+    logview::CBookmarkStore* bookmarks = Bookmarks();
+    CFrameStore* store = ShownStore();
+    if (!bookmarks || bookmarks->GetModeFlag() || !store || store->GetCount() == 0)
+        return;
+    const logview::CLogFileViewer* viewer = services_.logFiles->Viewer();
+    const std::string defaultPath = viewer ? logview::BookmarkPathOfLog(viewer->LastLogPath()) : std::string();
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), latin1(defaultPath),
+                                                        QStringLiteral("Bookmarks (*.qrmbm);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    const bool sorted = services_.logFiles->IsShown() && sortColumn_ >= 0;
+    bookmarks->Load(chosen.toStdString(), sorted);
+    if (sorted)
+        services_.logFiles->Viewer()->Store()->ReapplyBookmarks();
+    OnBookmarksChanged();
+}
+
+void CMonitorDlg::SaveBookmarks()
+{
+    logview::CBookmarkStore* bookmarks = Bookmarks();
+    if (!bookmarks || bookmarks->GetModeFlag() || bookmarks->GetBookmarkCount() == 0 ||
+        services_.acquisition->IsRunning())
+        return;
+    const bool logView = services_.logFiles->IsShown();
+    std::string logPath = logView ? services_.logFiles->Viewer()->LastLogPath() : std::string();
+    if (!logView) {
+        if (win::MessageBox(this, QStringLiteral("Before saving bookmarks save frames first..."),
+                            QStringLiteral("Lumora"), win::MB_OKCANCEL | win::MB_ICONWARNING) != win::IDOK ||
+            !SaveFrames(false, &logPath))
+            return;
+    }
+    const std::string defaultPath = logview::BookmarkPathOfLog(logPath);
+    if (!logView) {
+        bookmarks->Save(defaultPath);
+        win::MessageBox(this, QStringLiteral("Bookmarks saved in \n") + latin1(defaultPath), QStringLiteral("Lumora"),
+                        win::MB_OK | win::MB_ICONINFORMATION);
+        return;
+    }
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), latin1(defaultPath),
+                                                        QStringLiteral("Bookmarks (*.qrmbm);;All files (*)"));
+    if (!chosen.isEmpty())
+        bookmarks->Save(withExtension(chosen, QStringLiteral(".qrmbm")));
+}
+
+void CMonitorDlg::FindNext(bool bookmarkAll)
+{
+    CFrameStore* store = ShownStore();
+    if (!store || services_.acquisition->IsRunning() || !findCriteria_.Filled())
+        return;
+    const QModelIndexList selected = frameList_->selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& index : selected)
+        first = first < 0 ? index.row() : std::min(first, index.row());
+    framelist::FrameColumnOptions options;
+    options.hexIds = !view_.decimalIds;
+    options.linMode = IsLinMode();
+    options.descriptions = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
+    WindowFindHost host(options);
+    const logview::FindOutcome outcome =
+        logview::FindNext(*store, findCriteria_, {first, findRestart_ || first < 0, bookmarkAll}, host, Bookmarks());
+    if (outcome.bookmarked)
+        OnBookmarksChanged();
+    if (outcome.row < 0) {
+        win::MessageBox(this, QStringLiteral("No matching search results!"), QStringLiteral("Lumora Find"),
+                        win::MB_OK | win::MB_ICONWARNING | win::MB_TASKMODAL);
+        return;
+    }
+    findRestart_ = false;
+    frameList_->SelectOnly(outcome.row);
+}
+
+void CMonitorDlg::GoTo(logview::GoToMode mode, std::uint64_t value)
+{
+    CFrameStore* store = ShownStore();
+    if (!store)
+        return;
+    const int row = logview::GoToRow(*store, mode, value, !services_.acquisition->IsRunning());
+    if (row >= 0)
+        frameList_->SelectOnly(row);
+}
