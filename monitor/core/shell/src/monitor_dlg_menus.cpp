@@ -1,5 +1,6 @@
 // The main window's menu bar, its commands and the recent ID ranges.
 #include "core/capture_buffer.h"
+#include "logview/log_file_viewer.h"
 #include "net/id_enables.h"
 #include "shell/control_ids.h"
 #include "shell/help_file.h"
@@ -129,6 +130,13 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kLoadProfile] = [this] { OnLoadProfile(); };
     on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
     on[menu::kOpenLogFiles] = [this] { OpenLogFiles(); };
+    on[menu::kSaveFrames] = [this] { SaveFrames(false); };
+    on[menu::kSaveBookmarkFrames] = [this] { SaveFrames(true); };
+    on[menu::kConvertLogFiles] = [this] { ConvertLogFiles(); };
+    on[menu::kFindNext] = [this] { FindNext(false); };
+    on[menu::kToggleBookmark] = [this] { ToggleBookmark(frameList_->currentIndex().row()); };
+    on[menu::kNextBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), true); };
+    on[menu::kPreviousBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), false); };
     on[menu::kBusStatisticsInLogFiles] = [this] { view_.busStatisticsInLogFiles = !view_.busStatisticsInLogFiles; };
     on[menu::kStartNewLumora] = [this] { services_.instances->StartNewInstance(this, 1, {}); };
     on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
@@ -191,6 +199,13 @@ menu::State CMonitorDlg::MenuState() const
     state.decimalIds = view_.decimalIds;
     state.remoteServerRunning = services_.remote->IsRunning();
     state.storeHasFrames = acquisition.HasFrames();
+    if (logview::CLogFileViewer* viewer = services_.logFiles->Viewer()) {
+        state.bookmarkFramesAvailable = viewer->Bookmarks().GetBookmarkCount() > 0;
+        if (viewer->IsShown() && viewer->Store()) {
+            state.storeHasFrames = viewer->Store()->GetCount() > 0;
+            state.logViewHasFile = true;
+        }
+    }
     state.helpAvailable = helpAvailable_.value_or(true);
     const net::NetSessionOptions& options = services_.net->session().Options();
     state.listenOnly = options.listenOnly;
