@@ -69,8 +69,14 @@ GrafonMainWindow::GrafonMainWindow(const QString& dataFolder, QWidget* parent)
     connect(sliderTimeBase_, &QSlider::valueChanged, this, &GrafonMainWindow::slotTimeBaseChanged);
     connect(scrollBarTime_, &QScrollBar::valueChanged, this, &GrafonMainWindow::slotScrollTimeChanged);
     connect(plot_, &DataPlot::signalLegendClicked, this, &GrafonMainWindow::slotLegendClicked);
-    connect(pushButtonMarker1_, &QPushButton::clicked, plot_, &DataPlot::placeMarker1);
-    connect(pushButtonMarker2_, &QPushButton::clicked, plot_, &DataPlot::placeMarker2);
+    connect(pushButtonMarker1_, &QPushButton::clicked, this, [this] {
+        plot_->placeMarker1();
+        restartFoldInTimer();
+    });
+    connect(pushButtonMarker2_, &QPushButton::clicked, this, [this] {
+        plot_->placeMarker2();
+        restartFoldInTimer();
+    });
     connect(pushButtonDMarker_, &QPushButton::clicked, this, [this] {
         const int index = plot_->zoomToMarkers();
         {
@@ -78,6 +84,7 @@ GrafonMainWindow::GrafonMainWindow(const QString& dataFolder, QWidget* parent)
             sliderTimeBase_->setValue(index);
         }
         slotTimeBaseChanged(sliderTimeBase_->value());
+        restartFoldInTimer();
     });
 
     resetCurveData();
@@ -167,6 +174,8 @@ void GrafonMainWindow::buildForm()
     pushButtonRestoreDecoration_->setMaximumSize(16, 16);
     pushButtonRestoreDecoration_->move(10, 10);
     pushButtonRestoreDecoration_->hide();
+    pushButtonRestoreDecoration_->installEventFilter(this);
+    plot_->canvas()->installEventFilter(this);
     connect(pushButtonRestoreDecoration_, &QPushButton::clicked, this, [this] { setDecorationShown(true); });
     plot_->axisWidget(QwtPlot::xBottom)->installEventFilter(this);
     placeholderLayout->addWidget(plot_);
@@ -251,6 +260,7 @@ void GrafonMainWindow::buildForm()
     splitter_->setCollapsible(1, true);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
+    buildSplitterButton();
     setCentralWidget(central);
 
     configTable_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -410,6 +410,7 @@ void GrafonMainWindow::slotTimeout()
 
 void GrafonMainWindow::slotTimeBaseChanged(int index)
 {
+    restartFoldInTimer();
     if (index > sliderTimeBase_->maximum())
         return;
     pageEnd_ = 0.0;
@@ -435,6 +436,7 @@ void GrafonMainWindow::slotTimeBaseChanged(int index)
 
 void GrafonMainWindow::slotScrollTimeChanged(int value)
 {
+    restartFoldInTimer();
     const double width = windowWidth(sliderTimeBase_->value());
     const double end = latestRunTime_ > width ? value / 1000.0 : latestRunTime_;
     plot_->setTimeWindow(end, width);
@@ -501,13 +503,18 @@ void GrafonMainWindow::updateMarkerReadout(double x, bool first)
 
 bool GrafonMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == pushButtonRestoreDecoration_)
+        return filterRestoreButton(event) || QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && watched == plot_->canvas())
+        keepRestoreButtonOnCanvas();
     if (watched == textLabelTimeBase_ && event->type() == QEvent::MouseButtonDblClick && !running_) {
         revealLatestData();
     } else if (event->type() == QEvent::MouseButtonPress &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == plot_->axisWidget(QwtPlot::xBottom))
-            setTimeControlsShown(!timeControlsShown_);
-        else if (watched == plot_->axisWidget(QwtPlot::yLeft))
+        if (watched == plot_->axisWidget(QwtPlot::xBottom)) {
+            if (!decorationShown_)
+                setTimeControlsShown(!timeControlsShown_);
+        } else if (watched == plot_->axisWidget(QwtPlot::yLeft))
             openCustomAxisDialog(0);
         else if (watched == plot_->axisWidget(QwtPlot::yRight))
             openCustomAxisDialog(1);

@@ -587,58 +587,6 @@ void GrafonMainWindow::saveWindowSettings(bool geometryOnly)
     writeProgramSetting(kProgram, QStringLiteral("splitter"), splitter_->saveState());
 }
 
-void GrafonMainWindow::setDecorationShown(bool shown)
-{
-    if (shown == decorationShown_)
-        return;
-    decorationShown_ = shown;
-    if (!shown) {
-        saveWindowSettings(true);
-        toolbarWasVisible_ = toolBar_->isVisible();
-        toolBar_->hide();
-        splitter_->setSizes({splitter_->height(), 0});
-        menuBar()->hide();
-        statusBar()->hide();
-        scrollBarTime_->hide();
-        frameHorizontal_->hide();
-        pushButtonRestoreDecoration_->show();
-        plot_->axisWidget(QwtPlot::xBottom)->setToolTip(tr("Click to show time controls"));
-        plot_->axisWidget(QwtPlot::xBottom)->setCursor(Qt::PointingHandCursor);
-        if (!restoreShortcut_) {
-            restoreShortcut_ = new QShortcut(QKeySequence(Qt::Key_F10), this, nullptr, nullptr, Qt::WindowShortcut);
-            connect(restoreShortcut_, &QShortcut::activated, this, [this] { setDecorationShown(true); });
-        }
-        restoreShortcut_->setEnabled(true);
-        action(QStringLiteral("actionHideDecoration"))->setEnabled(false);
-        return;
-    }
-    if (restoreShortcut_)
-        restoreShortcut_->setEnabled(false);
-    action(QStringLiteral("actionHideDecoration"))->setEnabled(true);
-    timeControlsShown_ = false;
-    if (toolbarWasVisible_)
-        toolBar_->show();
-    menuBar()->show();
-    statusBar()->show();
-    scrollBarTime_->show();
-    frameHorizontal_->show();
-    expandCollapsedSplitterPane();
-    pushButtonRestoreDecoration_->hide();
-    plot_->axisWidget(QwtPlot::xBottom)->setToolTip(QString());
-    plot_->axisWidget(QwtPlot::xBottom)->setCursor(Qt::ArrowCursor);
-}
-
-void GrafonMainWindow::setTimeControlsShown(bool shown)
-{
-    if (shown == timeControlsShown_ || decorationShown_)
-        return;
-    timeControlsShown_ = shown;
-    scrollBarTime_->setVisible(shown);
-    frameHorizontal_->setVisible(shown);
-    plot_->axisWidget(QwtPlot::xBottom)
-        ->setToolTip(shown ? tr("Click to hide time controls") : tr("Click to show time controls"));
-}
-
 void GrafonMainWindow::expandCollapsedSplitterPane()
 {
     QList<int> sizes = splitter_->sizes();

@@ -1,4 +1,5 @@
-// The plotter's command line, view settings file and start checks.
+// The plotter's command line, view settings file, start checks and the
+// restore button of the bare plot view.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "config/curve_config.h"
 #include "testsupport/test_folders.h"
+#include "window/bare_view_rules.h"
 #include "window/command_line.h"
 #include "window/start_checks.h"
 #include "window/view_settings.h"
@@ -129,4 +131,20 @@ TEST(GrafonStartChecks, BitRatesPerNetAndValuesInTheFrame)
             }
         }
     }
+}
+
+TEST(GrafonBareView, RestoreButtonDragsStayOnTheCanvas)
+{
+    const QSize canvas(400, 300);
+    const QSize button(16, 16);
+    EXPECT_FALSE(IsRestoreButtonDrag({10, 10}, {12, 8}));
+    EXPECT_TRUE(IsRestoreButtonDrag({10, 10}, {13, 10}));
+    EXPECT_TRUE(IsRestoreButtonDrag({10, 10}, {10, 7}));
+    EXPECT_EQ(ClampRestoreButton({-5, 500}, canvas, button), QPoint(0, 284));
+    EXPECT_EQ(ClampRestoreButton({390, -1}, canvas, button), QPoint(384, 0));
+    EXPECT_EQ(ClampRestoreButton({50, 60}, canvas, button), QPoint(50, 60));
+    EXPECT_TRUE(RestoreButtonNearEdge({385, 10}, canvas));
+    EXPECT_TRUE(RestoreButtonNearEdge({10, 285}, canvas));
+    EXPECT_FALSE(RestoreButtonNearEdge({384, 284}, canvas));
+    EXPECT_EQ(RestoreHintSize(201), QSize(301, 32));
 }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QSplitter>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -359,22 +360,97 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* restore = window.findChild<QPushButton*>(QStringLiteral("pushButtonRestoreDecoration"));
         auto* slider = window.findChild<QSlider*>(QStringLiteral("sliderTimeBase"));
+        auto* startStop = window.findChild<QPushButton*>(QStringLiteral("pushButtonStartStop"));
+        QWidget* timeAxis = window.plot()->axisWidget(QwtPlot::xBottom);
+        // With the decoration shown, a click on the time axis does nothing.
+        QTest::mouseClick(timeAxis, Qt::LeftButton);
+        QVERIFY(slider->isVisible());
+
         window.action(QStringLiteral("actionHideDecoration"))->trigger();
         QVERIFY(!window.decorationShown());
         QVERIFY(!window.menuBar()->isVisible());
         QVERIFY(!slider->isVisible());
         QVERIFY(restore->isVisible());
-        // A click on the time axis shows the time controls, another hides them.
-        QWidget* timeAxis = window.plot()->axisWidget(QwtPlot::xBottom);
+        QCOMPARE(restore->size(), QSize(16, 16));
+        // The long hint shows for a while, then the small button again.
+        QTRY_VERIFY(restore->text().contains(QStringLiteral("press F10")));
+        QCOMPARE(restore->height(), 32);
+        QTRY_VERIFY_WITH_TIMEOUT(restore->text().isEmpty(), 8000);
+
+        // A click on the time axis folds the time controls out, compact and
+        // with the window taller by their height; another folds them in.
+        const int height = window.height();
         QTest::mouseClick(timeAxis, Qt::LeftButton);
         QVERIFY(slider->isVisible());
+        QVERIFY(startStop->text().isEmpty());
+        QCOMPARE(startStop->maximumWidth(), 40);
+        QTRY_VERIFY(window.height() > height);
         QTest::mouseClick(timeAxis, Qt::LeftButton);
         QVERIFY(!slider->isVisible());
-        restore->click();
+        QTRY_COMPARE(window.height(), height);
+        // Folding in when the time runs out, unless the pointer rests on them.
+        QTest::mouseClick(timeAxis, Qt::LeftButton);
+        QCursor::setPos(window.mapToGlobal(QPoint(-50, -50)));
+        QVERIFY(QMetaObject::invokeMethod(&window, "slotTimerFoldInTimeControls"));
+        QVERIFY(!slider->isVisible());
+
+        // Dragged by 10 pixels the button only moves, kept on the canvas;
+        // moved by 1 pixel it is a click that restores the window.
+        const QPoint start = restore->pos();
+        QTest::mousePress(restore, Qt::LeftButton, {}, QPoint(5, 5));
+        QMouseEvent move(QEvent::MouseMove, QPoint(15, 5), restore->mapToGlobal(QPoint(15, 5)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(restore, &move);
+        QTest::mouseRelease(restore, Qt::LeftButton, {}, QPoint(15, 5));
+        QCOMPARE(restore->pos(), start + QPoint(10, 0));
+        QVERIFY(!window.decorationShown());
+        QMouseEvent far(QEvent::MouseMove, QPoint(-500, -500), restore->mapToGlobal(QPoint(-500, -500)), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QTest::mousePress(restore, Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::sendEvent(restore, &far);
+        QTest::mouseRelease(restore, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(restore->pos(), QPoint(0, 0));
+        QVERIFY(!window.decorationShown());
+
+        QTest::mousePress(restore, Qt::LeftButton, {}, QPoint(5, 5));
+        QMouseEvent nudge(QEvent::MouseMove, QPoint(6, 5), restore->mapToGlobal(QPoint(6, 5)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(restore, &nudge);
+        QTest::mouseRelease(restore, Qt::LeftButton, {}, QPoint(6, 5));
         QVERIFY(window.decorationShown());
         QVERIFY(window.menuBar()->isVisible());
         QVERIFY(slider->isVisible());
         QVERIFY(!restore->isVisible());
+        QCOMPARE(startStop->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+
+    void splitterButtonCollapsesAndRevealsTheTables()
+    {
+        GrafonMainWindow window(dataFolder());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* splitter = window.findChild<QSplitter*>(QStringLiteral("splitter"));
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("splitterButton"));
+        QVERIFY(button);
+        QVERIFY(splitter->sizes().value(1) > 0);
+        button->click();
+        QCOMPARE(splitter->sizes().value(1), 0);
+        button->click();
+        QCOMPARE(splitter->sizes().value(1), 171);
+    }
+
+    void restoreButtonReturnsWhenTheCanvasShrinksUnderIt()
+    {
+        GrafonMainWindow window(dataFolder());
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setDecorationShown(false);
+        auto* restore = window.findChild<QPushButton*>(QStringLiteral("pushButtonRestoreDecoration"));
+        QWidget* canvas = window.plot()->canvas();
+        restore->move(canvas->width() - 40, 20);
+        window.resize(window.width() - 100, window.height());
+        QTRY_COMPARE(restore->pos(), QPoint(10, 10));
     }
 
     void startRefusalsShowTheirTexts()

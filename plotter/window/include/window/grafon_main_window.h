@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPoint>
 #include <QSet>
 #include <QStringList>
 
@@ -112,6 +113,9 @@ public slots:
     void slotConfigHeaderSectionClicked(int column);
     void slotFormConfigApplyClicked();
     void slotFormConfigCancelClicked();
+    void slotPopRestoreDecorationHint();
+    void slotTimerFoldInTimeControls();
+    void slotSplitterCollapse();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,7 +153,15 @@ private:
     void openCurveScaling();
     void openCustomAxisDialog(int tab);
     void expandCollapsedSplitterPane();
+
+    // The bare plot view.
+    void buildSplitterButton();
     void setTimeControlsShown(bool shown);
+    void setTimeControlsCompact(bool compact);
+    void restartFoldInTimer();
+    // Drags of the restore button; true when the event is consumed.
+    bool filterRestoreButton(QEvent* event);
+    void keepRestoreButtonOnCanvas();
     void renumberRowHeaders();
     void applyRowToCurve(int row);
 
@@ -218,6 +230,17 @@ private:
     bool decorationShown_ = true;
     bool toolbarWasVisible_ = false;
     bool timeControlsShown_ = false;
+    int timeControlsExtraHeight_ = 0;
+    int plotFrameMinimumHeight_ = 0;
+    bool restoreHintShown_ = false;
+    QTimer* restoreHintTimer_ = nullptr;
+    QTimer* foldInTimer_ = nullptr;
+    QPushButton* splitterButton_ = nullptr;
+    struct RestoreDrag {
+        QPoint start;
+        QPoint offset;  // of the press from the button's position
+        bool dragged = false;
+    } restoreDrag_;
     QSlider* sliderTimeBase_ = nullptr;
     QLabel* textLabelTimeBase_ = nullptr;
     QPushButton* pushButtonMarker1_ = nullptr;
