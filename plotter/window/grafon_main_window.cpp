@@ -116,7 +116,14 @@ GrafonMainWindow::GrafonMainWindow(const QString& dataFolder, QWidget* parent)
     updateWindowTitle();
 }
 
-GrafonMainWindow::~GrafonMainWindow() = default;
+GrafonMainWindow::~GrafonMainWindow()
+{
+    // The tables read the curve configuration while they go: they must go
+    // before the members do, not with the window's other children later;
+    // the plot's curves go before the plot.
+    plotCurves_.reset();
+    delete takeCentralWidget();
+}
 
 QStringList GrafonMainWindow::deviceSockets() const
 {

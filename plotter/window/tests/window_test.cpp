@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <qwt_scale_widget.h>
@@ -422,6 +423,21 @@ private slots:
         QVERIFY(slider->isVisible());
         QVERIFY(!restore->isVisible());
         QCOMPARE(startStop->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+
+    void aRowMovedInOneTableMovesInTheOther()
+    {
+        GrafonMainWindow window(dataFolder());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 3; ++i)
+            window.addCurve();
+        window.configTable()->verticalHeader()->moveSection(0, 2);
+        QTRY_COMPARE(window.descriptionTable()->verticalHeader()->visualIndex(0), 2);
+        QVERIFY(window.isModified());
+        window.descriptionTable()->verticalHeader()->moveSection(2, 1);
+        QTRY_COMPARE(window.configTable()->verticalHeader()->visualIndex(0), 1);
+        QCOMPARE(window.descriptionTable()->verticalHeader()->visualIndex(0), 1);
     }
 
     void splitterButtonCollapsesAndRevealsTheTables()
