@@ -84,13 +84,9 @@ void CMonitorDlg::OnInitDialog()
     logFolder_ = recent.logPath;
 
     const std::string profile = ChooseProfile();
-    const ProfileValues values = services_.profiles->ReadProfile(profile);
-    settings_ = values.settings;
-    sendListFile_ = values.sendListFile;
-    pluginName_ = values.pluginName;
-    services_.net->ReadProfile(profile);
+    ReadProfile(profile);
     BindNetControls();
-    services_.acquisition->SetCaptureCapacity(settings_.backBufferFrames);
+    services_.acquisition->SetCaptureCapacity(settings_.backbuffer);
 
     tzset();
 
@@ -109,11 +105,11 @@ void CMonitorDlg::OnInitDialog()
     });
     sendList.SetStartItemHandler([this](const char*, bool enabled) { sendListCanRun_ = enabled; });
     splitter0_->addWidget(sendListForm_);
-    sendList.SetGridLines(settings_.gridLines);
+    sendList.SetGridLines(settings_.gridlines);
     sendList.OnSysColorChange();
     sendListForm_->show();
     sendList.SetOnline(false);
-    sendList.SetToolTips(settings_.toolTips);
+    sendList.SetToolTips(settings_.tooltips);
     sendList.SetFile(recent.sendlistName, recent.sendlistPath);
 
     statisticsView_ = services_.statistics->CreateView(this);
@@ -121,26 +117,27 @@ void CMonitorDlg::OnInitDialog()
     statisticsView_->show();
 
     if (!commandLine_.idDescriptionFile.empty())
-        settings_.idDescriptionFile = commandLine_.idDescriptionFile;
-    TheIdDescriptionMap().Load(settings_.idDescriptionFile);
+        settings_.id2description = commandLine_.idDescriptionFile;
+    TheIdDescriptionMap().Load(settings_.id2description);
 
     ApplyCommandLinePriority();
     sendBar_->SetFilling(false);
     if (!sendListFile_.empty())
         LoadSendListFile(sendListFile_);
-    ApplyToolTips(settings_.toolTips);
+    ApplyToolTips(settings_.tooltips);
 
     profilePath_ = profile;
     if (!commandLine_.pluginName.empty())
         pluginName_ = commandLine_.pluginName;
     if (!pluginName_.empty())
-        services_.plugins->ActivatePluginByName(pluginName_);
+        ActivateProfilePlugin(pluginName_);
 
     ApplyViewFlags(windowState_.storedPlacement.flags);
     PostCommandLineAction();
     PlaceWindow();
     view_.decimalIds = (windowState_.storedPlacement.flags & view_flags::kDecimalIds) == 0;
     OnToggleDecimalIds();
+    ShowSendBarId();
     StartRemoteControl();
     ConnectFrameList();
     UpdateRunControls();
@@ -297,10 +294,16 @@ void CMonitorDlg::OnCommand(int id)
             OpenLogFiles();
         break;
     case ids::kCommandLineTrigger:
-        acquisition.StartLoggingFromCommandLine(true, profilePath_);
+        StartLoggingFromCommandLine(true);
         break;
     case ids::kCommandLineLogging:
-        acquisition.StartLoggingFromCommandLine(false, profilePath_);
+        StartLoggingFromCommandLine(false);
+        break;
+    case ids::kTrigger:
+        TriggerAndLogging(false);
+        break;
+    case ids::kLog:
+        InstantLogging(false);
         break;
     case ids::kStart:
         if (acquisition.IsRunning())
@@ -345,7 +348,7 @@ void CMonitorDlg::StartRemoteControl()
     const CMonitorCommandLineInfo& commandLine = commandLine_;
     if (!commandLine.remote || commandLine.port == 0)
         return;
-    if (services_.remote->Start(this)) {
+    if (services_.remote->Start(this, *this)) {
         title_ = (title_.empty() ? std::string("Lumora") : title_) + " [REMOTE]";
         setWindowTitle(text(title_));
     } else {

@@ -95,5 +95,5 @@ void CMonitorDlg::DropProfile(const std::string& path)
     if (services_.acquisition->IsRunning() || sendListActive_)
         services_.instances->StartNewInstance(this, 0, {path});
     else
-        services_.profiles->LoadProfile(path);
+        ProfileDialog(true);
 }

@@ -70,8 +70,7 @@ bool CMonitorDlg::ExitApplication()
     services_.plugins->NotifyExit();
     if (services_.logFiles->IsShown())
         services_.logFiles->Close();
-    if (remote.IsRunning())
-        remote.Stop(exit_limits::kRemoteServer);
+    remote.Stop(exit_limits::kRemoteServer);
     return true;
 }
 

@@ -118,7 +118,7 @@ QWidget* CMonitorDlg::SetUpFrameList()
 void CMonitorDlg::ConnectFrameList()
 {
     ApplyCellOptions();
-    listModel_->toolTips = settings_.toolTips;
+    listModel_->toolTips = settings_.tooltips;
     frameList_->markFramesSent = view_.markFramesSent;
     listRefresh_->fastScroll = view_.fastScroll;
     listRefresh_->SetCapture(services_.acquisition->Capture());

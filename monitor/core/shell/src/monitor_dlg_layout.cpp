@@ -85,8 +85,8 @@ QWidget* CMonitorDlg::BuildTopRow()
     connect(button(ids::kStart, "Star&t"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStart); });
     connect(button(ids::kStop, "Sto&p"), &QPushButton::clicked, this, [this] { OnCommand(ids::kStop); });
     connect(button(ids::kClear, "Clear"), &QPushButton::clicked, this, [this] { OnCommand(ids::kClear); });
-    button(ids::kTrigger, "T&rigger..");
-    button(ids::kLog, "&Log...");
+    connect(button(ids::kTrigger, "T&rigger.."), &QPushButton::clicked, this, [this] { OnCommand(ids::kTrigger); });
+    connect(button(ids::kLog, "&Log..."), &QPushButton::clicked, this, [this] { OnCommand(ids::kLog); });
     auto* stats = AddControl(ids::kStats, new QCheckBox(QStringLiteral("Stats"), area));
     buttons->addWidget(stats);
     connect(stats, &QCheckBox::clicked, this, [this](bool checked) { ShowStatisticsPanel(checked); });

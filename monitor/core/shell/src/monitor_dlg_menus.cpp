@@ -324,11 +324,7 @@ void CMonitorDlg::OnToggleStaticView()
 
 void CMonitorDlg::OnLoadProfile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Load Lumora profile"), latin1(profileFolder_),
-        IsLinMode() ? QStringLiteral("LIN profiles (*.linini)") : QStringLiteral("Lumora profiles (*.qrmini)"));
-    if (!path.isEmpty())
-        services_.profiles->LoadProfile(path.toStdString());
+    ProfileDialog(true);
 }
 
 // The object viewer is looked for beside the program, then on PATH only.

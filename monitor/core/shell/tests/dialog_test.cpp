@@ -60,7 +60,7 @@ private Q_SLOTS:
         Monitor monitor({});
         const auto& calls = monitor.journal.calls;
         QVERIFY(monitor.journal.called("profiles.Read /appdata/Lumora.ini"));
-        QVERIFY(monitor.journal.called("acquisition.SetCaptureCapacity 1000"));
+        QVERIFY(monitor.journal.called("acquisition.SetCaptureCapacity 100000"));
         QCOMPARE(monitor.dialog->windowTitle(), QString("Lumora (3)"));
         // Nothing stored yet: "f" reads 2, graph shown, statistics hidden, hexadecimal identifiers.
         const auto* stats = static_cast<QCheckBox*>(monitor.dialog->Control(ids::kStats));
@@ -77,11 +77,12 @@ private Q_SLOTS:
     {
         Monitor files({"--trigger", "--start", "a.qrmlog"});
         QVERIFY(files.journal.called("logFiles.Open a.qrmlog"));
-        QVERIFY(!files.journal.called("acquisition.TriggerFromCommandLine"));
+        QVERIFY(!files.journal.called("acquisition.StartRun trigger remote"));
         QVERIFY(!files.journal.called("acquisition.Start"));
 
+        // The profile names no log file: the start gives up before the net.
         Monitor log({"--log", "--start"});
-        QVERIFY(log.journal.called("acquisition.LogFromCommandLine"));
+        QVERIFY(!log.journal.called("acquisition.StartRun logging remote"));
         QVERIFY(!log.journal.called("acquisition.Start"));
 
         Monitor start({"--start"});
@@ -91,9 +92,9 @@ private Q_SLOTS:
     void commandLineOverridesProfileValues()
     {
         ServiceJournal preset;
-        preset.profile.sendListFile = "/lists/big.qrmsl";
-        preset.profile.pluginName = "canfd";
-        preset.profile.settings.idDescriptionFile = "/profile/ids.txt";
+        preset.profile.sendList = "/lists/big.qrmsl";
+        preset.profile.plugin = "canfd";
+        preset.profile.idDescriptionFile = "/profile/ids.txt";
         Monitor fromProfile({}, preset);
         QVERIFY(fromProfile.journal.called("sendList.Load /lists/big.qrmsl"));
         QVERIFY(fromProfile.journal.called("plugins.Activate canfd"));
@@ -204,10 +205,15 @@ private Q_SLOTS:
         Monitor idle({});
         idle.drop({"/logs/a.qrmlog"});
         QVERIFY(idle.journal.called("logFiles.Open /logs/a.qrmlog"));
-        idle.drop({"/profiles/p.linini"});
-        QVERIFY(!idle.journal.called("profiles.Load /profiles/p.linini"));
-        idle.drop({"/profiles/p.qrmini"});
-        QVERIFY(idle.journal.called("profiles.Load /profiles/p.qrmini"));
+        const auto folder = orvek::test::makeScratchFolder("dropped");
+        const std::string own = (folder / "p.qrmini").string();
+        const std::string other = (folder / "p.linini").string();
+        std::ofstream(own) << "[device]\r\nnet=42\r\n";
+        std::ofstream(other) << "[device]\r\nnet=42\r\n";
+        idle.drop({other});
+        QVERIFY(!idle.journal.called("profiles.Read " + other));
+        idle.drop({own});
+        QVERIFY(idle.journal.called("profiles.Read " + own));
 
         ServiceJournal preset;
         preset.running = true;

@@ -2,6 +2,7 @@
 // host's two boards, and without any net.
 #include "services/net_enumerator.h"
 #include "shell/drop_down_combo_box.h"
+#include "profiles/profile_file.h"
 #include "shell/services/monitor_net.h"
 
 #include "registry/registry.h"
@@ -57,7 +58,8 @@ private Q_SLOTS:
         const auto profile = orvek::test::makeScratchFolder("profile") / "names.qrmini";
         std::ofstream(profile) << "[NetNames]\r\nnet43=Bench rig\r\n";
         auto net = std::make_shared<MonitorNet>(linkedLibrary());
-        net->ReadProfile(profile.string());
+        profiles::MonitorProfile read = profiles::ReadMonitorProfile(profile.string(), false);
+        net->ApplyProfile(read);
         NetEnumerator enumerator(net);
         DropDownComboBox box;
         box.setEditable(true);

@@ -1,5 +1,7 @@
 #include "recording_services.h"
 
+#include "processing/trigger_settings.h"
+
 #include <QWidget>
 
 #include <algorithm>
@@ -64,10 +66,15 @@ public:
     {
         journal_.add(withLimit("acquisition.StopReception", limit));
     }
-    void StartLoggingFromCommandLine(bool withTrigger, const std::string&) override
+    bool StartRun(const processing::CTriggerSettings* armed, bool remote) override
     {
-        journal_.add(withTrigger ? "acquisition.TriggerFromCommandLine" : "acquisition.LogFromCommandLine");
+        std::string call = "acquisition.StartRun";
+        if (armed)
+            call += armed->triggerMode ? " trigger" : " logging";
+        journal_.add(call + (remote ? " remote" : ""));
+        return false;
     }
+    std::string RemoteErrorText() const override { return "no net here"; }
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) override
     {
         journal_.add(withLimit("acquisition.StopPreTriggerWriter", limit));
@@ -86,14 +93,18 @@ class RecordingProfiles final : public ProfileStore {
 public:
     explicit RecordingProfiles(ServiceJournal& journal) : journal_(journal) { }
     std::string MonitorIniPath() const override { return "/appdata/Lumora.ini"; }
-    ProfileValues ReadProfile(const std::string& path) override
+    profiles::MonitorProfile ReadProfile(const std::string& path) override
     {
         journal_.add("profiles.Read " + path);
-        return journal_.profile;
+        profiles::MonitorProfile profile;
+        profile.sendList = journal_.profile.sendList;
+        profile.plugin = journal_.profile.plugin;
+        profile.settings.id2description = journal_.profile.idDescriptionFile;
+        return profile;
     }
-    bool LoadProfile(const std::string& path) override
+    bool WriteProfile(const std::string& path, const profiles::MonitorProfile&) override
     {
-        journal_.add("profiles.Load " + path);
+        journal_.add("profiles.Write " + path);
         return true;
     }
     bool AskUnsavedBitrateChanges(bool) override
@@ -145,7 +156,7 @@ public:
     explicit RecordingRemote(ServiceJournal& journal) : journal_(journal) { }
     void SetPort(std::int32_t port) override { journal_.add("remote.SetPort " + std::to_string(port)); }
     void SetInterface(const std::string& address) override { journal_.add("remote.SetInterface " + address); }
-    bool Start(QWidget*) override
+    bool Start(QObject*, RemoteCommandHandler&) override
     {
         journal_.add("remote.Start");
         journal_.remoteRunning = journal_.remoteStarts;

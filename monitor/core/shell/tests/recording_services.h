@@ -18,7 +18,12 @@ struct ServiceJournal {
     bool remoteRunning = false;
     bool newInstanceStarts = true;
     bool logFilesShown = false;
-    ProfileValues profile;
+    // What the recorded profile file holds.
+    struct {
+        std::string sendList;
+        std::string plugin;
+        std::string idDescriptionFile;
+    } profile;
 
     void add(std::string call) { calls.push_back(std::move(call)); }
     bool called(const std::string& call) const;

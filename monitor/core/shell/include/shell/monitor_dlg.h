@@ -5,9 +5,12 @@
 #include "framelist/frame_row_cache.h"
 #include "framelist/frame_sort_context.h"
 #include "logview/find_frames.h"
+#include "dialogs/advanced_settings.h"
+#include "processing/bitrate_table.h"
 #include "processing/trigger_settings.h"
 #include "shell/main_menu.h"
 #include "shell/recent_id_ranges.h"
+#include "profiles/monitor_profile.h"
 #include "shell/services/monitor_services.h"
 
 #include <QDialog>
@@ -39,7 +42,7 @@ class QStatusBar;
 // The monitor's whole user interface: one dialog, run modally as the main
 // window. DoModal builds the window (OnInitDialog), executes the command
 // line's action and runs until ExitApplication lets it end.
-class CMonitorDlg : public QDialog {
+class CMonitorDlg : public QDialog, public RemoteCommandHandler {
     Q_OBJECT
 
 public:
@@ -92,6 +95,32 @@ public:
     void GoTo(logview::GoToMode mode, std::uint64_t value);
     logview::FindCriteria findCriteria_;
     bool findRestart_ = true;
+    // Profiles: every section read into the window (an empty path gives the
+    // defaults) or the window written into a file.
+    void ReadProfile(const std::string& path);
+    bool WriteProfile(const std::string& path);
+    // Stops acquisition and loads a profile file; with start, Start follows.
+    bool LoadProfile(const std::string& path, const std::string& displayName, bool start);
+    // "Reset settings and view to default".
+    void ResetToDefaults();
+    // "S&tore current settings": the monitor INI file.
+    bool StoreCurrentSettings();
+    // "&Load profile settings..." and "Save profile settings..."; a pending
+    // profile (remote command, dropped file) is loaded without a dialog.
+    bool ProfileDialog(bool load);
+
+    // "&Logging..." and "&Trigger and logging...": with remote, no
+    // question is asked and a failure leaves its reason in the remote error
+    // text; otherwise the reason is shown.
+    void InstantLogging(bool remote);
+    void TriggerAndLogging(bool remote);
+
+    // Remote commands, on the GUI thread.
+    int OnRemoteCommand(int code, const std::string& text) override;
+    std::string RemoteErrorText() const override { return remoteError_; }
+
+    const processing::CTriggerSettings& TriggerSettings() const { return triggerSettings_; }
+    const CAdvancedSettings& AdvancedSettings() const { return settings_; }
 
     // The view state kept in the registry value "f".
     struct ViewState {
@@ -164,6 +193,17 @@ private:
     // "Open logfiles" with one queued send list loads it into the send list.
     bool OpenQueuedSendList();
 
+    void ReadSendBar(const profiles::SendBarValues& send);
+    // The profile's send-bar identifier in the present base.
+    void ShowSendBarId();
+    profiles::SendBarValues GatherSendBar() const;
+    void ApplyColumnWidths(const profiles::ColumnWidths& widths);
+    profiles::ColumnWidths PresentColumnWidths() const;
+    bool ActivateProfilePlugin(const std::string& name);
+    void StartArmedRun(const processing::CTriggerSettings& armed, bool remote);
+    void ReportLoggingFailure(bool remote, const std::string& reason, const char* caption);
+    void StartLoggingFromCommandLine(bool withTrigger);
+
     // The frame list, the status line and the title.
     QWidget* SetUpFrameList();
     void ConnectFrameList();
@@ -219,8 +259,14 @@ private:
     std::string profileName_;
     std::string profileFolder_;
     std::string logFolder_;
-    ShellSettings settings_;
+    CAdvancedSettings settings_;
     ViewState view_;
+    // Profile values the window keeps until their parts are built.
+    bool detailsHide_ = false;
+    processing::DarOptions dar_;
+    std::optional<std::uint32_t> sendBarId_;
+    std::string remoteError_;
+    bool remoteCommandRunning_ = false;
     bool sendListActive_ = false;
     bool sendListCanRun_ = false;  // the send list's Start button is enabled
     bool exitStarted_ = false;

@@ -1,11 +1,7 @@
 #include "monitor_acquisition.h"
 
 #include "shell/exit_limits.h"
-#include "shell/lin_mode.h"
 #include "shell/program_version.h"
-#include "win/messagebox.h"
-
-#include <QApplication>
 
 #include <cstring>
 
@@ -93,6 +89,10 @@ AcquisitionStatus MonitorAcquisition::Status() const
     status.fifoOverruns = statistics.FifoOverruns();
     status.controllerOverruns = statistics.ControllerOverruns();
     status.startTime = engine.IsRunning() ? engine.StartWallTime() : 0;
+    const processing::CTriggerSettings& trigger = engine.Trigger();
+    status.triggerMode = trigger.triggerMode;
+    status.fileLogging = trigger.instantLogging && trigger.output.output_check;
+    status.triggerState = trigger.state;
     return status;
 }
 
@@ -103,45 +103,22 @@ void MonitorAcquisition::watchRun()
         StopAcquisition();
 }
 
-// --log and --trigger: the trigger sections of the profile, applied as the
-// logging dialogs would apply them unattended.
-void MonitorAcquisition::StartLoggingFromCommandLine(bool withTrigger, const std::string& profile)
+bool MonitorAcquisition::StartRun(const processing::CTriggerSettings* armed, bool remote)
 {
-    remoteError_.clear();
-    processing::CTriggerSettings read;
-    read.ReadProfile(profile);
-    processing::CTriggerSettings settings;
-    if (withTrigger) {
-        settings = read;
-        settings.triggerMode = true;
-        settings.instantLogging = false;
-        if (settings.output.output_check && !settings.start_can_check && !settings.start_vyev &&
-            !settings.number_check && !settings.time_check && !settings.end_can_check && !settings.end_vyev &&
-            !settings.buffer_check) {
-            settings.triggerMode = false;
-            settings.instantLogging = true;
-        }
-    } else {
-        settings.SetOutputSettings(read);
-        settings.output.output_check = true;
-        settings.instantLogging = true;
-    }
-    std::string message;
-    if (settings.output.output_check && settings.output.filename.empty())
-        message = "file name is empty";
-    else if (settings.Arm(&message))
-        engine_.Trigger() = settings;
-    else if (message.empty())
-        message = "log/trig param adjustment";
-    if (message.empty() && engine_.StartAcquisition(true))
+    if (engine_.IsRunning())
+        return true;
+    if (remote)
+        net_->ClearRemoteErrorText();
+    if (armed)
+        engine_.Trigger() = *armed;
+    if (engine_.StartAcquisition(remote)) {
         runWatch_.start();
-    if (!engine_.IsRunning()) {
-        const std::string reason = message.empty() ? remoteError_ : message;
-        const char* text =
-            withTrigger ? "Trigger start from command line failed:\n" : "Logging start from command line failed:\n";
-        win::MessageBox(nullptr, QString::fromLatin1(text) + QString::fromLatin1(reason.c_str()),
-                        QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONSTOP);
+        return true;
     }
+    // A later plain start must not log with what this one armed.
+    engine_.Trigger().triggerMode = false;
+    engine_.Trigger().instantLogging = false;
+    return false;
 }
 
 bool MonitorAcquisition::OpenNet(bool remote)

@@ -23,7 +23,8 @@ public:
     void PauseResume() override { engine_.PauseResume(); }
     void ClearFrames() override { engine_.ClearFrames(); }
     void StopReception(std::chrono::milliseconds limit) override;
-    void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) override;
+    bool StartRun(const processing::CTriggerSettings* armed, bool remote) override;
+    std::string RemoteErrorText() const override { return net_->RemoteErrorText(); }
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) override;
     void SetCaptureCapacity(std::uint32_t frames) override;
     CCaptureBuffer* Capture() override { return &engine_.Capture(); }
@@ -45,13 +46,12 @@ private:
     void FillRunInfo(processing::LogRunInfo& info) override;
     // net::MessageSink: boxes go to the window's sink, remote texts stay here.
     int Show(const std::string& text, const std::string& caption, unsigned flags) override;
-    void SetRemoteError(const std::string& text) override { remoteError_ = text; }
+    void SetRemoteError(const std::string& text) override { net_->sink().SetRemoteError(text); }
 
     void watchRun();
 
     std::shared_ptr<MonitorNet> net_;
     AcquisitionEngine engine_;
-    std::string remoteError_;
     std::function<void()> framesAvailable_;
     QTimer runWatch_;
 };

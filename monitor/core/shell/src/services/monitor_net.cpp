@@ -1,7 +1,6 @@
 #include "shell/services/monitor_net.h"
 
 #include "win/messagebox.h"
-#include "win/profile.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,49 +10,30 @@
 
 namespace {
 
-constexpr int kCanIdCount = 2048;
-constexpr int kLinIdCount = 64;
-constexpr int kEnableMapBytes = 256;
-constexpr int kRangesRead = 1000;
 constexpr std::int32_t kLastNet = 255;
 
 // "filter"/"active ids": a missing or damaged map enables every identifier.
-void readEnableMap(net::IdEnableTables& tables, const std::string& path, bool linMode)
+void applyEnableMap(net::IdEnableTables& tables, const std::optional<profiles::IdEnableMap>& map, bool linMode)
 {
-    const int count = linMode ? kLinIdCount : kCanIdCount;
+    const int count = linMode ? profiles::kLinIds : profiles::kCanIds;
     tables.Clear();
-    std::uint8_t map[kEnableMapBytes] = {};
-    if (!win::GetPrivateProfileStruct("filter", "active ids", map, sizeof map, path)) {
+    if (!map) {
         tables.EnableAll(count);
         return;
     }
     for (int id = 0; id < count; ++id) {
-        if (map[id / 8] & (1u << (id % 8))) {
+        if (profiles::TestBitInArray(map->data(), id)) {
             tables.edited[id] = tables.active[id] = net::kIdToEnable;
             ++tables.enabledCount;
         }
     }
 }
 
-// "filter29": without the section every 29-bit identifier passes.
-std::vector<IdRange> readRanges29(const std::string& path)
+std::string hexRegister(std::uint32_t word)
 {
-    const std::string none = "\x01";
-    if (win::GetPrivateProfileString("filter29", "num", none, path) == none)
-        return {IdRange::All()};
-    const int count = std::min(win::GetPrivateProfileInt("filter29", "num", 0, path), kRangesRead);
-    std::vector<IdRange> ranges;
-    for (int index = 1; index <= count; ++index) {
-        const std::string text =
-            win::GetPrivateProfileString("filter29", std::to_string(index), "00000000-00000000", path);
-        unsigned first = 0;
-        unsigned last = 0;
-        if (std::sscanf(text.c_str(), "%8X-%8X", &first, &last) == 2)
-            ranges.emplace_back(first, last, true);
-    }
-    if (win::GetPrivateProfileInt("device", "29-Bit", 2, path) == 1)
-        ranges.push_back(IdRange::All());
-    return ranges;
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", word & ~std::uint32_t(VYLAN_BAUD_BTR));
+    return text;
 }
 
 }  // namespace
@@ -128,22 +108,21 @@ net::MessageSink& MonitorNet::sink()
     return *sink_;
 }
 
-void MonitorNet::ReadProfile(const std::string& path)
+void MonitorNet::ApplyProfile(profiles::MonitorProfile& profile)
 {
-    readEnableMap(idTables_, path, linMode_);
-    netText =
-        std::to_string(std::strtol(win::GetPrivateProfileString("device", "net", "0", path).c_str(), nullptr, 10));
+    applyEnableMap(idTables_, profile.activeIds, linMode_);
+    netText = std::to_string(std::strtol(profile.net.c_str(), nullptr, 10));
 
     if (!linMode_) {
-        const std::uint32_t btr = net::ParseRegisterValue(win::GetPrivateProfileString("device", "btr", "####", path));
+        const std::uint32_t btr = net::ParseRegisterValue(profile.btr);
         net::BitrateItem& registerEntry = bitrateBox.items[net::kRegisterEntry];
-        registerEntry.text =
-            btr == net::kInvalidBitrate ? "####" : win::GetPrivateProfileString("device", "btr", "", path);
+        registerEntry.text = btr == net::kInvalidBitrate ? "####" : profile.btr;
         registerEntry.word = btr == net::kInvalidBitrate ? net::kInvalidBitrate : (btr | VYLAN_BAUD_BTR);
 
         bitrateFlags.defaultsAdded = false;
         net::TrimBitrateList(bitrateBox);
-        processing::ReadBitrateTable(false, bitrateTable, &bitrateFlags.fdEdited, path);
+        bitrateTable = std::move(profile.bitrates);
+        bitrateFlags.fdEdited = profile.fdEdited;
         if (!bitrateTable.empty() || !bitrateFlags.fdEdited) {
             net::NetInterfaceRecord iface;
             const bool probed = net::QueryNetInterface(vylan_, ReadNetNumber(), false, iface) == 0;
@@ -152,24 +131,69 @@ void MonitorNet::ReadProfile(const std::string& path)
             bitrateBox.items.push_back({net::kConfiguratorText});
         }
     }
-    const int index = win::GetPrivateProfileInt("device", "baud", 0, path);
+    const int index = profile.baud;
     if (index == -1) {
         bitrateBox.selection = -1;
-        bitrateBox.text = win::GetPrivateProfileString("device", "baud-input", "", path);
+        bitrateBox.text = profile.baudInput;
     } else {
         bitrateBox.Select(index < 0 || index >= int(bitrateBox.items.size()) - 1 ? 0 : index);
     }
 
-    filter_.SetMask(std::uint32_t(win::GetPrivateProfileInt("device", "29Id", 0, path)),
-                    std::uint32_t(win::GetPrivateProfileInt("device", "29Mask", 0, path)));
+    filter_.SetMask(profile.code29, profile.mask29);
     if (!linMode_) {
         filter_.RemoveAllRanges();
-        filter_.AddRanges(readRanges29(path));
+        std::vector<IdRange> ranges;
+        if (profile.ranges29) {
+            for (const profiles::Range29& range : *profile.ranges29)
+                ranges.emplace_back(range.first, range.last, true);
+        } else {
+            ranges.push_back(IdRange::All());
+        }
+        filter_.AddRanges(ranges);
     }
     for (int number = 0; number < net::kNetCount; ++number)
-        netNames[number] = win::GetPrivateProfileString("NetNames", "net" + std::to_string(number), "", path);
+        netNames[number] = profile.netNames[number];
     if (fieldsChanged)
         fieldsChanged();
+}
+
+void MonitorNet::GatherProfile(profiles::MonitorProfile& profile, bool resolveBitrate)
+{
+    profile.activeIds = profiles::EnableMapOf(idTables_.edited.data(), net::kIdTableSize);
+    std::vector<profiles::Range29> ranges;
+    for (const IdRange& range : filter_.Ranges()) {
+        if (range.from != IdRange::kNone)
+            ranges.push_back({range.from, range.to});
+    }
+    profile.ranges29 = std::move(ranges);
+    if (resolveBitrate) {
+        bool changed = false;
+        net::GetBitrateWord(bitrateBox, linMode_, nullptr, nullptr, &changed);
+        if (changed && fieldsChanged)
+            fieldsChanged();
+    }
+    profile.net = netText;
+    profile.baud = bitrateBox.selection;
+    const std::uint32_t registerWord = linMode_ ? net::kInvalidBitrate : bitrateBox.items[net::kRegisterEntry].word;
+    profile.btr = registerWord == net::kInvalidBitrate ? "####" : hexRegister(registerWord);
+    profile.baudInput = bitrateBox.text;
+    profile.code29 = filter_.Code();
+    profile.mask29 = filter_.Mask();
+    profile.bitrates.clear();
+    for (const auto& entry : bitrateTable)
+        profile.bitrates.push_back(std::make_unique<processing::BitrateEntry>(*entry));
+    profile.fdEdited = bitrateFlags.fdEdited;
+    profile.netNames = netNames;
+}
+
+std::string MonitorNet::RemoteErrorText() const
+{
+    return sink_->remoteError_;
+}
+
+void MonitorNet::ClearRemoteErrorText()
+{
+    sink_->remoteError_.clear();
 }
 
 std::int32_t MonitorNet::ReadNetNumber()

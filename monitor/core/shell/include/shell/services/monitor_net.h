@@ -5,6 +5,7 @@
 #include "net/id_enables.h"
 #include "net/net_probe.h"
 #include "net/net_session.h"
+#include "profiles/monitor_profile.h"
 #include "shell/linked_vylan.h"
 #include "shell/vylan_binding.h"
 
@@ -29,8 +30,17 @@ public:
     // Messages go to boxes over this window (or none).
     void SetWindow(QWidget* window);
 
-    // The sections "filter", "filter29", "device" and "NetNames" of a profile.
-    void ReadProfile(const std::string& path);
+    // The net parts of a profile: the identifier enables, the Net and
+    // Bitrate fields with the user's bit-rate table (taken out of the
+    // profile), the 29-bit filter and the net names.
+    void ApplyProfile(profiles::MonitorProfile& profile);
+    // The same parts of the present state into a profile to be written;
+    // with resolveBitrate a typed bit rate becomes a list selection first.
+    void GatherProfile(profiles::MonitorProfile& profile, bool resolveBitrate);
+
+    // The reason the last remote start left, and its reset.
+    std::string RemoteErrorText() const;
+    void ClearRemoteErrorText();
 
     // The Net field's number: an empty or out-of-range text reads as 0 and
     // the text becomes "0".

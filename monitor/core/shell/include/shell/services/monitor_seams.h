@@ -1,20 +1,23 @@
 #pragma once
 
-#include "shell/services/shell_settings.h"
+#include "profiles/monitor_profile.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CCaptureBuffer;
+class QObject;
 class QComboBox;
 class QWidget;
 
 namespace processing {
 struct ConversionPlugin;
-}
+class CTriggerSettings;
+}  // namespace processing
 namespace logview {
 class CLogFileViewer;
 class LogViewerHost;
@@ -38,6 +41,9 @@ struct AcquisitionStatus {
     std::uint32_t fifoOverruns = 0;
     std::uint32_t controllerOverruns = 0;
     std::int64_t startTime = 0;  // time() at the start, 0 for none
+    bool triggerMode = false;  // a trigger run
+    bool fileLogging = false;  // logging to a file without trigger
+    std::int32_t triggerState = 0;  // processing::TriggerState of a trigger run
 };
 
 // Reception, logging runs and the capture buffer.
@@ -55,34 +61,33 @@ public:
     virtual void ClearFrames() = 0;
     // Ends the receive thread (closing its handle ends its read) and closes the net.
     virtual void StopReception(std::chrono::milliseconds limit) = 0;
-    // --log and --trigger: start logging from the trigger sections of the
-    // profile as the dialogs would, without them.
-    virtual void StartLoggingFromCommandLine(bool withTrigger, const std::string& profile) = 0;
+    // A start with armed trigger and logging settings (none: reception
+    // only); remote keeps every message in the remote error text. True
+    // when running afterwards.
+    virtual bool StartRun(const processing::CTriggerSettings* armed, bool remote) = 0;
+    // Why the last remote start failed ("" when it gave no reason).
+    virtual std::string RemoteErrorText() const = 0;
     virtual bool StopPreTriggerWriter(std::chrono::milliseconds limit) = 0;
     virtual void SetCaptureCapacity(std::uint32_t frames) = 0;
     // The live frame store the frame list shows; null without one.
     virtual CCaptureBuffer* Capture() { return nullptr; }
     // Called on the GUI thread for each frames-available notification.
     // By value: an override keeps the handler.
-    virtual void SetFramesAvailable(std::function<void()> /*handler*/) {}  // NOLINT(performance-unnecessary-value-param)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetFramesAvailable(std::function<void()> /*handler*/) { }
     virtual AcquisitionStatus Status() const { return {}; }
 };
 
-// What a profile file gives the start-up.
-struct ProfileValues {
-    std::string sendListFile;
-    std::string pluginName;
-    ShellSettings settings;
-};
-
+// Profile files and the monitor INI file.
 class ProfileStore {
 public:
     virtual ~ProfileStore() = default;
     // Lumora.ini (LumoraLin.ini) in the application-data folder.
     virtual std::string MonitorIniPath() const = 0;
-    virtual ProfileValues ReadProfile(const std::string& path) = 0;
-    // A dropped profile: loads it as the profile dialog would.
-    virtual bool LoadProfile(const std::string& path) = 0;
+    // Every section with its defaults (an empty path gives them all).
+    virtual profiles::MonitorProfile ReadProfile(const std::string& path) = 0;
+    // The sections in their order; false when the file could not be written.
+    virtual bool WriteProfile(const std::string& path, const profiles::MonitorProfile& profile) = 0;
     // Offers to store unsaved bit-rate configurator changes; false on Cancel.
     virtual bool AskUnsavedBitrateChanges(bool forLoad) = 0;
 };
@@ -119,12 +124,23 @@ public:
     virtual void Stop(std::chrono::milliseconds limit) = 0;
 };
 
+// The main window's side of remote control, called on the GUI thread.
+class RemoteCommandHandler {
+public:
+    virtual ~RemoteCommandHandler() = default;
+    // Executes a numbered remote command; the result selects the answer.
+    virtual int OnRemoteCommand(int code, const std::string& text) = 0;
+    // The reason the last failed start left.
+    virtual std::string RemoteErrorText() const = 0;
+};
+
 class RemoteServer {
 public:
     virtual ~RemoteServer() = default;
     virtual void SetPort(std::int32_t port) = 0;
     virtual void SetInterface(const std::string& listenAddress) = 0;
-    virtual bool Start(QWidget* window) = 0;
+    // Listens and hands commands to the handler on window's thread.
+    virtual bool Start(QObject* window, RemoteCommandHandler& handler) = 0;
     virtual bool IsRunning() const = 0;
     // A remote command is being executed (no questions are asked then).
     virtual bool IsCommandRunning() const = 0;

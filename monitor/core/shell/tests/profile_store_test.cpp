@@ -1,0 +1,114 @@
+// The main window's profiles on disk: "S&tore current settings" writes the
+// monitor INI file, and reading it back gives the same state.
+#include "shell/command_line.h"
+#include "shell/monitor_app.h"
+#include "shell/monitor_dlg.h"
+#include "shell/services/monitor_services.h"
+#include "win/folders.h"
+#include "win/profile.h"
+
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A monitor window over the real services, without a VYLAN library.
+struct Monitor {
+    explicit Monitor(std::vector<const char*> args = {})
+    {
+        TheCommandLine() = CMonitorCommandLineInfo();
+        args.insert(args.begin(), "Lumora");
+        TheCommandLine().ParseCommandLine(int(args.size()), args.data());
+        app.PrepareMainWindowState();
+        dialog =
+            std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(), MakeStandInServices(LinkedVylan{}));
+        dialog->OnInitDialog();
+        QCoreApplication::processEvents();
+    }
+
+    CMonitorApp app{LinkedVylan{}, nullptr};
+    std::unique_ptr<CMonitorDlg> dialog;
+};
+
+}  // namespace
+
+class ProfileStoreTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storeWritesTheIniInOrderAndReadsBackTheSameState()
+    {
+        const std::string ini = (win::appDataFolder() / "Lumora.ini").string();
+        std::ofstream(ini, std::ios::binary)
+            << "[filter29]\r\nnum=3\r\n1=00000100-000001FF\r\n2=00000300-000003FF\r\n3=00000500-000005FF\r\n"
+               "[device]\r\nnet=42\r\nbaud=6\r\n29-Bit=1\r\n[send]\r\nid=291\r\nlen=2\r\ndata1=11\r\nrtr=1\r\n"
+               "[Hexmir Profile]\r\nView=static\r\n[colwidth]\r\nId=50\r\nText=0\r\n[settings]\r\nbackbuffer=20000\r\n"
+               "[Trig output]\r\nfilename=/logs/run.qrmlog\r\n";
+        std::string stored;
+        {
+            Monitor monitor;
+            QCOMPARE(monitor.dialog->AdvancedSettings().backbuffer, 20000u);
+            QCOMPARE(monitor.dialog->TriggerSettings().output.filename, std::string("/logs/run.qrmlog"));
+            QVERIFY(monitor.dialog->StoreCurrentSettings());
+            stored = readText(ini);
+        }
+        const std::vector<std::string> order = {"filter29", "device",     "send",        "Hexmir Profile",
+                                                "colwidth", "settings",   "Trig output", "filter",
+                                                "DAR",      "Trig start", "Trig end",    "bitrates"};
+        QCOMPARE(win::GetPrivateProfileSectionNames(ini), order);
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "File Version", "", ini), std::string("2.9"));
+        QVERIFY(stored.find("Hexmir Version=8.23 \r\n") != std::string::npos);
+        // The old ranges and "29-Bit" = 1 became the whole range; the stale keys are empty.
+        QCOMPARE(win::GetPrivateProfileString("filter29", "num", "", ini), std::string("1"));
+        QCOMPARE(win::GetPrivateProfileString("filter29", "1", "", ini), std::string("00000000-1FFFFFFF"));
+        QCOMPARE(win::GetPrivateProfileString("filter29", "3", "missing", ini), std::string(""));
+        QCOMPARE(win::GetPrivateProfileString("device", "29-Bit", "", ini), std::string("2"));
+        QCOMPARE(win::GetPrivateProfileString("send", "id", "", ini), std::string("291"));
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "View", "", ini), std::string("static"));
+        QCOMPARE(win::GetPrivateProfileString("colwidth", "Id", "", ini), std::string("85"));
+        QCOMPARE(win::GetPrivateProfileString("settings", "colvisible6", "", ini), std::string("0"));
+
+        // Read back and stored again: the same file.
+        {
+            Monitor again;
+            QVERIFY(again.dialog->StoreCurrentSettings());
+        }
+        QCOMPARE(readText(ini), stored);
+    }
+
+    void aFreshFileTakesTheSectionsInTheirOrder()
+    {
+        const auto folder = win::appDataFolder();
+        std::filesystem::remove(folder / "Lumora.ini");
+        Monitor monitor;
+        const std::string profile = (folder / "saved").string();
+        QVERIFY(monitor.dialog->WriteProfile(profile + ".qrmini"));
+        const std::vector<std::string> order = {"Hexmir Profile", "filter",   "filter29",   "device",
+                                                "send",           "DAR",      "Trig start", "Trig end",
+                                                "Trig output",    "settings", "colwidth",   "bitrates"};
+        QCOMPARE(win::GetPrivateProfileSectionNames(profile + ".qrmini"), order);
+    }
+
+    void aPluginNameWithAFolderIsRefused()
+    {
+        const auto folder = win::appDataFolder();
+        const std::string profile = (folder / "evil.qrmini").string();
+        std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=../../tmp/evil\r\n";
+        Monitor monitor;
+        QVERIFY(!monitor.dialog->LoadProfile(profile, "evil.qrmini", false));
+    }
+};
+
+QTEST_MAIN(ProfileStoreTest)
+#include "profile_store_test.moc"
