@@ -128,6 +128,10 @@ void CMonitorDlg::BindMenuCommands()
             acquisition.StartAcquisition();
     };
     on[menu::kLoadProfile] = [this] { OnLoadProfile(); };
+    on[menu::kSaveProfile] = [this] { ProfileDialog(false); };
+    on[menu::kStoreSettings] = [this] { StoreCurrentSettings(); };
+    on[menu::kLogging] = [this] { InstantLogging(false); };
+    on[menu::kTriggerAndLogging] = [this] { TriggerAndLogging(false); };
     on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
     on[menu::kOpenLogFiles] = [this] { OpenLogFiles(); };
     on[menu::kSaveFrames] = [this] { SaveFrames(false); };
@@ -363,7 +367,8 @@ void CMonitorDlg::OnResetSettingsAndView()
     ApplyCellOptions();
     if (logView)
         return;
-    services_.acquisition->StopAcquisition();
+    ResetToDefaults();
+    StoreCurrentSettings();
     ShowSendList(true);
     UpdateMenus();
 }
