@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+class GraphSampleSink;
 class QWidget;
 
 // What the main dialog asks of the statistics engine and its view.
@@ -18,4 +19,9 @@ public:
     virtual void SetOffline() = 0;
     // Ends the poll thread; false when it did not end within the limit.
     virtual bool Stop(std::chrono::milliseconds limit) = 0;
+    // The bus-load graph as the engine's single graph client: after each
+    // poll the engine calls its AddSample on the poll thread. False when
+    // another client is attached, or when there is no engine.
+    virtual bool AttachGraph(GraphSampleSink* /*sink*/) { return false; }
+    virtual bool DetachGraph(GraphSampleSink* /*sink*/) { return false; }
 };
