@@ -16,6 +16,8 @@
 #include "win/messagebox.h"
 #include "win/priority.h"
 #include "win/thread_message.h"
+#include "widgets/splitter_ctrl.h"
+#include "widgets/wait_box.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -26,7 +28,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSplitter>
 #include <QTimer>
 
 #include <algorithm>
@@ -104,7 +105,6 @@ void CMonitorDlg::OnInitDialog()
         UpdateRunControls();
     });
     sendList.SetStartItemHandler([this](const char*, bool enabled) { sendListCanRun_ = enabled; });
-    splitter0_->addWidget(sendListForm_);
     sendList.SetGridLines(settings_.gridlines);
     sendList.OnSysColorChange();
     sendListForm_->show();
@@ -113,8 +113,8 @@ void CMonitorDlg::OnInitDialog()
     sendList.SetFile(recent.sendlistName, recent.sendlistPath);
 
     statisticsView_ = services_.statistics->CreateView(this);
-    splitter1_->addWidget(statisticsView_);
     statisticsView_->show();
+    CreatePanes();
 
     if (!commandLine_.idDescriptionFile.empty())
         settings_.id2description = commandLine_.idDescriptionFile;
@@ -141,7 +141,10 @@ void CMonitorDlg::OnInitDialog()
     StartRemoteControl();
     ConnectFrameList();
     UpdateRunControls();
+    sendBar_->UpdateEventCheckDependencies();
     setAcceptDrops(!services_.remote->IsRunning());
+    if (IsLinMode())
+        ApplyLinLayout();
 }
 
 std::string CMonitorDlg::ChooseProfile()
@@ -210,11 +213,10 @@ void CMonitorDlg::LoadSendListFile(const std::string& path)
 {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    std::unique_ptr<QLabel> wait;
+    std::unique_ptr<CLoadingSendListDlg> wait;
     if (!error && size > kLargeSendList) {
-        wait = std::make_unique<QLabel>(QStringLiteral("Loading Send List ..."), this, Qt::Tool);
-        wait->show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        wait = std::make_unique<CLoadingSendListDlg>(this);
+        wait->ShowNow();
     }
     services_.sendList->LoadFromCommandLine(path);
     sendListForm_->show();
@@ -231,7 +233,7 @@ void CMonitorDlg::ApplyViewFlags(std::int32_t flags)
 {
     ShowStatisticsPanel(true);
     ShowStatisticsPanel((flags & view_flags::kStatisticsShown) != 0);
-    view_.graphShown = (flags & view_flags::kGraphShown) != 0;
+    ShowGraph((flags & view_flags::kGraphShown) != 0 && !IsLinMode());
     view_.fastScroll = (flags & view_flags::kFastScroll) != 0;
     view_.busStatisticsInLogFiles = (flags & view_flags::kBusStatisticsOff) == 0;
     view_.markFramesSent = (flags & view_flags::kMarkFramesSent) != 0;
@@ -240,10 +242,14 @@ void CMonitorDlg::ApplyViewFlags(std::int32_t flags)
 void CMonitorDlg::ShowStatisticsPanel(bool show)
 {
     view_.statisticsShown = show;
-    statisticsView_->setVisible(show);
+    if (show)
+        splitter1_->ShowRightPane();
+    else
+        splitter1_->HideRightPane();
     auto* stats = static_cast<QCheckBox*>(Control(ids::kStats));
     stats->setChecked(show);
     stats->setText(show ? QStringLiteral("Stats >") : QStringLiteral("Stats <"));
+    UpdateMenus();
 }
 
 void CMonitorDlg::OnToggleDecimalIds()

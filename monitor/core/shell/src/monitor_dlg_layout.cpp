@@ -5,6 +5,9 @@
 #include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
 #include "shell/send_bar.h"
+#include "signal_view/signal_view.h"
+#include "widgets/monitor_status_bar.h"
+#include "widgets/splitter_ctrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +19,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSplitter>
-#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +28,14 @@
 namespace {
 
 // Right edges of the status bar's first seven parts; the eighth takes the rest.
-constexpr int kStatusPartEdges[] = {156, 294, 384, 528, 565, 605, 705};
+const std::vector<int> kStatusPartEdges = {156, 294, 384, 528, 565, 605, 705};
+constexpr int kIdBaseStatusPane = 5;
+constexpr int kMinListWidth = 200;
+constexpr int kMinStatisticsWidth = 160;
+constexpr int kMinListHeight = 60;
+constexpr int kMinSignalViewHeight = 40;
+constexpr int kSendListOpenHeight = 20;
+constexpr int kGraphWidth = 100;
 constexpr int kTypeAheadLimits[] = {20, 7};  // Net box, Bitrate box
 constexpr int kButtonWidth = 70;
 
@@ -56,6 +64,11 @@ void CMonitorDlg::BuildWindow()
     auto* top = new QHBoxLayout;
     top->addWidget(BuildTopRow(), 1);
     top->addWidget(BuildIdFilter());
+    graphPlaceholder_ = new QWidget(this);
+    graphPlaceholder_->setObjectName(QStringLiteral("control1295"));
+    graphPlaceholder_->setFixedWidth(kGraphWidth);
+    graphPlaceholder_->hide();
+    top->addWidget(graphPlaceholder_);
     layout->addLayout(top);
 
     frameList_ = AddControl(ids::kFrameList, new framelist::CFrameListCtrl(rowCache_, this));
@@ -185,47 +198,68 @@ QWidget* CMonitorDlg::BuildSendBar()
     return sendBar_;
 }
 
+// The splitters take their panes once the send list and the statistics
+// view exist (CreatePanes).
 void CMonitorDlg::BuildPanes(QWidget* frameList)
 {
-    splitter1_ = new QSplitter(Qt::Horizontal, this);
-    splitter1_->addWidget(frameList);
-    splitter2_ = new QSplitter(Qt::Vertical, this);
-    splitter2_->addWidget(splitter1_);
-    splitter2_->addWidget(BuildSignalView());
-    splitter0_ = new QSplitter(Qt::Vertical, this);
-    splitter0_->addWidget(splitter2_);
-    splitter0_->setStretchFactor(0, 1);
+    frameListPane_ = frameList;
+    splitter0_ = new CSplitterCtrl(this);
+    splitter1_ = new CSplitterCtrl(this);
+    splitter2_ = new CSplitterCtrl(this);
+    signalView_ = BuildSignalView();
+    const std::optional<AppProfile>& profile = windowState_.profile;
+    for (CSplitterCtrl* splitter : {splitter0_, splitter1_, splitter2_}) {
+        if (!profile)
+            continue;
+        splitter->readProfile = [profile](const QString& section, const QString& entry, int fallback) {
+            return profile->GetProfileInt(section.toStdString(), entry.toStdString(), fallback);
+        };
+        splitter->writeProfile = [profile](const QString& section, const QString& entry, int value) {
+            profile->WriteProfileInt(section.toStdString(), entry.toStdString(), value);
+        };
+    }
+}
+
+void CMonitorDlg::CreatePanes()
+{
+    splitter1_->m_nMinRightWidth = kMinStatisticsWidth;
+    splitter1_->CreateSplitter(CSplitterCtrl::kSideBySide, frameListPane_, statisticsView_, 1, kMinListWidth,
+                               kMinStatisticsWidth);
+    splitter2_->CreateSplitter(CSplitterCtrl::kOneAboveOther, splitter1_, signalView_, 2, kMinListHeight,
+                               kMinSignalViewHeight);
+    // Shown only while an interpreter plug-in offers signal details.
+    splitter2_->HideBottomPane();
+    splitter0_->m_nHideThreshold = kSendListOpenHeight;
+    connect(splitter0_, &CSplitterCtrl::bottomPaneOpen, this, [this](bool open) {
+        sendListShown_ = open;
+        UpdateMenus();
+    });
+    splitter0_->CreateSplitter(CSplitterCtrl::kOneAboveOther, splitter2_, sendListForm_, 0, kMinListHeight, 0);
+    splitter0_->setCollapsible(1, true);
 }
 
 QWidget* CMonitorDlg::BuildSignalView()
 {
-    auto* list = AddControl(ids::kSignalView, new QTreeWidget(this));
-    list->setRootIsDecorated(false);
+    auto* list = AddControl(ids::kSignalView, new CSignalView(this));
     list->setFont(windowState_.fixedFont);
     list->header()->setFont(font());
-    list->setHeaderLabels(
-        {QStringLiteral("Description"), QStringLiteral("Signal"), QStringLiteral("Value"), QStringLiteral("Raw")});
     const int widths[] = {260, 200, 350, 300};
     for (int column = 0; column < 4; ++column)
         list->setColumnWidth(column, widths[column]);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Shown only while an interpreter plug-in offers signal details.
-    list->hide();
+    signalContent_.Reset(false);
+    list->ShowContent(signalContent_);
     return list;
 }
 
 void CMonitorDlg::BuildStatusBar()
 {
-    statusBar_ = AddControl(ids::kStatusBar, new QStatusBar(this));
-    int left = 0;
-    for (int edge : kStatusPartEdges) {
-        auto* pane = new QLabel(statusBar_);
-        pane->setFixedWidth(edge - left);
-        statusBar_->addWidget(pane);
-        statusPanes_.push_back(pane);
-        left = edge;
-    }
-    auto* last = new QLabel(statusBar_);
-    statusBar_->addWidget(last, 1);
-    statusPanes_.push_back(last);
+    statusBar_ = AddControl(ids::kStatusBar, new CMonitorStatusBar(kStatusPartEdges, this));
+    for (std::size_t pane = 0; pane < statusBar_->PaneCount(); ++pane)
+        statusPanes_.push_back(statusBar_->Pane(pane));
+    connect(statusBar_, &CMonitorStatusBar::paneClicked, this, [this](int pane) {
+        if (pane == 0)
+            OnMenuCommand(menu::kGoTo);
+        else if (pane == kIdBaseStatusPane)
+            OnToggleDecimalIds();
+    });
 }

@@ -11,6 +11,7 @@
 #include "shell/new_instance.h"
 #include "shell/recent_id_ranges.h"
 #include "shell/send_bar.h"
+#include "widgets/splitter_ctrl.h"
 #include "win/messagebox.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSplitter>
 
 #include <set>
 
@@ -153,7 +153,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kListenOnly] = [this] { OnToggleListenOnly(); };
     on[menu::kSingleErrorDiagnostic] = [this] { OnToggleSingleErrorDiagnostic(); };
     on[menu::kEnableCustomEvents] = [this] { OnToggleCustomEvents(); };
-    on[menu::kSendList] = [this] { ShowSendList(!SendListShown()); };
+    on[menu::kSendList] = [this] { ShowSendList(!sendListShown_); };
     on[menu::kViewSendList] = on[menu::kSendList];
     on[menu::kSendListRun] = [this] { services_.sendList->ToggleStart(); };
     on[menu::kLoadSendList] = [this] { services_.sendList->OnOpen(); };
@@ -168,6 +168,9 @@ void CMonitorDlg::BindMenuCommands()
         view_.fastScroll = !view_.fastScroll;
         listRefresh_->fastScroll = view_.fastScroll;
     };
+    on[menu::kShowSignalView] = [this] { ShowSignalView(); };
+    on[menu::kGraph] = [this] { ShowGraph(!view_.graphShown); };
+    on[menu::kDisableRetransmission] = [this] { OnDarSettings(); };
     on[menu::kHelp] = [this] {
         ShowHelp(this, false, ProgramSearchFolders(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     };
@@ -193,10 +196,11 @@ menu::State CMonitorDlg::MenuState() const
     state.logView = services_.logFiles->IsShown();
     state.linMode = IsLinMode();
     state.sendListActive = sendListActive_;
-    state.sendListShown = SendListShown();
+    state.sendListShown = sendListShown_;
     state.sendListCanRun = sendListCanRun_;
     state.statisticsShown = view_.statisticsShown;
     state.graphShown = view_.graphShown;
+    state.signalViewShown = signalViewShown_;
     state.markFramesSent = view_.markFramesSent;
     state.fastScroll = view_.fastScroll;
     state.busStatisticsInLogFiles = view_.busStatisticsInLogFiles;
@@ -215,6 +219,11 @@ menu::State CMonitorDlg::MenuState() const
     state.listenOnly = options.listenOnly;
     state.singleErrorDiagnostic = options.singleErrorEvents;
     state.customEvents = options.customEvents;
+    const net::OpenNetState& open = services_.net->session().State();
+    state.darChecked = DarChecked(services_.net->entryPoints(),
+                                  {state.linMode, state.running, state.running ? &open.bitrateX : nullptr,
+                                   open.txOpen ? open.txHandle : VYLAN_NO_HANDLE},
+                                  darOptions_);
     return state;
 }
 
@@ -296,23 +305,14 @@ void CMonitorDlg::RememberFieldRange()
     AddRecentIdRange(range);
 }
 
-bool CMonitorDlg::SendListShown() const
-{
-    const QList<int> sizes = splitter0_->sizes();
-    return sizes.size() > 1 && sizes[1] > 0;
-}
-
+// The send list's splitter position is the top edge of its pane.
 void CMonitorDlg::ShowSendList(bool show)
 {
-    QList<int> sizes = splitter0_->sizes();
-    if (sizes.size() < 2)
-        return;
-    const int total = sizes[0] + sizes[1];
-    if (show && sizes[1] < kSendListPaneHeight)
-        sizes = {total - kSendListPaneHeight, kSendListPaneHeight};
-    else if (!show)
-        sizes = {total, 0};
-    splitter0_->setSizes(sizes);
+    const int height = splitter0_->height();
+    if (!show)
+        splitter0_->SetSplitPosition(height);
+    else if (splitter0_->GetSplitPosition() > height - kSendListPaneHeight)
+        splitter0_->SetSplitPosition(height - kSendListPaneHeight);
     UpdateMenus();
 }
 
@@ -354,8 +354,10 @@ void CMonitorDlg::OnResetSettingsAndView()
         view_.graphShown = false;
         view_.busStatisticsInLogFiles = true;
     } else if (!IsLinMode()) {
+        ShowStatisticsPanel(true);
+        splitter1_->SetSplitPosition(splitter1_->width() - splitter1_->m_nMinRightWidth);
         ShowStatisticsPanel(false);
-        view_.graphShown = true;
+        ShowGraph(true);
         view_.busStatisticsInLogFiles = true;
     }
     view_.fastScroll = false;
@@ -369,6 +371,21 @@ void CMonitorDlg::OnResetSettingsAndView()
         return;
     ResetToDefaults();
     StoreCurrentSettings();
-    ShowSendList(true);
+    splitter0_->SetSplitPosition(splitter0_->height() - kSendListPaneHeight);
+    UpdateMenus();
+}
+
+// LIN mode, once at start: the CAN-only parts go; the menus follow by their
+// rules.
+void CMonitorDlg::ApplyLinLayout()
+{
+    Control(ids::kCommanderPullUp)->show();
+    auto* stats = static_cast<QCheckBox*>(Control(ids::kStats));
+    stats->setChecked(false);
+    stats->setEnabled(false);
+    Control(ids::kRange29Bit)->hide();
+    sendBar_->ApplyLinLayout();
+    ShowGraph(false);
+    ShowStatisticsPanel(false);
     UpdateMenus();
 }

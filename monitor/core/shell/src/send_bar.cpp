@@ -234,6 +234,19 @@ void SendBar::UpdateEventCheckDependencies()
     addToList_->setEnabled(!eventFrame && bool(hooks_.addToSendList));
 }
 
+void SendBar::ApplyLinLayout()
+{
+    is29_->setChecked(false);
+    rtr_->setChecked(true);
+    replaceText(length_, QString());
+    for (QWidget* control :
+         {static_cast<QWidget*>(is29_), static_cast<QWidget*>(rtr_), static_cast<QWidget*>(length_),
+          controls_.at(ids::kClearSendBar), controls_.at(ids::kSendDataLabel), static_cast<QWidget*>(lengthLabel_)})
+        control->hide();
+    for (QLineEdit* byte : data_)
+        byte->hide();
+}
+
 void SendBar::onReturn()
 {
     if (confirmSend_) {

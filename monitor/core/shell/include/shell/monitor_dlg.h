@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller_options/dar_options.h"
 #include "framelist/column_widths.h"
 #include "framelist/frame_list.h"
 #include "framelist/frame_row_cache.h"
@@ -8,6 +9,7 @@
 #include "dialogs/advanced_settings.h"
 #include "processing/bitrate_table.h"
 #include "processing/trigger_settings.h"
+#include "signal_view/signal_view_content.h"
 #include "shell/main_menu.h"
 #include "shell/recent_id_ranges.h"
 #include "profiles/monitor_profile.h"
@@ -35,9 +37,10 @@ class NetControls;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QSplitter;
+class CBusLoadGraph;
+class CMonitorStatusBar;
+class CSplitterCtrl;
 class SendBar;
-class QStatusBar;
 
 // The monitor's whole user interface: one dialog, run modally as the main
 // window. DoModal builds the window (OnInitDialog), executes the command
@@ -165,6 +168,10 @@ private:
     QWidget* BuildIdFilter();
     QWidget* BuildSendBar();
     void BuildPanes(QWidget* frameList);
+    void CreatePanes();
+    void ShowGraph(bool on);
+    void OnDarSettings();
+    void ShowSignalView();
     QWidget* BuildSignalView();
     void BuildStatusBar();
     void ApplyToolTips(bool on);
@@ -233,12 +240,12 @@ private:
     void OnPopupOpens(int popup);
     void OnRecentIdRanges();
     void RememberFieldRange();
-    bool SendListShown() const;
     void ShowSendList(bool show);
     void OnToggleStaticView();
     void OnLoadProfile();
     void OnStartObjectViewer();
     void OnResetSettingsAndView();
+    void ApplyLinLayout();
     void OnToggleListenOnly();
     void OnToggleSingleErrorDiagnostic();
     void OnToggleCustomEvents();
@@ -280,11 +287,19 @@ private:
     std::map<int, std::function<void()>> menuHandlers_;
     std::optional<bool> helpAvailable_;
     RecentIdRanges recentRanges_;
-    QStatusBar* statusBar_ = nullptr;
+    CMonitorStatusBar* statusBar_ = nullptr;
     std::vector<QLabel*> statusPanes_;
-    QSplitter* splitter0_ = nullptr;  // send list below the rest
-    QSplitter* splitter1_ = nullptr;  // frame list | statistics
-    QSplitter* splitter2_ = nullptr;  // splitter 1 above the signal view
+    CSplitterCtrl* splitter0_ = nullptr;  // send list below the rest
+    CSplitterCtrl* splitter1_ = nullptr;  // frame list | statistics
+    CSplitterCtrl* splitter2_ = nullptr;  // splitter 1 above the signal view
+    QWidget* frameListPane_ = nullptr;
+    QWidget* signalView_ = nullptr;
+    bool sendListShown_ = false;
+    QWidget* graphPlaceholder_ = nullptr;
+    CBusLoadGraph* graph_ = nullptr;
+    DarOptions darOptions_;
+    signalview::SignalViewContent signalContent_;
+    bool signalViewShown_ = false;
     QWidget* statisticsView_ = nullptr;
     QWidget* sendListForm_ = nullptr;
 

@@ -52,6 +52,8 @@ public:
     // With custom events "Evt" replaces the "Len:" label.
     void SetCustomEvents(bool on);
     void UpdateEventCheckDependencies();
+    // LIN frames are remote requests of an identifier only.
+    void ApplyLinLayout();
     bool confirmSend() const { return confirmSend_; }
 
 protected:

@@ -1,0 +1,58 @@
+// The bus-load graph at the window's right edge, the signal view's pane
+// and the retransmission settings.
+#include "busload_graph/busload_graph.h"
+#include "controller_options/dar_settings_dlg.h"
+#include "core/capture_buffer.h"
+#include "shell/lin_mode.h"
+#include "shell/monitor_dlg.h"
+#include "signal_view/signal_view.h"
+#include "widgets/splitter_ctrl.h"
+
+void CMonitorDlg::ShowGraph(bool on)
+{
+    if (on == view_.graphShown && (!on || graph_))
+        return;
+    view_.graphShown = on;
+    if (on && !graph_) {
+        graph_ = new CBusLoadGraph;
+        graph_->CreateFromPlaceholder(graphPlaceholder_);
+        graphPlaceholder_ = nullptr;
+    }
+    if (!graph_)
+        return;
+    if (on) {
+        graph_->show();
+        services_.statistics->AttachGraph(graph_);
+    } else {
+        services_.statistics->DetachGraph(graph_);
+        graph_->hide();
+        graph_->Empty();
+    }
+    UpdateMenus();
+}
+
+void CMonitorDlg::OnDarSettings()
+{
+    const net::NetOpenRequest request = services_.net->OpenRequest();
+    ReadDarCapabilities(services_.net->entryPoints(), request.net, darOptions_);
+    CDarSettingsDlg dialog(this);
+    dialog.SetOptions(darOptions_);
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.GetOptions(darOptions_);
+    services_.net->session().Options().darModify = darOptions_.modify;
+    UpdateMenus();
+}
+
+void CMonitorDlg::ShowSignalView()
+{
+    signalViewShown_ = !signalViewShown_;
+    if (signalViewShown_) {
+        splitter2_->ShowBottomPane();
+    } else {
+        splitter2_->HideBottomPane();
+        CCaptureBuffer* capture = services_.acquisition->Capture();
+        signalContent_.Reset(capture && capture->IsStaticView());
+        static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
+    }
+    UpdateMenus();
+}
