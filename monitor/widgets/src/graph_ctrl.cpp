@@ -35,6 +35,7 @@ bool CGraphCtrl::CreateFromPlaceholder(QWidget* placeholder)
     setMinimumSize(placeholder->minimumSize());
     setMaximumSize(placeholder->maximumSize());
     setSizePolicy(placeholder->sizePolicy());
+    preferred_ = placeholder->size();
     if (parent->layout())
         delete parent->layout()->replaceWidget(placeholder, this);
     delete placeholder;

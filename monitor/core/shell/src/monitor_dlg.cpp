@@ -4,6 +4,7 @@
 
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
+#include "shell/field_keys.h"
 #include "shell/net_controls.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
@@ -175,6 +176,8 @@ void CMonitorDlg::BindNetControls()
     widgets.ranges = static_cast<QListWidget*>(Control(ids::kIdRangeList));
     netControls_ = new NetControls(this, widgets, services_.net, *services_.netEnumeration,
                                    [this] { return services_.acquisition->IsRunning(); });
+    new ComboFieldKeys(widgets.net, &field_keys::NetFieldAccepts);
+    new ComboFieldKeys(widgets.bitrate, &field_keys::BitrateFieldAccepts);
     for (QAbstractButton* button : {widgets.add, widgets.del})
         connect(button, &QAbstractButton::clicked, this, &CMonitorDlg::RememberFieldRange);
     for (QLineEdit* field : {widgets.from, widgets.to})
@@ -233,7 +236,11 @@ void CMonitorDlg::ApplyViewFlags(std::int32_t flags)
 {
     ShowStatisticsPanel(true);
     ShowStatisticsPanel((flags & view_flags::kStatisticsShown) != 0);
-    ShowGraph((flags & view_flags::kGraphShown) != 0 && !IsLinMode());
+    // LIN mode keeps the graph's flag without a graph.
+    if (IsLinMode())
+        view_.graphShown = (flags & view_flags::kGraphShown) != 0;
+    else
+        ShowGraph((flags & view_flags::kGraphShown) != 0);
     view_.fastScroll = (flags & view_flags::kFastScroll) != 0;
     view_.busStatisticsInLogFiles = (flags & view_flags::kBusStatisticsOff) == 0;
     view_.markFramesSent = (flags & view_flags::kMarkFramesSent) != 0;

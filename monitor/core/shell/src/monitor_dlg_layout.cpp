@@ -36,6 +36,7 @@ constexpr int kMinListHeight = 60;
 constexpr int kMinSignalViewHeight = 40;
 constexpr int kSendListOpenHeight = 20;
 constexpr int kGraphWidth = 100;
+constexpr int kGraphMinimumWidth = 20;
 constexpr int kTypeAheadLimits[] = {20, 7};  // Net box, Bitrate box
 constexpr int kButtonWidth = 70;
 
@@ -66,7 +67,10 @@ void CMonitorDlg::BuildWindow()
     top->addWidget(BuildIdFilter());
     graphPlaceholder_ = new QWidget(this);
     graphPlaceholder_->setObjectName(QStringLiteral("control1295"));
-    graphPlaceholder_->setFixedWidth(kGraphWidth);
+    // The chart gives way before the window grows beyond its stored width.
+    graphPlaceholder_->setMinimumWidth(kGraphMinimumWidth);
+    graphPlaceholder_->setMaximumWidth(kGraphWidth);
+    graphPlaceholder_->resize(kGraphWidth, graphPlaceholder_->height());
     graphPlaceholder_->hide();
     top->addWidget(graphPlaceholder_);
     layout->addLayout(top);

@@ -385,7 +385,6 @@ void CMonitorDlg::ApplyLinLayout()
     stats->setEnabled(false);
     Control(ids::kRange29Bit)->hide();
     sendBar_->ApplyLinLayout();
-    ShowGraph(false);
     ShowStatisticsPanel(false);
     UpdateMenus();
 }

@@ -137,7 +137,7 @@ void SendBar::onDataByteUpdate(int index)
     QLineEdit* field = data_[std::size_t(index)];
     const QString kept = latin1(sendbar::FilterDataByte(bytes(field->text())));
     replaceText(field, kept);
-    if (kept.size() == 2 && !filling_ && field->hasFocus())
+    if (kept.size() == 2 && !filling_ && window()->focusWidget() == field)
         pressTab(field);
     if (updating_ || rtr_->isChecked())
         return;

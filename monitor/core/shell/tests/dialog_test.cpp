@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -335,6 +336,15 @@ private Q_SLOTS:
             QVERIFY2(reached(), &key);
         }
         QVERIFY(!monitor.journal.called("acquisition.Start"));
+        // The Net field takes digits, the Bitrate field hexadecimal digits and ".".
+        auto* net = static_cast<QComboBox*>(monitor.dialog->Control(ids::kNet));
+        auto* bitrate = static_cast<QComboBox*>(monitor.dialog->Control(ids::kBitrate));
+        net->lineEdit()->clear();
+        QTest::keyClicks(net->lineEdit(), "4x2");
+        QCOMPARE(net->currentText(), QStringLiteral("42"));
+        bitrate->lineEdit()->clear();
+        QTest::keyClicks(bitrate->lineEdit(), "gA.1");
+        QCOMPARE(bitrate->currentText(), QStringLiteral("A.1"));
         // "&Send" keeps Alt+S: the menu of the same name gives its letter up.
         for (QAction* popup : monitor.dialog->menuBar()->actions())
             QVERIFY(popup->text() != QStringLiteral("&Send"));

@@ -98,7 +98,7 @@ private Q_SLOTS:
         QTest::keyClicks(third, "a5");
         QCOMPARE(third->text(), QStringLiteral("a5"));
         QCOMPARE(field(ids::kSendLength)->text(), QStringLiteral("3"));
-        QTRY_VERIFY(field(ids::kSendData1 + 3)->hasFocus());
+        QTRY_COMPARE(window->focusWidget(), field(ids::kSendData1 + 3));
         QTest::keyClicks(field(ids::kSendData1 + 3), "1");
         QCOMPARE(field(ids::kSendLength)->text(), QStringLiteral("4"));
     }
@@ -189,13 +189,15 @@ private Q_SLOTS:
         QTest::keyClicks(id, "1234");  // an 11-bit identifier stops at 0x123
         QCOMPARE(id->text(), QStringLiteral("123"));
         QTest::keyClick(id, Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), "3");  // the length, then on to the first byte
-        QTRY_COMPARE(QApplication::focusWidget(), dialog.Control(ids::kSendData1));
-        for (const char* byte : {"de", "ad", "z7"}) {
-            QWidget* focused = QApplication::focusWidget();
+        QTRY_COMPARE(dialog.focusWidget(), dialog.Control(ids::kSendLength));
+        QTest::keyClicks(dialog.focusWidget(), "3");  // the length, then on to the first byte
+        QTRY_COMPARE(dialog.focusWidget(), dialog.Control(ids::kSendData1));
+        for (const char* byte : {"de", "ad"}) {
+            QWidget* focused = dialog.focusWidget();
             QTest::keyClicks(focused, byte);
-            QTRY_VERIFY(QApplication::focusWidget() != focused || QString(byte).startsWith('z'));
+            QTRY_VERIFY(dialog.focusWidget() != focused);
         }
+        QTest::keyClicks(dialog.Control(ids::kSendData1 + 2), "z7");
         static_cast<QPushButton*>(dialog.Control(ids::kSend))->click();
 
         CMSG frame{};

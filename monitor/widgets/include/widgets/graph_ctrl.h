@@ -60,6 +60,8 @@ public:
     void Advance();
 
     const GraphCurve* Curve(std::int32_t id) const;
+    // The placeholder's size, or none.
+    QSize sizeHint() const override { return preferred_.isValid() ? preferred_ : QWidget::sizeHint(); }
     std::int32_t capacity() const { return capacity_; }
     std::int32_t gridOffset() const { return gridOffset_; }
 
@@ -106,4 +108,5 @@ private:
     std::int32_t gridSpacing_ = 10;
     std::uint16_t step_ = 2;
     std::vector<std::unique_ptr<GraphCurve>> curves_;
+    QSize preferred_;
 };
