@@ -7,7 +7,9 @@
 #include <registry/registry.h>
 #include <testsupport/test_folders.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QtTest>
 
 #include <cstdio>
@@ -100,6 +102,7 @@ private slots:
     void warnsOfFirmwareTooOld();
     void driverVersionDecidesTraceMaskAndSmartSuspend_data();
     void driverVersionDecidesTraceMaskAndSmartSuspend();
+    void unknownBaseNetWritesNothingAndTheReducedPageHasNoCapabilities();
 };
 
 void ScriptedAdapterPage::init()
@@ -174,6 +177,20 @@ void ScriptedAdapterPage::driverVersionDecidesTraceMaskAndSmartSuspend()
     QCOMPARE(hardware().queryDword("SmartSuspend").ok(), smartSuspendWritten);
     QCOMPARE(hardware().queryDword("BaseNet").valueOr(0), 5u);
     QCOMPARE(parameters().queryDword("NET0").valueOr(0), 5u);
+}
+
+void ScriptedAdapterPage::unknownBaseNetWritesNothingAndTheReducedPageHasNoCapabilities()
+{
+    hardware().deleteValue("BaseNet");
+    hardware().deleteValue("SmartSuspend");
+    DevicePage page(*panelix::loadPageRecord(kInstance), DevicePage::Kind::Reduced);
+    QVERIFY(page.property("adapterQueried").toBool());  // no net, nothing to ask
+    QCOMPARE(page.findChildren<QCheckBox*>().size(), 1);  // Smart Disconnect only
+    QCOMPARE(page.findChild<QSpinBox*>("control1006")->text(), QStringLiteral(" "));
+    page.apply();
+    QVERIFY(!hardware().queryDword("BaseNet").ok());
+    QVERIFY(!hardware().queryDword("SmartSuspend").ok());
+    QVERIFY(parameters().valueNames().value.size() == 1);  // the TraceMask it had
 }
 
 QTEST_MAIN(ScriptedAdapterPage)
