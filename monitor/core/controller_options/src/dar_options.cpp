@@ -1,5 +1,7 @@
 #include "controller_options/dar_options.h"
 
+using processing::DarOptions;
+
 namespace {
 
 constexpr std::uint32_t kNoDarOnArbitration = 0x1;
@@ -31,19 +33,19 @@ bool writeMode(const NetEntryPoints& vylan, VYLAN_HANDLE handle, std::uint32_t m
 void readPresentState(const NetEntryPoints& vylan, VYLAN_HANDLE handle, std::uint32_t features, DarOptions& options)
 {
     if (!(features & VYLAN_INFO_FEATURE_DAR)) {
-        options.disableRetransmission = options.noDarOnArbitration = options.noDarOnErrorFrame = 0;
+        options.disableRetransmission = options.noRetryOnArbitration = options.noRetryOnError = 0;
         options.frameBased = 1;
         return;
     }
     BitrateSettingRecord record{};
     vylan.canGetBaudrateX(handle, &record);
     const bool globalDar = (record.flags & kGlobalDarFlag) != 0;
-    options.frameBased = options.darCapable && (features & VYLAN_INFO_FEATURE_FRAME_DAR) && !globalDar;
-    options.noDarOnArbitration = options.noDarOnErrorFrame = 0;
+    options.frameBased = options.supportsDar && (features & VYLAN_INFO_FEATURE_FRAME_DAR) && !globalDar;
+    options.noRetryOnArbitration = options.noRetryOnError = 0;
     std::uint32_t mode = 0;
     if (readMode(vylan, handle, mode)) {
-        options.noDarOnArbitration = (mode & kNoDarOnArbitration) != 0;
-        options.noDarOnErrorFrame = (mode & kNoDarOnErrorFrame) != 0;
+        options.noRetryOnArbitration = (mode & kNoDarOnArbitration) != 0;
+        options.noRetryOnError = (mode & kNoDarOnErrorFrame) != 0;
         if ((mode & kBothModeBits) == kBothModeBits)
             options.frameBased = 0;
     }
@@ -60,16 +62,16 @@ std::int32_t& RememberedDarMode()
 
 void ReadDarCapabilities(const NetEntryPoints& vylan, std::int32_t net, DarOptions& options)
 {
-    options.darCapable = vylan.canGetBaudrateX != nullptr;
-    if (!options.darCapable || !vylan.canOpen)
+    options.supportsDar = vylan.canGetBaudrateX != nullptr;
+    if (!options.supportsDar || !vylan.canOpen)
         return;
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
     if (vylan.canOpen(net, 0, 1, 1, 0, 0, &handle) != VYLAN_SUCCESS)
         return;
     CAN_IF_INFO info;
     if (readInfo(vylan, handle, info)) {
-        options.frameDarCapable = (info.features & VYLAN_INFO_FEATURE_FRAME_DAR) != 0;
-        options.darCapable = (info.features & VYLAN_INFO_FEATURE_DAR) != 0;
+        options.supportsFrameDar = (info.features & VYLAN_INFO_FEATURE_FRAME_DAR) != 0;
+        options.supportsDar = (info.features & VYLAN_INFO_FEATURE_DAR) != 0;
         if (!options.modify)
             readPresentState(vylan, handle, info.features, options);
     }
@@ -91,8 +93,8 @@ bool ApplyDarOptions(const NetEntryPoints& vylan, VYLAN_HANDLE handle, const Dar
     CAN_IF_INFO read;
     const CAN_IF_INFO* capabilities = info ? info : (readInfo(vylan, handle, read) ? &read : nullptr);
     const std::uint32_t features = capabilities ? capabilities->features : 0;
-    const bool darCapable = (features & VYLAN_INFO_FEATURE_DAR) != 0;
-    const bool frameBased = darCapable && (features & VYLAN_INFO_FEATURE_FRAME_DAR);
+    const bool supportsDar = (features & VYLAN_INFO_FEATURE_DAR) != 0;
+    const bool frameBased = supportsDar && (features & VYLAN_INFO_FEATURE_FRAME_DAR);
 
     std::uint32_t mode = 0;
     if (!options->disableRetransmission) {
@@ -104,7 +106,7 @@ bool ApplyDarOptions(const NetEntryPoints& vylan, VYLAN_HANDLE handle, const Dar
             message = "Disable DAR frame-based failed\n";
         return true;
     }
-    if (!darCapable) {
+    if (!supportsDar) {
         message = "Enable DAR failed: Interface has no DAR support";
         return false;
     }
@@ -112,12 +114,12 @@ bool ApplyDarOptions(const NetEntryPoints& vylan, VYLAN_HANDLE handle, const Dar
     if (options->frameBased && !frameBased)
         message = "Global DAR instead of unavailable frame-based DAR enabled.\n";
     const std::uint32_t wanted =
-        (options->noDarOnErrorFrame ? kNoDarOnErrorFrame : 0) | (options->noDarOnArbitration ? kNoDarOnArbitration : 0);
+        (options->noRetryOnError ? kNoDarOnErrorFrame : 0) | (options->noRetryOnArbitration ? kNoDarOnArbitration : 0);
     if (readMode(vylan, handle, mode) && (mode & kBothModeBits) != wanted &&
         !writeMode(vylan, handle, (mode & ~kBothModeBits) | wanted)) {
-        if (options->noDarOnArbitration)
+        if (options->noRetryOnArbitration)
             message = "\"No DAR on arbitration\" setting failed.\n(Nuvicore only)\n";
-        if (options->noDarOnErrorFrame)
+        if (options->noRetryOnError)
             message = "\"No DAR on error frame\" setting failed.\n(Nuvicore only)\n";
     }
     if (record) {

@@ -2,6 +2,8 @@
 // asked, what it is told, the messages and the bit-rate record.
 #include "controller_options/dar_options.h"
 
+using processing::DarOptions;
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -80,8 +82,8 @@ DarOptions disabling(bool frameBased, bool arbitration, bool errorFrame)
     DarOptions options;
     options.modify = options.disableRetransmission = 1;
     options.frameBased = frameBased;
-    options.noDarOnArbitration = arbitration;
-    options.noDarOnErrorFrame = errorFrame;
+    options.noRetryOnArbitration = arbitration;
+    options.noRetryOnError = errorFrame;
     return options;
 }
 
@@ -182,16 +184,16 @@ TEST_F(DarOptionsTest, CapabilitiesAndThePresentStateAreReadBack)
     ReadDarCapabilities(entryPoints(), 42, options);
     EXPECT_EQ(provider.opened, 1);
     EXPECT_EQ(provider.closed, 1);
-    EXPECT_EQ(options.darCapable, 1);
-    EXPECT_EQ(options.frameDarCapable, 1);
+    EXPECT_EQ(options.supportsDar, 1);
+    EXPECT_EQ(options.supportsFrameDar, 1);
     EXPECT_EQ(options.frameBased, 1);
-    EXPECT_EQ(options.noDarOnArbitration, 1);
-    EXPECT_EQ(options.noDarOnErrorFrame, 0);
+    EXPECT_EQ(options.noRetryOnArbitration, 1);
+    EXPECT_EQ(options.noRetryOnError, 0);
     EXPECT_EQ(options.disableRetransmission, 1);
 
     provider.features = 0;
     ReadDarCapabilities(entryPoints(), 42, options);
-    EXPECT_EQ(options.darCapable, 0);
+    EXPECT_EQ(options.supportsDar, 0);
     EXPECT_EQ(options.frameBased, 1);
     EXPECT_EQ(options.disableRetransmission, 0);
 
@@ -199,7 +201,7 @@ TEST_F(DarOptionsTest, CapabilitiesAndThePresentStateAreReadBack)
     withoutExtendedRates.canGetBaudrateX = nullptr;
     DarOptions none;
     ReadDarCapabilities(withoutExtendedRates, 42, none);
-    EXPECT_EQ(none.darCapable, 0);
+    EXPECT_EQ(none.supportsDar, 0);
     EXPECT_EQ(provider.opened, 2);
 }
 

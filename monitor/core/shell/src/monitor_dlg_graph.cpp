@@ -1,11 +1,12 @@
 // The bus-load graph at the window's right edge, the signal view's pane
 // and the retransmission settings.
 #include "busload_graph/busload_graph.h"
-#include "controller_options/dar_settings_dlg.h"
+#include "controller_options/dar_options.h"
 #include "core/capture_buffer.h"
 #include "shell/lin_mode.h"
 #include "shell/monitor_dlg.h"
 #include "signal_view/signal_view.h"
+#include "send_list/send_controls.h"
 #include "widgets/splitter_ctrl.h"
 
 void CMonitorDlg::ShowGraph(bool on)
@@ -34,12 +35,12 @@ void CMonitorDlg::ShowGraph(bool on)
 void CMonitorDlg::OnDarSettings()
 {
     const net::NetOpenRequest request = services_.net->OpenRequest();
-    ReadDarCapabilities(services_.net->entryPoints(), request.net, darOptions_);
-    CDarSettingsDlg dialog(this);
-    dialog.SetOptions(darOptions_);
+    ReadDarCapabilities(services_.net->entryPoints(), request.net, dar_);
+    sendlist::CDarSettingsDlg dialog(this);
+    dialog.SetOptions(dar_);
     if (dialog.exec() == QDialog::Accepted)
-        dialog.GetOptions(darOptions_);
-    services_.net->session().Options().darModify = darOptions_.modify;
+        dialog.GetOptions(dar_);
+    services_.net->session().Options().darModify = dar_.modify != 0;
     UpdateMenus();
 }
 

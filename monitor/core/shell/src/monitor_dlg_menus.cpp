@@ -1,4 +1,5 @@
 // The main window's menu bar, its commands and the recent ID ranges.
+#include "controller_options/dar_options.h"
 #include "core/capture_buffer.h"
 #include "logview/log_file_viewer.h"
 #include "net/id_enables.h"
@@ -223,7 +224,7 @@ menu::State CMonitorDlg::MenuState() const
     state.darChecked = DarChecked(services_.net->entryPoints(),
                                   {state.linMode, state.running, state.running ? &open.bitrateX : nullptr,
                                    open.txOpen ? open.txHandle : VYLAN_NO_HANDLE},
-                                  darOptions_);
+                                  dar_);
     return state;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "controller_options/dar_options.h"
 #include "framelist/column_widths.h"
 #include "framelist/frame_list.h"
 #include "framelist/frame_row_cache.h"
@@ -297,7 +296,6 @@ private:
     bool sendListShown_ = false;
     QWidget* graphPlaceholder_ = nullptr;
     CBusLoadGraph* graph_ = nullptr;
-    DarOptions darOptions_;
     signalview::SignalViewContent signalContent_;
     bool signalViewShown_ = false;
     QWidget* statisticsView_ = nullptr;
