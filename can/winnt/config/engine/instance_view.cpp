@@ -51,6 +51,30 @@ std::uint32_t number(const std::string& text, std::uint32_t fallback)
     return end == text.c_str() ? fallback : std::uint32_t(value);
 }
 
+void takeView(InterfaceRow& row, Instance& stored, const InstanceView& view)
+{
+    stored.ioBase = choiceValue(row.ioBaseChoices, view.ioBase, 16);
+    stored.irq = choiceValue(row.irqChoices, view.irq, 10);
+    stored.comPort = view.comPort.rfind("COM", 0) == 0 ? number(view.comPort.substr(3), 0) : 0;
+    stored.peerPort = number(view.peerPort, stored.peerPort);
+    stored.connTimeout = number(view.connTimeout, stored.connTimeout);
+    stored.cmdTimeout = number(view.cmdTimeout, stored.cmdTimeout);
+    stored.keepAliveTime = number(view.keepAliveTime, stored.keepAliveTime);
+    stored.peerName = view.peerName;
+    stored.configFlags = view.smartDisconnect ? stored.configFlags | kConfigSmartDisconnect
+                                              : stored.configFlags & ~kConfigSmartDisconnect;
+    const auto net = std::uint32_t(view.net) & 0xFF;
+    if (row.isPlugIn()) {
+        if (stored.configured)
+            setNetEnabled(row.logNets, stored.net & 0xFF, false);
+        stored.net = net;
+        setNetEnabled(row.logNets, net, view.enabled);
+    } else {
+        stored.net = net | (((net + 1) & 0xFF) << 8);
+    }
+    stored.configured = true;
+}
+
 }  // namespace
 
 std::vector<std::string> comPortChoices(const InterfaceRow& row, const std::vector<int>& virtualPorts)
@@ -93,28 +117,14 @@ InstanceView showInstance(const InterfaceRow& row, int instance)
 bool storeInstance(InterfaceRow& row, int instance, const InstanceView& view)
 {
     Instance& stored = row.instances.at(std::size_t(instance));
-    if (!stored.configured && view == showInstance(row, instance))
-        return false;
-    stored.ioBase = choiceValue(row.ioBaseChoices, view.ioBase, 16);
-    stored.irq = choiceValue(row.irqChoices, view.irq, 10);
-    stored.comPort = view.comPort.rfind("COM", 0) == 0 ? number(view.comPort.substr(3), 0) : 0;
-    stored.peerPort = number(view.peerPort, stored.peerPort);
-    stored.connTimeout = number(view.connTimeout, stored.connTimeout);
-    stored.cmdTimeout = number(view.cmdTimeout, stored.cmdTimeout);
-    stored.keepAliveTime = number(view.keepAliveTime, stored.keepAliveTime);
-    stored.peerName = view.peerName;
-    stored.configFlags = view.smartDisconnect ? stored.configFlags | kConfigSmartDisconnect
-                                              : stored.configFlags & ~kConfigSmartDisconnect;
-    const auto net = std::uint32_t(view.net) & 0xFF;
-    if (row.isPlugIn()) {
-        if (stored.configured)
-            setNetEnabled(row.logNets, stored.net & 0xFF, false);
-        stored.net = net;
-        setNetEnabled(row.logNets, net, view.enabled);
+    // Unchanged, the instance keeps what was read, even values that no
+    // choice shows (an I/O base outside the list).
+    if (view == showInstance(row, instance)) {
+        if (!stored.configured)
+            return false;
     } else {
-        stored.net = net | (((net + 1) & 0xFF) << 8);
+        takeView(row, stored, view);
     }
-    stored.configured = true;
     const bool both = (row.flags & kFlagIoBase) && (row.flags & kFlagInterrupt);
     return both && ((stored.ioBase == 0) != (stored.irq == 0));
 }

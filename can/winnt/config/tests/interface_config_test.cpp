@@ -75,6 +75,22 @@ TEST_F(InterfaceConfig, DriverRowsNeedStartAndEveryValueOfAConfiguredInstance)
     EXPECT_FALSE(row.instances[1].configured);
 }
 
+TEST_F(InterfaceConfig, AnUnchangedInstanceKeepsValuesNoChoiceShows)
+{
+    isaService().setDword("Start", 2);
+    isaParameters().setDword("Net0", 0x0B0A);
+    isaParameters().setDword("ADDR0", 0x300);
+    isaParameters().setDword("IRQ0", 6);
+    InterfaceRow row = table(kIsa);
+    ASSERT_EQ(readInterfaceConfig(row), 0);
+    EXPECT_EQ(showInstance(row, 0).ioBase, 0);
+    EXPECT_FALSE(storeInstance(row, 0, showInstance(row, 0)));
+    ASSERT_EQ(writeInterfaceConfig(row), 0);
+    EXPECT_EQ(isaParameters().queryDword("ADDR0").valueOr(0), 0x300u);
+    EXPECT_EQ(isaParameters().queryDword("IRQ0").valueOr(0), 6u);
+    EXPECT_EQ(isaParameters().queryDword("Net0").valueOr(0), 0x0B0Au);
+}
+
 TEST_F(InterfaceConfig, DriverRowsKeepTheSecondPortsNetInItsByte)
 {
     isaService().setDword("Start", 3);

@@ -32,8 +32,9 @@ std::vector<std::string> comPortChoices(const InterfaceRow& row, const std::vect
 
 InstanceView showInstance(const InterfaceRow& row, int instance);
 
-// Takes the view into the instance; an instance that is not configured
-// becomes configured only when the view differs from what it showed. True when the type needs an I/O base
+// Takes the view into the instance when it differs from what the instance
+// shows (a changed instance becomes configured; an unchanged one keeps
+// every value read). True when the type needs an I/O base
 // and an interrupt and exactly one of them is set: the caller shows its
 // error; the values are stored anyway.
 bool storeInstance(InterfaceRow& row, int instance, const InstanceView& view);
