@@ -133,6 +133,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kStoreSettings] = [this] { StoreCurrentSettings(); };
     on[menu::kLogging] = [this] { InstantLogging(false); };
     on[menu::kTriggerAndLogging] = [this] { TriggerAndLogging(false); };
+    on[menu::kAdvancedSettings] = [this] { OnAdvancedSettings(); };
     on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
     on[menu::kOpenLogFiles] = [this] { OpenLogFiles(); };
     on[menu::kSaveFrames] = [this] { SaveFrames(false); };

@@ -69,7 +69,12 @@ void CMonitorDlg::ReadProfile(const std::string& path)
 
     ApplyColumnWidths(profile.widths);
 
-    dar_ = profile.dar;
+    // The interface's capabilities stay; the file holds the user's choices.
+    dar_.modify = profile.dar.modify;
+    dar_.disableRetransmission = profile.dar.disableRetransmission;
+    dar_.frameBased = profile.dar.frameBased;
+    dar_.noRetryOnArbitration = profile.dar.noRetryOnArbitration;
+    dar_.noRetryOnError = profile.dar.noRetryOnError;
     options.darModify = dar_.modify != 0;
     if (IsLinMode()) {
         static_cast<QCheckBox*>(Control(ids::kCommanderPullUp))->setChecked(profile.terminator);
@@ -222,8 +227,7 @@ bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displa
     ApplyCellOptions();
     profileFolder_ = std::filesystem::path(path).parent_path().string();
     profileName_ = displayName;
-    if (!sendListFile_.empty())
-        LoadSendListFile(sendListFile_);
+    services_.sendList->LoadFile(sendListFile_);
     bool loaded = true;
     if (!pluginName_.empty()) {
         profilePath_ = path;
@@ -241,6 +245,7 @@ void CMonitorDlg::ResetToDefaults()
     services_.net->idTables().Clear();
     ReadProfile("");
     ApplyCellOptions();
+    services_.sendList->LoadFile("");
     UpdateRunControls();
 }
 

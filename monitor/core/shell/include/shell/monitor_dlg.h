@@ -116,6 +116,8 @@ public:
     // text; otherwise the reason is shown.
     void InstantLogging(bool remote);
     void TriggerAndLogging(bool remote);
+    // "A&dvanced settings...".
+    void OnAdvancedSettings();
 
     // Remote commands, on the GUI thread.
     int OnRemoteCommand(int code, const std::string& text) override;
