@@ -493,6 +493,7 @@ void CStatisticsEngine::poll()
         previousErrors_ = record.err_frames;
         std::copy(std::begin(followed), std::end(followed), previousFollowed_.begin());
     }
+    feedGraph();
     if (notificationArmed && notify) {
         const bool significant = state.status != lastNotifiedStatus_ || busLoad > lastNotifiedLoad_ + 8 ||
                                  (lastNotifiedLoad_ < 0.01 && busLoad > 0.1);
@@ -503,6 +504,43 @@ void CStatisticsEngine::poll()
             notify();
         }
     }
+}
+
+bool CStatisticsEngine::AttachGraph(GraphSampleSink* sink)
+{
+    std::lock_guard guard(graphLock_);
+    if (graph_ && graph_ != sink)
+        return false;
+    graph_ = sink;
+    return true;
+}
+
+bool CStatisticsEngine::DetachGraph(GraphSampleSink* sink)
+{
+    std::lock_guard guard(graphLock_);
+    if (graph_ != sink)
+        return false;
+    graph_ = nullptr;
+    return true;
+}
+
+// The kinds of frames come in pairs: received, then transmitted.
+void CStatisticsEngine::feedGraph()
+{
+    std::lock_guard graphGuard(graphLock_);
+    if (!graph_)
+        return;
+    GraphSampleInput input;
+    {
+        std::lock_guard guard(lock_);
+        for (std::size_t pair = 0; pair < 4; ++pair) {
+            input.receivedRates[pair] = snapshot_.framesPerSecondByKind[2 * pair];
+            input.transmittedRates[pair] = snapshot_.framesPerSecondByKind[2 * pair + 1];
+        }
+    }
+    input.busLoad = graphBusLoad_;
+    input.nominalKbit = nominalRate_;
+    graph_->AddSample(input);
 }
 
 void CStatisticsEngine::resetStatisticsLocked()

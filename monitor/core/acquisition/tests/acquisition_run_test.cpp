@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,8 +88,28 @@ protected:
     AcquisitionEngine engine{net};
 };
 
+// The graph client of the statistics engine, as the bus-load graph is.
+struct RecordingGraph final : GraphSampleSink {
+    void AddSample(const GraphSampleInput& input) override
+    {
+        std::lock_guard guard(lock);
+        samples.push_back(input);
+    }
+    std::size_t count()
+    {
+        std::lock_guard guard(lock);
+        return samples.size();
+    }
+    std::mutex lock;
+    std::vector<GraphSampleInput> samples;
+};
+
 TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFromOne)
 {
+    RecordingGraph graph;
+    RecordingGraph another;
+    ASSERT_TRUE(engine.Statistics().AttachGraph(&graph));
+    EXPECT_FALSE(engine.Statistics().AttachGraph(&another));
     logTo("run.qrmlog");
     ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
     ASSERT_TRUE(engine.ReceiveThreadActive());
@@ -96,12 +118,19 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
     ASSERT_TRUE(waitForCount(engine.Capture(), kCount + 2))
         << engine.Capture().GetCount() << " frames, lost " << engine.Statistics().LostFrames() << ", errors "
         << engine.Flags().receiveErrorCount << " last " << engine.Flags().lastReceiveError;
+    // The poll thread hands the graph samples of the run's rates.
+    for (int i = 0; i < 3000 && graph.count() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(graph.count(), 2u);
+    EXPECT_FALSE(engine.Statistics().DetachGraph(&another));
+    EXPECT_TRUE(engine.Statistics().DetachGraph(&graph));
     engine.PauseResume();
     engine.PauseResume();
     engine.StopAcquisition();
     EXPECT_FALSE(engine.IsRunning());
     EXPECT_FALSE(engine.ReceiveThreadActive());
     EXPECT_TRUE(net.messages.empty()) << net.messages[0];
+    EXPECT_GT(graph.samples.back().nominalKbit, 0);
 
     const LogContents log = ReadLog(folder / "run.qrmlog");
     std::string files;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "busload_graph/sample_sink.h"
 #include "core/frame_records.h"
 #include "net/entry_points.h"
 #include "processing/statistics_snapshot.h"
@@ -81,6 +82,12 @@ public:
     // Frames counted in software since the last reset (11-bit, 29-bit).
     std::uint32_t CountedFrames() const { return frames11_ + frames29_; }
 
+    // The single graph client: after each poll it gets the bus load, the
+    // frame rates and the bit rate, on the poll thread. A second client is
+    // refused; detaching waits for a sample being handed over.
+    bool AttachGraph(GraphSampleSink* sink);
+    bool DetachGraph(GraphSampleSink* sink);
+
     // Told after a poll worth showing (at most about once a second) while armed.
     std::function<void()> notify;
     std::atomic<bool> notificationArmed{false};
@@ -94,6 +101,7 @@ private:
     void readBitrateSetting(bool withDar);
     bool readDetails();
     void clearRatesLocked();
+    void feedGraph();
     std::uint32_t nowSeconds() const;
 
     const NetEntryPoints& vylan_;
@@ -129,6 +137,8 @@ private:
     std::atomic<bool> resetRequested_{false};
     std::uint32_t backwardsCount_ = 0;
     std::atomic<double> nominalRate_{0};  // kbit/s
+    std::mutex graphLock_;
+    GraphSampleSink* graph_ = nullptr;  // under graphLock_
 
     // Averaging windows and previous values: poll thread only (and Start/Close while it waits).
     std::array<std::uint32_t, 4> framesWindow_{}, bitsWindow_{}, graphBitsWindow_{}, errorWindow_{};
