@@ -10,6 +10,7 @@
 #include "shell/lin_mode.h"
 #include "shell/command_line.h"
 #include "shell/main_window_state.h"
+#include "busload_graph/busload_graph.h"
 #include "shell/send_bar.h"
 #include "shell/send_bar_rules.h"
 #include "shell/vylan_binding.h"
@@ -58,6 +59,8 @@ CMonitorDlg::CMonitorDlg(CMonitorCommandLineInfo& commandLine, const MainWindowS
 // The net controls use the services, which go before the dialog's children.
 CMonitorDlg::~CMonitorDlg()
 {
+    if (graph_)
+        services_.statistics->DetachGraph(graph_);
     delete netControls_;
 }
 

@@ -25,3 +25,13 @@ bool StatisticsViewService::Stop(std::chrono::milliseconds limit)
 {
     return engine_.Stop(limit);
 }
+
+bool StatisticsViewService::AttachGraph(GraphSampleSink* sink)
+{
+    return engine_.AttachGraph(sink);
+}
+
+bool StatisticsViewService::DetachGraph(GraphSampleSink* sink)
+{
+    return engine_.DetachGraph(sink);
+}

@@ -16,6 +16,8 @@ public:
     void SetOnline() override;
     void SetOffline() override;
     bool Stop(std::chrono::milliseconds limit) override;
+    bool AttachGraph(GraphSampleSink* sink) override;
+    bool DetachGraph(GraphSampleSink* sink) override;
 
 private:
     CStatisticsEngine& engine_;
