@@ -103,8 +103,8 @@ private:
 // A monitor under remote control with settings of its own.
 class RemoteMonitor {
 public:
-    RemoteMonitor()
-        : errors_(makeScratchFolder("monitor") / "stderr"), port_(freePort()),
+    explicit RemoteMonitor(std::uint16_t port = freePort())
+        : errors_(makeScratchFolder("monitor") / "stderr"), port_(port),
           process_(binPath("Lumora").string(), {"--remote", "--port", std::to_string(port_)}, {}, errors_.string())
     { }
 
@@ -120,6 +120,19 @@ public:
         return nullptr;
     }
     std::optional<int> waitForExit() { return process_.waitForExit(60s); }
+    // Ends the program as the system asks a program to end.
+    std::optional<int> terminate()
+    {
+        process_.terminate();
+        return waitForExit();
+    }
+    // Waits until the program printed text to standard error.
+    bool printed(const std::string& text) const
+    {
+        for (int i = 0; i < 3000 && errors().find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(10ms);
+        return errors().find(text) != std::string::npos;
+    }
     std::string errors() const { return readFile(errors_); }
 
 private:
@@ -370,6 +383,22 @@ TEST_F(RemoteProgramTest, ClientsAtOnceGetTheirOwnAnswersAndADeadClientHarmsNone
     EXPECT_EQ(first->ask("status"), "0:OK:IDLE");
     EXPECT_EQ(first->ask("application_exit"), "0:OK");
     EXPECT_EQ(monitor.waitForExit(), 0) << monitor.errors();
+}
+
+TEST_F(RemoteProgramTest, APortThatCannotBeBoundIsAFailedStart)
+{
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    RemoteMonitor monitor(ntohs(address.sin_port));
+    EXPECT_TRUE(monitor.printed("Lumora: Failed to start remoting!")) << monitor.errors();
+    EXPECT_EQ(monitor.terminate(), 0) << monitor.errors();
+    ::close(taken);
 }
 
 }  // namespace
