@@ -45,7 +45,8 @@ bool listCommandBuilt(int command)
 {
     using namespace framelist::list_commands;
     return command == kCopyToSendBar || command == kToggleBookmark || command == kNextBookmark ||
-           command == kPreviousBookmark || command == kCopyToClipboard || command == kSaveSelectedFrames;
+           command == kPreviousBookmark || command == kBookmarks || command == kCopyToClipboard ||
+           command == kSaveSelectedFrames;
 }
 
 // The selected rows as ranges: first and last row and how many.
@@ -379,6 +380,9 @@ void CMonitorDlg::OnListCommand(int command)
     case framelist::list_commands::kNextBookmark:
     case framelist::list_commands::kPreviousBookmark:
         GoToBookmark(row, command == framelist::list_commands::kNextBookmark);
+        return;
+    case framelist::list_commands::kBookmarks:
+        ShowBookmarks();
         return;
     case framelist::list_commands::kCopyToClipboard:
         CopyFramesToClipboard();

@@ -4,6 +4,7 @@
 #include "acquisition/frame_intake.h"
 #include "core/capture_buffer.h"
 #include "framelist/frame_columns.h"
+#include "logview/bookmark_dlg.h"
 #include "logview/clipboard_text.h"
 #include "logview/log_file_names.h"
 #include "logview/log_file_viewer.h"
@@ -202,9 +203,35 @@ void CMonitorDlg::ConvertLogFiles()
 void CMonitorDlg::ToggleBookmark(int row)
 {
     if (logview::CBookmarkStore* bookmarks = Bookmarks()) {
-        bookmarks->ToggleRow(row);
+        const logview::Bookmark* created = bookmarks->ToggleRow(row);
         OnBookmarksChanged();
+        if (created && bookmarkDlg_)
+            bookmarkDlg_->SelectBookmark(created);
     }
+}
+
+void CMonitorDlg::ShowBookmarks()
+{
+    logview::CBookmarkStore* bookmarks = Bookmarks();
+    if (!bookmarks)
+        return;
+    if (!bookmarkDlg_) {
+        bookmarkDlg_ = new logview::CBookmarkDlg(this);
+        connect(bookmarkDlg_, &logview::CBookmarkDlg::selectBookmarkRow, this, [this](int row) {
+            const int shown = row < 0 ? ~row : row;
+            frameList_->m_bNoSelectNotify = true;
+            frameList_->SelectOnly(shown);
+            frameList_->m_bNoSelectNotify = false;
+            frameList_->EnsureRowVisible(shown);
+        });
+        connect(bookmarkDlg_, &logview::CBookmarkDlg::clearBookmarks, this, &CMonitorDlg::ClearBookmarks);
+        connect(bookmarkDlg_, &logview::CBookmarkDlg::bookmarksChanged, this, &CMonitorDlg::OnBookmarksChanged);
+        connect(bookmarkDlg_, &logview::CBookmarkDlg::loadBookmarks, this, &CMonitorDlg::LoadBookmarks);
+        connect(bookmarkDlg_, &logview::CBookmarkDlg::saveBookmarks, this, &CMonitorDlg::SaveBookmarks);
+    }
+    bookmarkDlg_->SetStore(bookmarks, IsLinMode());
+    bookmarkDlg_->show();
+    bookmarkDlg_->raise();
 }
 
 void CMonitorDlg::GoToBookmark(int row, bool forward)
@@ -219,6 +246,8 @@ void CMonitorDlg::GoToBookmark(int row, bool forward)
 
 void CMonitorDlg::OnBookmarksChanged()
 {
+    if (bookmarkDlg_)
+        bookmarkDlg_->Refresh();
     rowCache_.Invalidate();
     frameList_->viewport()->update();
 }

@@ -27,6 +27,7 @@
 
 class CMonitorCommandLineInfo;
 namespace logview {
+class CBookmarkDlg;
 class CBookmarkStore;
 struct SaveLogSettings;
 }  // namespace logview
@@ -91,6 +92,8 @@ public:
     void LoadBookmarks();
     void SaveBookmarks();
     void OnBookmarksChanged();
+    // "Bookmarks\tAlt+F2": the bookmark window, made on first use.
+    void ShowBookmarks();
     // F3 ("FIND NEXT") and "&Toggle bookmarks" ("FIND BOOKMARKS") with the
     // criteria the Find dialog filled in; "&Go to".
     void FindNext(bool bookmarkAll);
@@ -321,4 +324,5 @@ private:
     std::vector<CapturedFrame> selectionFrames_;  // snapshot taken when the popup opened
     std::vector<FrameTimeRecord> selectionTimes_;
     std::unique_ptr<LogViewerWindow> logViewerWindow_;
+    logview::CBookmarkDlg* bookmarkDlg_ = nullptr;
 };
