@@ -63,6 +63,14 @@ QKeySequence acceleratorOf(int command)
         return QKeySequence(QStringLiteral("Ctrl+O"));
     case menu::kBookmarks:
         return QKeySequence(QStringLiteral("Alt+F2"));
+    case menu::kToggleBookmark:
+        return QKeySequence(QStringLiteral("Ctrl+F2"));
+    case menu::kNextBookmark:
+        return QKeySequence(QStringLiteral("F2"));
+    case menu::kPreviousBookmark:
+        return QKeySequence(QStringLiteral("Shift+F2"));
+    case menu::kFindNext:
+        return QKeySequence(QStringLiteral("F3"));
     default:
         return {};
     }
@@ -143,6 +151,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kToggleBookmark] = [this] { ToggleBookmark(frameList_->currentIndex().row()); };
     on[menu::kNextBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), true); };
     on[menu::kPreviousBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), false); };
+    on[menu::kBookmarks] = [this] { ShowBookmarks(); };
     on[menu::kBusStatisticsInLogFiles] = [this] { view_.busStatisticsInLogFiles = !view_.busStatisticsInLogFiles; };
     on[menu::kStartNewLumora] = [this] { services_.instances->StartNewInstance(this, 1, {}); };
     on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
