@@ -43,6 +43,7 @@ namespace {
 
 constexpr std::uintmax_t kLargeSendList = 15000;
 constexpr std::size_t kIdBasePane = 5;
+constexpr int kMinimumWidthLoss = 80;
 
 QString text(const std::string& value)
 {
@@ -348,6 +349,9 @@ void CMonitorDlg::PlaceWindow()
     input.stored = stored;
     adjustSize();
     input.window = QRect(pos(), size());
+    // The window cannot shrink below its first size less 80 pixels wide and
+    // half as high.
+    setMinimumSize(QSize(width() - kMinimumWidthLoss, height() / 2).expandedTo(minimumSizeHint()));
     const QScreen* primary = QGuiApplication::primaryScreen();
     input.primaryScreen = primary ? primary->geometry() : QRect();
     input.virtualScreen = primary ? primary->virtualGeometry() : QRect();

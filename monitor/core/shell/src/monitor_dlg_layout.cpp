@@ -110,6 +110,7 @@ QWidget* CMonitorDlg::BuildTopRow()
     buttons->addWidget(AddControl(ids::kStatusIcon, new QLabel(area)));
     auto* test1 = AddControl(ids::kTest1, new QPushButton(QStringLiteral("Test1"), area));
     test1->hide();
+    connect(test1, &QPushButton::clicked, this, [this] { frameList_->scrollToBottom(); });
     buttons->addStretch();
 
     auto* netLabel = AddControl(ids::kNetLabel, new QLabel(QStringLiteral("Ne&t:"), area));

@@ -345,6 +345,11 @@ private Q_SLOTS:
         bitrate->lineEdit()->clear();
         QTest::keyClicks(bitrate->lineEdit(), "gA.1");
         QCOMPARE(bitrate->currentText(), QStringLiteral("A.1"));
+        // The window cannot be made smaller than its first size allows.
+        const QSize least = monitor.dialog->minimumSize();
+        monitor.dialog->resize(100, 100);
+        QVERIFY(monitor.dialog->width() >= least.width() && monitor.dialog->height() >= least.height());
+        QVERIFY(least.height() > 0);
         // "&Send" keeps Alt+S: the menu of the same name gives its letter up.
         for (QAction* popup : monitor.dialog->menuBar()->actions())
             QVERIFY(popup->text() != QStringLiteral("&Send"));
