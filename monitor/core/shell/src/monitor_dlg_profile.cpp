@@ -213,6 +213,21 @@ bool CMonitorDlg::ActivateProfilePlugin(const std::string& name)
     return true;
 }
 
+// What the list and the next start take from a loaded profile's settings.
+void CMonitorDlg::ApplyProfileListSettings()
+{
+    services_.acquisition->SetCaptureCapacity(settings_.backbuffer);
+    ApplyToolTips(settings_.tooltips);
+    if (listModel_)
+        listModel_->toolTips = settings_.tooltips;
+    services_.sendList->SetToolTips(settings_.tooltips);
+    services_.sendList->SetGridLines(settings_.gridlines);
+    if (TheIdDescriptionMap().GetFileName() != settings_.id2description)
+        TheIdDescriptionMap().Load(settings_.id2description);
+    ApplyCellOptions();
+    rowCache_.Refresh();
+}
+
 bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displayName, bool start)
 {
     if (!readable(path)) {
@@ -224,7 +239,7 @@ bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displa
     services_.acquisition->StopAcquisition();
     services_.net->idTables().Clear();
     ReadProfile(path);
-    ApplyCellOptions();
+    ApplyProfileListSettings();
     profileFolder_ = std::filesystem::path(path).parent_path().string();
     profileName_ = displayName;
     services_.sendList->LoadFile(sendListFile_);
@@ -244,7 +259,7 @@ void CMonitorDlg::ResetToDefaults()
     services_.acquisition->StopAcquisition();
     services_.net->idTables().Clear();
     ReadProfile("");
-    ApplyCellOptions();
+    ApplyProfileListSettings();
     services_.sendList->LoadFile("");
     UpdateRunControls();
 }

@@ -211,6 +211,7 @@ private:
     void ApplyColumnWidths(const profiles::ColumnWidths& widths);
     profiles::ColumnWidths PresentColumnWidths() const;
     bool ActivateProfilePlugin(const std::string& name);
+    void ApplyProfileListSettings();
     void StartArmedRun(const processing::CTriggerSettings& armed, bool remote);
     void ReportLoggingFailure(bool remote, const std::string& reason, const char* caption);
     void StartLoggingFromCommandLine(bool withTrigger);
