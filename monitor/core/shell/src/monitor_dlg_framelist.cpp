@@ -6,12 +6,15 @@
 #include "framelist/list_popup.h"
 #include "framelist/status_texts.h"
 #include "processing/bitrate_texts.h"
+#include "send_engine/send_engine.h"
 #include "shell/control_ids.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
 #include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
 #include "shell/send_bar.h"
+#include "shell/send_bar_rules.h"
+#include "shell/send_selected_ids.h"
 #include "win/messagebox.h"
 
 #include <QAbstractButton>
@@ -21,8 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -44,9 +49,9 @@ QString latin1(const std::string& text)
 bool listCommandBuilt(int command)
 {
     using namespace framelist::list_commands;
-    return command == kCopyToSendBar || command == kToggleBookmark || command == kNextBookmark ||
-           command == kPreviousBookmark || command == kBookmarks || command == kCopyToClipboard ||
-           command == kSaveSelectedFrames;
+    return command == kCopyToSendBar || command == kSendSelectedIds || command == kToggleBookmark ||
+           command == kNextBookmark || command == kPreviousBookmark || command == kBookmarks ||
+           command == kCopyToClipboard || command == kSaveSelectedFrames;
 }
 
 // The selected rows as ranges: first and last row and how many.
@@ -363,6 +368,8 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
     state.logView = services_.logFiles->IsShown();
     CCaptureBuffer* capture = services_.acquisition->Capture();
     state.staticView = !state.logView && capture && capture->IsStaticView();
+    const net::OpenNetState& net = services_.net->session().State();
+    state.canSend = net.txOpen && net.transmitEnabled;
     state.built = &listCommandBuilt;
     QMenu menu(this);
     framelist::BuildListPopup(menu, state);
@@ -393,8 +400,39 @@ void CMonitorDlg::OnListCommand(int command)
     default:
         break;
     }
-    if (command != framelist::list_commands::kCopyToSendBar || selectionFrames_.empty())
+    if (selectionFrames_.empty())
         return;
+    if (command == framelist::list_commands::kSendSelectedIds)
+        SendSelectedIds();
+    else if (command == framelist::list_commands::kCopyToSendBar)
+        CopyToSendBar();
+}
+
+void CMonitorDlg::SendSelectedIds()
+{
+    const net::OpenNetState& net = services_.net->session().State();
+    if (!net.txOpen)
+        return;
+    sendbar::SelectedIdsTransmitter transmitter;
+    const LinkedVylan& linked = services_.net->linked();
+    transmitter.canWrite = linked.canWrite;
+    transmitter.canSend = linked.canSend;
+    transmitter.canWriteX = Vylan().canWriteX;
+    transmitter.txHandle = net.txHandle;
+    transmitter.fdMode = net.fdRecordsInUse;
+    transmitter.linMode = services_.net->linMode();
+    const std::uint32_t spacing = sendengine::LinSpacing(double(net.bitrateWord & 0xFFFFFF));
+    transmitter.linPause = [spacing] { std::this_thread::sleep_for(std::chrono::milliseconds(spacing)); };
+    const sendbar::SelectedIdsResult result = sendbar::SendSelectedIds(selectionFrames_, selectionTimes_, transmitter);
+    // The driver refused frames: say so rather than drop them unseen.
+    if (result.failed > 0) {
+        const std::string text = sendbar::FailureText({sendbar::SendOutcome::FrameFailed, result.firstError});
+        win::MessageBox(this, latin1(text), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
+    }
+}
+
+void CMonitorDlg::CopyToSendBar()
+{
     const CapturedFrame& frame = selectionFrames_.front();
     sendbar::Fields fields = sendBar_->fields();
     fields.is29 = (frame.id & kIdFlag29Bit) != 0;

@@ -231,6 +231,8 @@ private:
     void OnSelectionChanged();
     void ShowRowText(int row);
     void OnListContextMenu(const QPoint& position);
+    void SendSelectedIds();
+    void CopyToSendBar();
     void OnListCommand(int command);
     void ApplyLogViewerLayout();
     logview::CBookmarkStore* Bookmarks();
