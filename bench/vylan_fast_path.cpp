@@ -8,6 +8,7 @@
 //   middle process, as the driver host relays them.
 // A plain timing program: `vylan_fast_path` prints one table. It runs in
 // fresh settings and runtime folders of its own, with a host of its own.
+// `vylan_fast_path roundtrip|1|1000` runs one part alone, for a profiler.
 
 #include "scratch_folders.h"
 #include "vylan/vylan.h"
@@ -300,15 +301,20 @@ Flow busFrames(int32_t perCall)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
     const auto folder = bench::makeScratchFolders("vylan-fast-path");
-    const Spread raw = rawPingPong();
-    const Spread bus = busRoundTrip();
-    std::printf("round trip          median %8.1f us  p99 %8.1f us   raw SOCK_SEQPACKET: median %6.1f us  p99 %6.1f us"
-                "   (median %.1f x raw)\n",
-                bus.median, bus.p99, raw.median, raw.p99, bus.median / raw.median);
+    if (only.empty() || only == "roundtrip") {
+        const Spread raw = rawPingPong();
+        const Spread bus = busRoundTrip();
+        std::printf("round trip          median %8.1f us  p99 %8.1f us   raw SOCK_SEQPACKET: median %6.1f us  p99 "
+                    "%6.1f us   (median %.1f x raw)\n",
+                    bus.median, bus.p99, raw.median, raw.p99, bus.median / raw.median);
+    }
     for (const int32_t perCall : {1, 1000}) {
+        if (!only.empty() && only != std::to_string(perCall))
+            continue;
         const double relay = rawRelay(perCall);
         const Flow flow = busFrames(perCall);
         std::printf("%4d frame(s)/call  %12.0f frames/s (lost %lld)   raw relay: %12.0f frames/s   (%.1f %% of raw)\n",
