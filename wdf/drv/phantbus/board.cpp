@@ -45,25 +45,23 @@ void board_file_closed(BoardFiles& files)
 
 void board_tx_done(CAN_NODE& node, std::unique_lock<OsifSpinLock> spinHeld, TxCompletion completion)
 {
-    bool wakeBackend = false;
     const uint64_t now = uint64_t(osif_perf_counter());
-    while (FrameRecord* record = node.pendingTx.popFront()) {
-        node.pendingChanged = true;
-        node.inTransmission.pushBack(record);
+    // There is no controller: the whole batch is on the bus as soon as it
+    // is taken (nobody sees it in transmission, the spin lock is held),
+    // except for events, which no bus carries.
+    for (FrameRecord* record = node.pendingTx.front(); record; record = RecordList::next(record)) {
         record->msg.timestamp = now;
-        // There is no controller: a frame is on the bus as soon as it is
-        // taken, except for events, which no bus carries.
         if (isEventId(record->id())) {
             record->status = STATUS_INVALID_PARAMETER;
         } else {
             record->status = STATUS_SUCCESS;
             bus_statistics_count(node.net->statistics, record->msg);
         }
-        node.inTransmission.remove(record);
-        node.inTransmissionChanged = true;
-        wakeBackend |= node.completed.empty();
-        node.completed.pushBack(record);
     }
+    const bool wakeBackend = !node.pendingTx.empty() && node.completed.empty();
+    if (!node.pendingTx.empty())
+        node.pendingChanged = node.inTransmissionChanged = true;
+    node.completed.spliceBack(node.pendingTx);
     spinHeld.unlock();
     if (wakeBackend && completion == TxCompletion::Backend)
         osif_thread_wake(node.backend);

@@ -161,12 +161,12 @@ void nuc_backend_thread(CAN_NODE& node)
 void nuc_deliver_completed(CAN_NODE& node)
 {
     for (;;) {
-        FrameRecord* record;
-        {
+        if (node.delivering.empty()) {
             std::lock_guard spin(node.net->spinLock);
-            record = node.completed.popFront();
-            node.completedChanged |= record != nullptr;
+            node.completedChanged |= !node.completed.empty();
+            node.delivering.spliceBack(node.completed);
         }
+        FrameRecord* record = node.delivering.popFront();
         if (!record)
             return;
         if (record->transmit)

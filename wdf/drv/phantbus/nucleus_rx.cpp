@@ -166,7 +166,7 @@ void nuc_rx_put(ocb& handle, const FrameRecord& frame, uint8_t len)
         return;
     }
 
-    if (FrameRecord* record = handle.freeRx.popFront()) {
+    if (FrameRecord* record = handle.freeRx.popBack()) {  // freed last: still in the cache
         copyFrame(*record, frame);
         record->msg.len = len;
         handle.rxQueue.pushBack(record);

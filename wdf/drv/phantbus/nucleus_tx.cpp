@@ -141,7 +141,8 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     bool timedHead = false;
     uint32_t accepted = 0;
     while (accepted < requested) {
-        FrameRecord* record = handle->freeTx.popFront();
+        // The record freed last is still in the cache.
+        FrameRecord* record = handle->freeTx.popBack();
         if (!record) {
             stop = VYLAN_CONTR_BUSY;
             break;
@@ -153,7 +154,7 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
             break;
         }
         record->status = STATUS_SUCCESS;
-        if (!isClassicRemote(record->msg.len))
+        if (!handle->objects.empty() && !isClassicRemote(record->msg.len))
             nuc_tx_obj_update_from(*handle, *record);
         if ((handle->mode & VYLAN_MODE_TIMESTAMPED_TX) && record->msg.timestamp != 0) {
             timedHead |= nuc_timed_insert(node, *record);
@@ -243,7 +244,8 @@ bool nuc_tx_abort_handle(ocb& handle, NTSTATUS status)
     bool onItsWay;
     {
         std::lock_guard spin(node.net->spinLock);
-        onItsWay = hasBatchFrameOf(node.inTransmission, handle) || hasBatchFrameOf(node.completed, handle);
+        onItsWay = hasBatchFrameOf(node.inTransmission, handle) || hasBatchFrameOf(node.completed, handle) ||
+                   hasBatchFrameOf(node.delivering, handle);
     }
     const bool ended = !onItsWay && handle.doneCount == handle.outstanding;
     if (ended)

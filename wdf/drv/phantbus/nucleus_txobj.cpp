@@ -23,7 +23,7 @@ void takeData(FrameRecord& object, const CMSG_X& frame)
 void forgetSource(CAN_NODE& node, const FrameRecord& object)
 {
     std::lock_guard spin(node.net->spinLock);
-    for (RecordList* list : {&node.pendingTx, &node.completed}) {
+    for (RecordList* list : {&node.pendingTx, &node.completed, &node.delivering}) {
         for (FrameRecord* frame = list->front(); frame; frame = RecordList::next(frame)) {
             if (frame->source == &object)
                 frame->source = nullptr;

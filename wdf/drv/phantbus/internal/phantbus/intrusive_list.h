@@ -84,6 +84,14 @@ public:
         return item;
     }
 
+    T* popBack()
+    {
+        T* item = tail_;
+        if (item)
+            remove(item);
+        return item;
+    }
+
 private:
     T* head_ = nullptr;
     T* tail_ = nullptr;

@@ -124,6 +124,9 @@ struct CAN_NODE {
     RecordList completed;
     RecordList pendingTx;
     RecordList inTransmission;
+    // Taken off the completed list together and not yet completed; changed
+    // under the mutex.
+    RecordList delivering;
     bool completedChanged = false;
     bool pendingChanged = false;
     bool inTransmissionChanged = false;
