@@ -14,6 +14,51 @@
 
 namespace wdf {
 
+class SendsAfterMessage {
+public:
+    SendsAfterMessage()
+    {
+        if (!current_)
+            current_ = this;
+    }
+    ~SendsAfterMessage()
+    {
+        if (current_ != this)
+            return;
+        current_ = nullptr;
+        for (auto& answer : answers_) {
+            iovec parts[2] = {{answer.header.data(), answer.header.size()},
+                              {const_cast<uint8_t*>(answer.data), answer.length}};
+            answer.connection->send(parts);
+        }
+    }
+    SendsAfterMessage(const SendsAfterMessage&) = delete;
+    SendsAfterMessage& operator=(const SendsAfterMessage&) = delete;
+
+    // False when this thread handles no request: the caller sends at once.
+    static bool hold(std::shared_ptr<Connection> connection, const wire::EncodedHeader& header, const uint8_t* data,
+                     size_t length, std::shared_ptr<Request> keepAlive)
+    {
+        if (!current_)
+            return false;
+        current_->answers_.push_back({std::move(connection), std::move(keepAlive), header, data, length});
+        return true;
+    }
+
+private:
+    struct Answer {
+        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Request> keepAlive;  // owns data
+        wire::EncodedHeader header;
+        const uint8_t* data;
+        size_t length;
+    };
+    static thread_local SendsAfterMessage* current_;
+    std::vector<Answer> answers_;
+};
+
+thread_local SendsAfterMessage* SendsAfterMessage::current_ = nullptr;
+
 Connection::Connection(DeviceState& device, int fd)
     : device_(device), fd_(fd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 { }
@@ -83,6 +128,7 @@ bool Connection::readMessages()
         return errno == EINTR || errno == EAGAIN;
     inboxEnd_ += size_t(got);
     while (inboxEnd_ - inboxStart_ >= wire::kHeaderSize) {
+        const SendsAfterMessage answers;
         if (!handleMessage())
             return false;
     }
@@ -321,7 +367,7 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
     }
     const size_t information = NT_SUCCESS(status) ? state.information : 0;
     sendCompletion(state.requestId, fileId, status, information, state.buffer.data(),
-                   std::min({information, state.outputLength, state.buffer.size()}));
+                   std::min({information, state.outputLength, state.buffer.size()}), keepAlive);
 
     if (state.kind == RequestState::Kind::DeviceControl)
         state.file->requestEnded();
@@ -330,7 +376,7 @@ void Connection::requestCompleted(Request& request, NTSTATUS status)
 }
 
 void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information,
-                                const uint8_t* data, size_t length)
+                                const uint8_t* data, size_t length, std::shared_ptr<Request> keepAlive)
 {
     wire::MessageHeader header;
     header.kind = uint32_t(wire::Kind::Completion);
@@ -340,6 +386,9 @@ void Connection::sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS st
     header.status = uint32_t(status);
     header.information = uint32_t(information);
     auto encoded = wire::encode(header);
+    const bool dataOwned = length == 0 || keepAlive;
+    if (dataOwned && SendsAfterMessage::hold(shared_from_this(), encoded, data, length, std::move(keepAlive)))
+        return;
     iovec parts[2] = {{encoded.data(), encoded.size()}, {const_cast<uint8_t*>(data), length}};
     send(parts);
 }

@@ -8,6 +8,11 @@
 
 namespace wdf {
 
+// While a connection's thread handles a request, the answers it makes (to
+// any client) are sent when the handling is over: the driver then no longer
+// holds the locks that other clients' requests wait for.
+class SendsAfterMessage;
+
 // One client on a device socket. Its thread reads requests and hands them to
 // the driver; completions come back from any thread and are written at once
 // when the socket takes them, else kept until it does. When the client goes,
@@ -52,9 +57,12 @@ private:
                                          std::vector<uint8_t> input, std::shared_ptr<FileRecord> file);
     std::shared_ptr<Request> takeInFlight(uint32_t requestId);
     std::vector<std::shared_ptr<Request>> inFlightRequests();
+    // data stays valid while keepAlive (when given) lives.
     void sendCompletion(uint32_t requestId, uint32_t fileId, NTSTATUS status, size_t information, const uint8_t* data,
-                        size_t length);
+                        size_t length, std::shared_ptr<Request> keepAlive = nullptr);
     void send(iovec (&parts)[2]);
+
+    friend class SendsAfterMessage;
     void flushBacklog();
 
     DeviceState& device_;
