@@ -108,6 +108,10 @@ QWidget* CMonitorDlg::BuildTopRow()
     buttons->addWidget(stats);
     connect(stats, &QCheckBox::clicked, this, [this](bool checked) { ShowStatisticsPanel(checked); });
     buttons->addWidget(AddControl(ids::kStatusIcon, new QLabel(area)));
+    auto* newLumora = AddControl(ids::kNewLumora, new QPushButton(QStringLiteral("&New\nLumora"), area));
+    newLumora->setAutoDefault(false);
+    buttons->addWidget(newLumora);
+    connect(newLumora, &QPushButton::clicked, this, &CMonitorDlg::StartInstanceHere);
     auto* test1 = AddControl(ids::kTest1, new QPushButton(QStringLiteral("Test1"), area));
     test1->hide();
     connect(test1, &QPushButton::clicked, this, [this] { frameList_->scrollToBottom(); });

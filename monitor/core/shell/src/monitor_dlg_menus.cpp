@@ -187,6 +187,12 @@ void CMonitorDlg::BindMenuCommands()
     };
 }
 
+// A copy in the present mode, placed after the window unless it is minimized.
+void CMonitorDlg::StartInstanceHere()
+{
+    services_.instances->StartNewInstance(isMinimized() ? nullptr : this, 0, {});
+}
+
 void CMonitorDlg::OnMenuCommand(int command)
 {
     const auto handler = menuHandlers_.find(command);

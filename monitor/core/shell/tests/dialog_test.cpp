@@ -276,6 +276,8 @@ private Q_SLOTS:
 
         monitor.dialog->OnMenuCommand(menu::kStartNewLumoraLin);
         QVERIFY(monitor.journal.called("instances.Start 2"));
+        static_cast<QAbstractButton*>(monitor.dialog->Control(ids::kNewLumora))->click();
+        QVERIFY(monitor.journal.called("instances.Start 0"));
         monitor.dialog->OnMenuCommand(menu::kMarkFramesSent);
         QVERIFY(monitor.dialog->MenuAction(menu::kMarkFramesSent)->isChecked());
     }

@@ -35,6 +35,7 @@ constexpr int kLog = 1089;
 constexpr int kFrameList = 1092;
 constexpr int kStatusIcon = 1093;
 constexpr int kTest1 = 1158;
+constexpr int kNewLumora = 1165;
 constexpr int kAddToSendList = 1245;
 constexpr int kNetLabel = 1271;
 constexpr int kRange29Bit = 1473;

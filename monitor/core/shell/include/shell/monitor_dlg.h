@@ -253,6 +253,7 @@ private:
     void OnStartObjectViewer();
     void OnResetSettingsAndView();
     void ApplyLinLayout();
+    void StartInstanceHere();
     void OnToggleListenOnly();
     void OnToggleSingleErrorDiagnostic();
     void OnToggleCustomEvents();
