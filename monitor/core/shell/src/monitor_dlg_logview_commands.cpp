@@ -3,6 +3,7 @@
 // go to. The menus and keys reach them through these functions.
 #include "acquisition/frame_intake.h"
 #include "core/capture_buffer.h"
+#include "dialogs/find_dlg.h"
 #include "framelist/frame_columns.h"
 #include "logview/bookmark_dlg.h"
 #include "logview/clipboard_text.h"
@@ -308,6 +309,14 @@ void CMonitorDlg::SaveBookmarks()
 
 void CMonitorDlg::FindNext(bool bookmarkAll)
 {
+    // Without criteria, or with text rows a plug-in change dropped, F3
+    // opens the dialog instead of searching.
+    if (!findDlg_ || findDlg_->PluginReset()) {
+        OnFind();
+        return;
+    }
+    findRestart_ = findDlg_->UpdateCriteria() || findRestart_;
+    findCriteria_ = findDlg_->Criteria();
     CFrameStore* store = ShownStore();
     if (!store || services_.acquisition->IsRunning() || !findCriteria_.Filled())
         return;
@@ -331,6 +340,59 @@ void CMonitorDlg::FindNext(bool bookmarkAll)
     }
     findRestart_ = false;
     frameList_->SelectOnly(outcome.row);
+}
+
+void CMonitorDlg::OnFind()
+{
+    if (!findDlg_) {
+        findDlg_ = new CFindDlg(this);
+        connect(findDlg_, &CFindDlg::command, this, &CMonitorDlg::OnFindCommand);
+    }
+    if (findDlg_->isVisible()) {
+        findDlg_->activateWindow();
+        return;
+    }
+    QStringList titles;
+    const QAbstractItemModel* columns = frameList_->model();
+    for (int c = 0; c < columns->columnCount(); ++c)
+        titles.append(columns->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    findDlg_->SetColumns(titles, framelist::kStandardColumns);
+    const logview::CBookmarkStore* bookmarks = Bookmarks();
+    findDlg_->SetContext(services_.logFiles->IsShown(), IsLinMode(), bookmarks && bookmarks->GetModeFlag());
+    findDlg_->show();
+}
+
+void CMonitorDlg::OnFindCommand(int command, bool noBookmarksWindow)
+{
+    switch (command) {
+    case finddlg::kFindNextCommand:
+        FindNext(false);
+        break;
+    case finddlg::kFindBookmarksCommand:
+        FindNext(true);
+        break;
+    case finddlg::kClearBookmarksCommand:
+        ClearBookmarks();
+        break;
+    case finddlg::kNoBookmarksWindowCommand:
+        if (logview::CBookmarkStore* bookmarks = Bookmarks()) {
+            bookmarks->SetModeAndClear(noBookmarksWindow);
+            OnBookmarksChanged();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CMonitorDlg::OnGoTo()
+{
+    if (!gotoDlg_)
+        gotoDlg_ = new CGotoDlg(this);
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    gotoDlg_->SetMode(!(capture && capture->IsStaticView() && !services_.logFiles->IsShown()));
+    if (gotoDlg_->exec() == QDialog::Accepted)
+        GoTo(gotoDlg_->Mode(), gotoDlg_->Value());
 }
 
 void CMonitorDlg::GoTo(logview::GoToMode mode, std::uint64_t value)

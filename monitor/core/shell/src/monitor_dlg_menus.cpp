@@ -148,6 +148,8 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kSaveBookmarkFrames] = [this] { SaveFrames(true); };
     on[menu::kConvertLogFiles] = [this] { ConvertLogFiles(); };
     on[menu::kFindNext] = [this] { FindNext(false); };
+    on[menu::kFind] = [this] { OnFind(); };
+    on[menu::kGoTo] = [this] { OnGoTo(); };
     on[menu::kToggleBookmark] = [this] { ToggleBookmark(frameList_->currentIndex().row()); };
     on[menu::kNextBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), true); };
     on[menu::kPreviousBookmark] = [this] { GoToBookmark(frameList_->currentIndex().row(), false); };

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+class CFindDlg;
+class CGotoDlg;
 class CMonitorCommandLineInfo;
 namespace logview {
 class CBookmarkDlg;
@@ -98,8 +100,15 @@ public:
     // criteria the Find dialog filled in; "&Go to".
     void FindNext(bool bookmarkAll);
     void GoTo(logview::GoToMode mode, std::uint64_t value);
+    // "&Find" (Ctrl+F) opens the modeless Find dialog, "&Go to" (Ctrl+G) the
+    // Go to dialog; both are kept for the rest of the run.
+    void OnFind();
+    void OnFindCommand(int command, bool noBookmarksWindow);
+    void OnGoTo();
     logview::FindCriteria findCriteria_;
     bool findRestart_ = true;
+    CFindDlg* findDlg_ = nullptr;
+    CGotoDlg* gotoDlg_ = nullptr;
     // Profiles: every section read into the window (an empty path gives the
     // defaults) or the window written into a file.
     void ReadProfile(const std::string& path);
