@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -280,6 +281,31 @@ private Q_SLOTS:
         QVERIFY(monitor.journal.called("instances.Start 0"));
         monitor.dialog->OnMenuCommand(menu::kMarkFramesSent);
         QVERIFY(monitor.dialog->MenuAction(menu::kMarkFramesSent)->isChecked());
+    }
+
+    void findAndGoToOpenTheirDialogs()
+    {
+        Monitor monitor({});
+        // F3 before any search asks for the criteria first.
+        monitor.dialog->OnMenuCommand(menu::kFindNext);
+        auto* find = monitor.dialog->findChild<QDialog*>(QStringLiteral("FindDialog"));
+        QVERIFY(find);
+        QTRY_VERIFY(find->isVisible());
+        QCOMPARE(find->windowTitle(), QStringLiteral("Find"));
+        find->reject();
+        QVERIFY(!find->isVisible());
+        monitor.dialog->OnMenuCommand(menu::kFind);
+        QTRY_VERIFY(find->isVisible());
+        find->reject();
+
+        // Go to is modal: it is closed again from inside its own loop.
+        QTimer::singleShot(0, monitor.dialog.get(), [&monitor] {
+            auto* goTo = monitor.dialog->findChild<QDialog*>(QStringLiteral("GotoDialog"));
+            QVERIFY(goTo && goTo->isVisible());
+            goTo->reject();
+        });
+        monitor.dialog->OnMenuCommand(menu::kGoTo);
+        QVERIFY(monitor.dialog->findChild<QDialog*>(QStringLiteral("GotoDialog")));
     }
 
     void recentRangesFillTheFilterFields()

@@ -74,6 +74,7 @@ QLineEdit* hexEdit(int id)
 
 CFindDlg::CFindDlg(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("FindDialog"));
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
     build();
@@ -408,6 +409,7 @@ void CFindDlg::keyPressEvent(QKeyEvent* event)
 
 CGotoDlg::CGotoDlg(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("GotoDialog"));
     setWindowTitle(QStringLiteral("Go to"));
     auto* layout = new QGridLayout(this);
     modes_ = Named(new QListWidget, kGotoList);
