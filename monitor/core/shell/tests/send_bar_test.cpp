@@ -183,6 +183,10 @@ private Q_SLOTS:
 
         static_cast<QPushButton*>(dialog.Control(ids::kStart))->click();
         QTRY_VERIFY(dialog.Control(ids::kStop)->isEnabled());
+        // The identifier enables' progress window may have taken the
+        // activation while the net started.
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
         auto* id = static_cast<QLineEdit*>(dialog.Control(ids::kSendId));
         id->setFocus();
