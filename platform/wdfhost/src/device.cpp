@@ -426,7 +426,12 @@ void DeviceState::acceptLoop(Listener& listener)
                     close(fd);
                 spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
             } else {
+                // Another thread took the spare's slot for a moment (the
+                // event log opens its file per line): take it back as soon
+                // as a descriptor is free again, or the waiting clients
+                // would hang until their time-outs.
                 poll(nullptr, 0, 50);
+                spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
             }
             continue;
         }
