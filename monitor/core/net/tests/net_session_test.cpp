@@ -318,8 +318,9 @@ TEST_F(NetSessionTest, OnlyEnabledIdentifiersReachTheReceiveHandle)
         const std::int32_t x = VYLAN_IDFLAG_29BIT;
         peer.send({0x05, 0x10, 0x1F, 0x20, x | 0xFF, x | 0x100, x | 0x2FF, x | 0x300, x | 0x5000, x | 0x5100});
         std::set<std::int32_t> delivered;
+        // The net's own bit-rate change event may arrive too; only frames count.
         for (const std::int32_t id : received(rx, 5))
-            if (!(id & x) || filter.DriverFilters() || filter.IsAccepted(std::uint32_t(id)))
+            if (!(id & VYLAN_EV_BASE) && (!(id & x) || filter.DriverFilters() || filter.IsAccepted(std::uint32_t(id))))
                 delivered.insert(id);
         EXPECT_EQ(delivered, (std::set<std::int32_t>{0x10, 0x1F, x | 0x100, x | 0x2FF, x | 0x5000}))
             << (regions ? "regions" : "software set");
