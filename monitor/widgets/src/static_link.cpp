@@ -15,6 +15,13 @@ CStaticLink::CStaticLink(const QString& text, QWidget* parent) : QLabel(text, pa
     updateLook();
 }
 
+void CStaticLink::setUnderline(bool underline)
+{
+    QFont look = font();
+    look.setUnderline(underline);
+    setFont(look);
+}
+
 const QColor& CStaticLink::unvisitedColor()
 {
     static const QColor blue(0x00, 0x00, 0xFF);
@@ -33,6 +40,10 @@ void CStaticLink::mouseReleaseEvent(QMouseEvent* event)
         QLabel::mouseReleaseEvent(event);
         return;
     }
+    if (notifyParent_)
+        Q_EMIT clicked();
+    if (!openOnClick_)
+        return;
     const QUrl url = QUrl::fromUserInput(linkTarget());
     const bool opened = opener_ ? opener_(url) : QDesktopServices::openUrl(url);
     if (!opened) {

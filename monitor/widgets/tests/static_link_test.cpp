@@ -36,6 +36,24 @@ private Q_SLOTS:
         QTest::mouseClick(&link, Qt::LeftButton);
         QVERIFY(link.visited());
     }
+
+    void aClickableLabelOnlyReportsItsClicks()
+    {
+        CStaticLink label(QStringLiteral("..."));
+        bool opened = false;
+        label.setOpener([&](const QUrl&) { return opened = true; });
+        label.setUnderline(false);
+        label.setOpenOnClick(false);
+        label.setNotifyParent(true);
+        int clicks = 0;
+        connect(&label, &CStaticLink::clicked, [&] { ++clicks; });
+        label.resize(40, 20);
+        QTest::mouseClick(&label, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+        QVERIFY(!opened);
+        QVERIFY(!label.visited());
+        QVERIFY(!label.font().underline());
+    }
 };
 
 QTEST_MAIN(StaticLinkTest)

@@ -8,6 +8,7 @@
 #include "signal_view/signal_view.h"
 #include "widgets/monitor_status_bar.h"
 #include "widgets/splitter_ctrl.h"
+#include "widgets/static_link.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,10 +176,12 @@ QWidget* CMonitorDlg::BuildIdFilter()
     auto* clearRange = AddControl(ids::kClearRange, new QPushButton(QStringLiteral("\u2715"), group));
     clearRange->setMaximumWidth(28);
     extras->addWidget(clearRange);
-    auto* recent = AddControl(ids::kRecentRanges, new QPushButton(QStringLiteral("\u00B7\u00B7\u00B7"), group));
-    recent->setMaximumWidth(28);
-    recent->setAutoDefault(false);
-    connect(recent, &QPushButton::clicked, this, &CMonitorDlg::OnRecentIdRanges);
+    // A label that reports its clicks, in the manner of a link.
+    auto* recent = AddControl(ids::kRecentRanges, new CStaticLink(QStringLiteral("\u00B7\u00B7\u00B7"), group));
+    recent->setUnderline(false);
+    recent->setOpenOnClick(false);
+    recent->setNotifyParent(true);
+    connect(recent, &CStaticLink::clicked, this, &CMonitorDlg::OnRecentIdRanges);
     extras->addWidget(recent);
     layout->addLayout(extras, 2, 0, 1, 3);
     auto* ranges = AddControl(ids::kIdRangeList, new QListWidget(group));

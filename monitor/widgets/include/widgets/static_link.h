@@ -26,6 +26,15 @@ public:
     static const QColor& unvisitedColor();
     static const QColor& visitedColor();
 
+    // A clickable label instead of a link: no underline, nothing opened,
+    // and each click reported by clicked().
+    void setUnderline(bool underline);
+    void setOpenOnClick(bool open) { openOnClick_ = open; }
+    void setNotifyParent(bool notify) { notifyParent_ = notify; }
+
+Q_SIGNALS:
+    void clicked();
+
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -34,5 +43,7 @@ private:
 
     QString target_;
     bool visited_ = false;
+    bool openOnClick_ = true;
+    bool notifyParent_ = false;
     Opener opener_;
 };
