@@ -1,13 +1,14 @@
 #pragma once
 
+#include "escape_watch.h"
 #include "logview/log_file_viewer.h"
 
-#include <QObject>
+#include <memory>
 
 class CMonitorDlg;
 
 // The main window as the log-file viewer uses it while opening log files.
-class LogViewerWindow final : public QObject, public logview::LogViewerHost {
+class LogViewerWindow final : public logview::LogViewerHost {
 public:
     explicit LogViewerWindow(CMonitorDlg& dialog) : dialog_(dialog) { }
 
@@ -29,12 +30,7 @@ public:
     void AfterOpening() override;
     void BookmarksChanged() override;
 
-protected:
-    // While loading, the window takes no input; an Escape is remembered.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     CMonitorDlg& dialog_;
-    bool loading_ = false;
-    bool escapePressed_ = false;
+    std::unique_ptr<EscapeWatch> escapeWatch_;  // while loading
 };

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -27,8 +26,6 @@ QString latin1(const std::string& text)
 {
     return QString::fromLatin1(text.c_str());
 }
-
-constexpr int kEscapeCheckStop = win::IDYES;
 
 // Controls of live work that the viewer disables, and those it hides.
 constexpr int kDisabledControls[] = {
@@ -173,48 +170,19 @@ void LogViewerWindow::EnterViewerMode()
 
 void LogViewerWindow::SetWaitCursor(bool on)
 {
-    loading_ = on;
-    escapePressed_ = false;
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
+        escapeWatch_ = std::make_unique<EscapeWatch>(&dialog_, QStringLiteral("Do you want to stop loading?"),
+                                                     QStringLiteral("Open logfiles"));
     } else {
-        qApp->removeEventFilter(this);
+        escapeWatch_.reset();
         QApplication::restoreOverrideCursor();
-    }
-}
-
-bool LogViewerWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            escapePressed_ = true;
-        return true;
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::Close:
-        return true;
-    default:
-        return QObject::eventFilter(watched, event);
     }
 }
 
 bool LogViewerWindow::AskStopLoading()
 {
-    QCoreApplication::processEvents();
-    if (!escapePressed_)
-        return false;
-    escapePressed_ = false;
-    qApp->removeEventFilter(this);
-    const int answer =
-        win::MessageBox(&dialog_, QStringLiteral("Do you want to stop loading?"), QStringLiteral("Open logfiles"),
-                        win::MB_YESNO | win::MB_ICONQUESTION | win::MB_TASKMODAL);
-    qApp->installEventFilter(this);
-    return answer == kEscapeCheckStop;
+    return escapeWatch_ && escapeWatch_->StopWanted();
 }
 
 void LogViewerWindow::ShowFrames(CFrameStore& store, std::uint32_t count)

@@ -2,6 +2,7 @@
 // selections, the clipboard, converting logs to text, bookmarks, find and
 // go to. The menus and keys reach them through these functions.
 #include "acquisition/frame_intake.h"
+#include "escape_watch.h"
 #include "core/capture_buffer.h"
 #include "dialogs/find_dlg.h"
 #include "framelist/frame_columns.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QKeyEvent>
 
 #include <filesystem>
 
@@ -59,7 +59,10 @@ processing::ProgramVersion programVersion()
 // The texts the list shows, and the event condition of the criteria.
 class WindowFindHost final : public logview::FindHost {
 public:
-    explicit WindowFindHost(const framelist::FrameColumnOptions& options) : options_(options) { }
+    WindowFindHost(const framelist::FrameColumnOptions& options, QWidget* window)
+        : options_(options),
+          escape_(window, QStringLiteral("Do you want to stop the search?"), QStringLiteral("Lumora Find"))
+    { }
 
     std::string ColumnText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time) override
     {
@@ -79,14 +82,11 @@ public:
         std::copy_n(frame.data, 8, record.data);
         return EventMatch(record, event);
     }
-    bool StopWanted() override
-    {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return false;
-    }
+    bool StopWanted() override { return escape_.StopWanted(); }
 
 private:
     const framelist::FrameColumnOptions& options_;
+    EscapeWatch escape_;
 };
 
 }  // namespace
@@ -328,7 +328,7 @@ void CMonitorDlg::FindNext(bool bookmarkAll)
     options.hexIds = !view_.decimalIds;
     options.linMode = IsLinMode();
     options.descriptions = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
-    WindowFindHost host(options);
+    WindowFindHost host(options, this);
     const logview::FindOutcome outcome =
         logview::FindNext(*store, findCriteria_, {first, findRestart_ || first < 0, bookmarkAll}, host, Bookmarks());
     if (outcome.bookmarked)
