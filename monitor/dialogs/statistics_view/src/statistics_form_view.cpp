@@ -8,12 +8,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
 constexpr int kTitleHeight = 15;
+constexpr int kFirstColumnWidth = 140;
+constexpr int kCellPadding = 12;
 constexpr int kMinimumValueWidth = 20;
 constexpr int kWidthDelayMilliseconds = 10;
 }  // namespace
@@ -102,7 +105,10 @@ CStatisticsFormView::CStatisticsFormView(CStatisticsEngine& engine, QWidget* par
     QHeaderView* header = list_->horizontalHeader();
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
-    header->resizeSection(0, 140);
+    // The first column is as wide as its longest text in this font.
+    const int longest =
+        list_->fontMetrics().horizontalAdvance(QString::fromLatin1(CStatisticsTable::kStartPlaceholder));
+    header->resizeSection(0, std::max(kFirstColumnWidth, longest + kCellPadding));
     header->resizeSection(1, 80);
     header->resizeSection(2, 80);
     widthTimer_ = new QTimer(this);
@@ -115,6 +121,9 @@ CStatisticsFormView::CStatisticsFormView(CStatisticsEngine& engine, QWidget* par
             widthTimer_->start();
     });
     connect(list_, &CVirtualListCtrl::cacheHint, this, [this](int, int) { refreshIfStale(); });
+    // The viewport's width changes after the view's own resize, and again
+    // when the vertical scroll bar comes or goes.
+    list_->viewport()->installEventFilter(this);
 
     // The engine notifies from its poll thread; the view may be gone by the
     // time the queued call runs.
@@ -137,6 +146,7 @@ CStatisticsFormView::CStatisticsFormView(CStatisticsEngine& engine, QWidget* par
 // The list asks its model for rows until it is gone, and the model asks the view.
 CStatisticsFormView::~CStatisticsFormView()
 {
+    list_->viewport()->removeEventFilter(this);
     delete list_;
 }
 
@@ -204,6 +214,17 @@ void CStatisticsFormView::OnHeaderClicked(int column)
     }
 }
 
+QSize CStatisticsFormView::sizeHint() const
+{
+    constexpr int kFirstWidths = 140 + 80 + 80;
+    constexpr int kRows = 12;
+    const int frame = 2 * list_->frameWidth();
+    const int scrollBar = list_->verticalScrollBar()->sizeHint().width();
+    return {kFirstWidths + frame + scrollBar, title_->sizeHint().height() +
+                                                  list_->horizontalHeader()->sizeHint().height() +
+                                                  kRows * list_->verticalHeader()->defaultSectionSize() + frame};
+}
+
 void CStatisticsFormView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -211,6 +232,13 @@ void CStatisticsFormView::resizeEvent(QResizeEvent* event)
     title_->setGeometry(0, 0, width(), titleHeight);
     list_->setGeometry(0, titleHeight, width(), height() - titleHeight);
     AdjustColumnWidths();
+}
+
+bool CStatisticsFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        AdjustColumnWidths();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CStatisticsFormView::showEvent(QShowEvent* event)

@@ -50,10 +50,13 @@ public:
     bool IsUnavailable() const { return unavailable_; }
     CStatisticsListCtrl* List() const { return list_; }
     void OnHeaderClicked(int column);
+    // Room for the three columns at their first widths.
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onDriverStatistics();
