@@ -44,6 +44,12 @@ void advanceFocus(QWidget* field)
 
 }  // namespace
 
+void fitDigits(QLineEdit* edit, int digits)
+{
+    constexpr int kFrame = 14;
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kFrame);
+}
+
 QCheckBox* TriggerPage::check(int id, const char* label)
 {
     return Named(new QCheckBox(QString::fromLatin1(label), this), id);
@@ -52,6 +58,7 @@ QCheckBox* TriggerPage::check(int id, const char* label)
 QLineEdit* TriggerPage::numberEdit(int id, QCheckBox* box)
 {
     auto* edit = Named(new QLineEdit(this), id);
+    fitDigits(edit, 11);
     connect(edit, &QLineEdit::textChanged, this, [this, box](const QString& value) {
         if (!filling)
             box->setChecked(!value.isEmpty());
@@ -77,6 +84,7 @@ AcceptingEdit* CConditionPage::byteEdit(int id, bool advance)
     auto* edit = Named(
         new AcceptingEdit([](const QString& t) { return dialogs::IsValidHexByteInput(t.toStdString()); }, this), id);
     edit->setMaxLength(2);
+    fitDigits(edit, 3);
     connect(edit, &AcceptingEdit::accepted, this, [this, edit, advance](const QString& value) {
         if (filling)
             return;
@@ -98,6 +106,9 @@ QWidget* CConditionPage::buildFrameBlock()
     to_ = Named(new AcceptingEdit(idRule, block), kTo);
     len_ = Named(new QLineEdit(block), kLen);
     len_->setMaxLength(1);
+    fitDigits(from_, 11);
+    fitDigits(to_, 11);
+    fitDigits(len_, 2);
     bit29_ = Named(new QCheckBox(QStringLiteral("29-Bit"), block), kBit29);
     rtr_ = Named(new QCheckBox(linMode_ ? QStringLiteral("Header") : QStringLiteral("RTR"), block), kRtr);
     bit29_->setVisible(!linMode_);
@@ -148,6 +159,7 @@ QWidget* CConditionPage::buildFrameBlock()
             if (!filling)
                 frameEdited();
         });
+    grid->setColumnStretch(10, 1);
     connect(clear, &QPushButton::clicked, this, &CConditionPage::clearFields);
     return block;
 }
@@ -232,6 +244,7 @@ CStartTriggerPage::CStartTriggerPage(bool linMode, QWidget* parent) : CCondition
     auto* precedingRow = new QGridLayout(precedingGroup);
     precedingRow->addWidget(preceding_, 0, 0);
     precedingRow->addWidget(precedingValue_, 0, 1);
+    precedingRow->setColumnStretch(2, 1);
     auto* triggerGroup = new QGroupBox(QStringLiteral("Start trigger"), this);
     auto* trigger = new QGridLayout(triggerGroup);
     trigger->addWidget(immediately_, 0, 0);
@@ -302,12 +315,14 @@ CEndTriggerPage::CEndTriggerPage(bool linMode, QWidget* parent) : CConditionPage
     grid->addWidget(frameBox(), 3, 0, 1, 2);
     grid->addWidget(frameBlockWidget(), 4, 0, 1, 2);
     grid->addWidget(eventBox(), 5, 0, 1, 2);
+    grid->setColumnStretch(2, 1);
     auto* trailing = new QGroupBox(QStringLiteral("Trailing"), this);
     auto* trailGrid = new QGridLayout(trailing);
     trailGrid->addWidget(framesTrail_, 0, 0);
     trailGrid->addWidget(framesTrailValue_, 0, 1);
     trailGrid->addWidget(timeTrail_, 1, 0);
     trailGrid->addWidget(timeTrailValue_, 1, 1);
+    trailGrid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(conditions);
     layout->addWidget(trailing);

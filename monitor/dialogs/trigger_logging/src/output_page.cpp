@@ -83,6 +83,7 @@ COutputPage::COutputPage(bool linMode, bool loggingOnly, QWidget* parent) : Trig
     grid->addWidget(splitDurationValue_, 2, 1);
     grid->addWidget(circular_, 3, 0);
     grid->addWidget(circularValue_, 3, 1);
+    grid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(noOutput_);
     layout->addLayout(fileRow);

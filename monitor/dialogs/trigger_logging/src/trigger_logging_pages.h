@@ -15,6 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// Sizes an edit to the number of digits it takes.
+void fitDigits(QLineEdit* edit, int digits);
+
 // A page of the trigger and logging dialog. While it is filling (being
 // loaded), its check boxes do not react to its edits.
 class TriggerPage : public QWidget {

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumns = CAdvancedSettings::kFixedColumns;
@@ -122,13 +124,23 @@ void CListViewPage::setColumn(int column, bool shown)
     applyWidths();
 }
 
+// The preview shows the widths in proportion, scaled so that no title or
+// sample is cut in the dialog's font; the stored widths stay as given.
 void CListViewPage::applyWidths()
 {
+    constexpr double kPadding = 12;
+    double scale = 1;
+    const QFontMetrics metrics = preview_->fontMetrics();
+    for (const PreviewColumn& column : kPreview) {
+        const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(column.title)),
+                                  metrics.horizontalAdvance(QString::fromLatin1(column.sample)));
+        scale = std::max(scale, (text + kPadding) / column.width);
+    }
     for (int column = 0; column < kColumns; ++column) {
         const int width = currentWidth_[std::size_t(column)];
         preview_->horizontalHeader()->setSectionHidden(column, width == 0);
         if (width != 0)
-            preview_->horizontalHeader()->resizeSection(column, width);
+            preview_->horizontalHeader()->resizeSection(column, int(width * scale));
     }
 }
 
@@ -151,6 +163,7 @@ void CListViewPage::Load(const CAdvancedSettings& settings)
     tooltips_->setChecked(settings.tooltips);
     timeout_->setChecked(settings.timeout);
     gridLines_->setChecked(settings.gridlines);
+    preview_->setShowGrid(settings.gridlines);
     resetWidth_->setChecked(settings.resetWidth);
 }
 
