@@ -2,12 +2,14 @@
 
 #include "log_viewer_window.h"
 
+#include "dialogs/statistics_form_view.h"
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/field_keys.h"
 #include "shell/net_controls.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
+#include "shell/main_menu.h"
 #include "shell/command_line.h"
 #include "shell/main_window_state.h"
 #include "busload_graph/busload_graph.h"
@@ -118,6 +120,8 @@ void CMonitorDlg::OnInitDialog()
     sendList.SetFile(recent.sendlistName, recent.sendlistPath);
 
     statisticsView_ = services_.statistics->CreateView(this);
+    if (auto* view = qobject_cast<CStatisticsFormView*>(statisticsView_))
+        view->saveStatistics = [this] { OnMenuCommand(menu::kSaveStatistics); };
     statisticsView_->show();
     CreatePanes();
 

@@ -2,6 +2,7 @@
 #include "controller_options/dar_options.h"
 #include "core/capture_buffer.h"
 #include "logview/log_file_viewer.h"
+#include "dialogs/acceptance_filter_dlg.h"
 #include "net/id_enables.h"
 #include "shell/control_ids.h"
 #include "shell/help_file.h"
@@ -159,6 +160,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
     on[menu::kStartDictora] = [this] { OnStartObjectViewer(); };
     on[menu::kBitrateConfigurator] = [this] { netControls_->OnBitrateConfigurator(); };
+    on[menu::kAcceptance29Bit] = [this] { OnAcceptanceFilter(); };
     on[menu::kShowStatistics] = [this] { ShowStatisticsPanel(!view_.statisticsShown); };
     on[menu::kViewShowStatistics] = on[menu::kShowStatistics];
     on[menu::kStaticView] = [this] { OnToggleStaticView(); };
@@ -193,6 +195,19 @@ void CMonitorDlg::BindMenuCommands()
 void CMonitorDlg::StartInstanceHere()
 {
     services_.instances->StartNewInstance(isMinimized() ? nullptr : this, 0, {});
+}
+
+// The filter keeps code and mask (the profile's "device" keys come from it)
+// and applies them at once while a net is open.
+void CMonitorDlg::OnAcceptanceFilter()
+{
+    CAcceptanceFilter& filter = services_.net->filter();
+    std::uint32_t code = filter.Code();
+    std::uint32_t mask = filter.Mask();
+    if (!ShowAcceptanceFilterDialog(this, code, mask))
+        return;
+    filter.SetMask(code, mask);
+    netControls_->RefreshIdFilterList();
 }
 
 void CMonitorDlg::OnMenuCommand(int command)

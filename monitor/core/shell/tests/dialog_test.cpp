@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -338,6 +339,25 @@ private Q_SLOTS:
         QCOMPARE(static_cast<QLineEdit*>(lin.dialog->Control(ids::kIdTo))->text(), QStringLiteral("3F"));
         QCOMPARE(lin.dialog->menuBar()->actions().at(1)->text(), QStringLiteral("LIN"));
         SetLinMode(false);
+    }
+
+    void acceptanceMenuHandsCodeAndMaskToTheFilter()
+    {
+        Monitor monitor({});
+        auto* list = static_cast<QListWidget*>(monitor.dialog->Control(ids::kIdRangeList));
+        static_cast<QLineEdit*>(monitor.dialog->Control(ids::kIdFrom))->setText("100");
+        static_cast<QLineEdit*>(monitor.dialog->Control(ids::kIdTo))->setText("1ff");
+        static_cast<QCheckBox*>(monitor.dialog->Control(ids::kRange29Bit))->setChecked(true);
+        static_cast<QAbstractButton*>(monitor.dialog->Control(ids::kAddRange))->click();
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>("control1317")->setText("123");
+            dialog->findChild<QLineEdit*>("control1318")->setText("1FFFFF00");
+            dialog->findChild<QAbstractButton*>("control1")->click();
+        });
+        monitor.dialog->OnMenuCommand(menu::kAcceptance29Bit);
+        QVERIFY(!list->findItems("00000100 # 1FFFFF00", Qt::MatchExactly).isEmpty());
     }
 
     void labelsShowNoAmpersandAndAltReachesTheirFields()

@@ -260,6 +260,7 @@ private:
     void OnToggleStaticView();
     void OnLoadProfile();
     void OnStartObjectViewer();
+    void OnAcceptanceFilter();
     void OnResetSettingsAndView();
     void ApplyLinLayout();
     void StartInstanceHere();
