@@ -360,6 +360,30 @@ private Q_SLOTS:
         QVERIFY(!list->findItems("00000100 # 1FFFFF00", Qt::MatchExactly).isEmpty());
     }
 
+    void triggerAndLogButtonsRunTheDialog()
+    {
+        Monitor monitor({});
+        const std::string file = (orvek::test::makeScratchFolder("logging") / "run.qrmlog").string();
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Trigger and Logging"));
+            dialog->findChild<QAbstractButton*>("control2")->click();  // "&Abort"
+        });
+        static_cast<QAbstractButton*>(monitor.dialog->Control(ids::kTrigger))->click();
+        QVERIFY(!monitor.journal.called("acquisition.StartRun trigger"));
+
+        QTimer::singleShot(0, [file] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Logging"));
+            dialog->findChild<QLineEdit*>("control1153")->setText(QString::fromStdString(file));
+            dialog->findChild<QAbstractButton*>("control1")->click();  // "&Start ->"
+        });
+        static_cast<QAbstractButton*>(monitor.dialog->Control(ids::kLog))->click();
+        QVERIFY(monitor.journal.called("acquisition.StartRun logging"));
+    }
+
     void labelsShowNoAmpersandAndAltReachesTheirFields()
     {
         Monitor monitor({});
