@@ -41,7 +41,7 @@ struct Stamp {
 int receive(double seconds, const char* file)
 {
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
-    if (canOpen(kNet, 0, 1, 65536, 0, 20, &handle) != VYLAN_SUCCESS)
+    if (canOpen(kNet, 0, 1, 16384, 0, 20, &handle) != VYLAN_SUCCESS)
         return 1;
     canSetBaudrate(handle, VYLAN_BAUD_NUMERIC | 1000000);
     for (std::int32_t id = 0; id < 0x800; ++id)
@@ -93,8 +93,13 @@ std::vector<Stamp> run(int entries, std::uint32_t cycleMs, double seconds, const
     pid_t child = 0;
     if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) != 0)
         return {};
-    while (!std::filesystem::exists(file + ".ready"))
+    for (int i = 0; i < 1000 && !std::filesystem::exists(file + ".ready"); ++i)
         std::this_thread::sleep_for(10ms);
+    if (!std::filesystem::exists(file + ".ready")) {
+        std::fprintf(stderr, "send_list_cyclic: the receiving process did not start\n");
+        waitpid(child, nullptr, 0);
+        return {};
+    }
 
     sendengine::CSendEngine engine(linked());
     engine.SetNet(kNet);
