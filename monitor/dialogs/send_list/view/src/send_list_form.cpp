@@ -457,8 +457,13 @@ void CSendlistForm::WriteCell(int row, int column, const std::string& text)
     if (!item)
         return;
     const QString value = toQt(text);
-    if (item->text() != value)
-        item->setText(value);
+    if (item->text() == value)
+        return;
+    // A new text is no click on the row's check box.
+    const bool suppressed = suppressChecks_;
+    suppressChecks_ = true;
+    item->setText(value);
+    suppressChecks_ = suppressed;
 }
 
 void CSendlistForm::WriteCells(int row)

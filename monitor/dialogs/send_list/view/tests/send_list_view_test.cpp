@@ -328,6 +328,7 @@ private Q_SLOTS:
         entry.cyclicOn = true;
         entry.cycleMs = 10;
         entry.description = "row one";
+        entry.checked = true;
         BuildLengthByte(entry, false);
         rows.push_back(entry);
         const auto path = folder / "list.qrmsl";
@@ -344,6 +345,9 @@ private Q_SLOTS:
         QCOMPARE(form->CyclicButton(1)->text(), QStringLiteral("on"));
         QCOMPARE(form->CyclicButton(0)->text(), QStringLiteral("on"));
         QVERIFY(form->Engine()->Slot(0).cyclicOn);
+        QVERIFY(form->Row(1).checked);
+        QCOMPARE(form->List()->item(1, kColumnDescription)->checkState(), Qt::Checked);
+        QVERIFY(form->Engine()->Slot(0).batchOn);
         QCOMPARE(form->Engine()->Slot(0).cycleMs, 10u);
 
         const auto copy = folder / "copy.qrmsl";
