@@ -1,5 +1,8 @@
 #include "win/multimedia_timer.h"
 
+#include "win/priority.h"
+#include "win/thread_message.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -25,6 +28,8 @@ uint32_t g_nextId = 1;
 void runTimer(const std::shared_ptr<Timer>& timer, uint32_t id, uint32_t delay, LPTIMECALLBACK callback, uintptr_t user,
               bool periodic)
 {
+    // As the system's timer thread: ticks come before ordinary work.
+    SetThreadPriority(GetCurrentThreadId(), THREAD_PRIORITY_TIME_CRITICAL);
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(delay);
     auto due = Clock::now() + period;

@@ -9,6 +9,7 @@
 #include "win/priority.h"
 #include "win/thread_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sendengine {
@@ -17,9 +18,15 @@ namespace {
 
 constexpr std::size_t kRecordLimit = 1000;
 
+// Ticks beyond this many, missed while the sender could not run, are dropped
+// rather than sent as one burst.
+constexpr std::uint32_t kCatchUpLimit = 10;
+
 void setTick(std::uint32_t, std::uint32_t, uintptr_t user, uintptr_t, uintptr_t)
 {
-    reinterpret_cast<AutoEvent*>(user)->Set();
+    auto* core = reinterpret_cast<EngineCore*>(user);
+    core->pendingTicks.fetch_add(1, std::memory_order_relaxed);
+    core->tickEvent.Set();
 }
 
 class CyclicSender {
@@ -47,7 +54,8 @@ public:
                 continue;
             if (timed_ && !AdvanceSchedule())
                 continue;
-            const bool anyCyclic = Collect();
+            const std::uint32_t ticks = timer_ ? std::min(core_.pendingTicks.exchange(0), kCatchUpLimit) : 1;
+            const bool anyCyclic = Collect(std::max(ticks, 1u));
             Send();
             if (core_.net != net_)
                 core_.CloseHandle(handle_);
@@ -105,7 +113,9 @@ private:
         return true;
     }
 
-    bool Collect()
+    // Counts every cyclic slot down by the elapsed ticks and collects the
+    // frames that fell due, one per period passed.
+    bool Collect(std::uint32_t ticks)
     {
         count_ = 0;
         bool anyCyclic = false;
@@ -115,12 +125,14 @@ private:
             if (!slot.cyclicOn || slot.cycleMs == 0 || (IsFdFrame(slot.frame) && !fd_))
                 continue;
             anyCyclic = true;
-            if (slot.countdownMs > 1) {
-                --slot.countdownMs;
+            const std::uint32_t countdown = std::max(slot.countdownMs, 1u);
+            if (countdown > ticks) {
+                slot.countdownMs = countdown - ticks;
                 continue;
             }
-            slot.countdownMs = slot.cycleMs;
-            if (count_ < kRecordLimit)
+            const std::uint32_t late = ticks - countdown;
+            slot.countdownMs = slot.cycleMs - late % slot.cycleMs;
+            for (std::uint32_t due = 1 + late / slot.cycleMs; due > 0 && count_ < kRecordLimit; --due)
                 Append(StepAndCopy(core_, i));
         }
         return anyCyclic;
@@ -196,10 +208,10 @@ private:
             win::timeKillEvent(timer_);
         timer_ = 0;
         timerPeriod_ = 0;
+        core_.pendingTicks = 0;
         if (periodMs == 0)
             return;
-        timer_ =
-            win::timeSetEvent(periodMs, 1, setTick, reinterpret_cast<uintptr_t>(&core_.tickEvent), win::TIME_PERIODIC);
+        timer_ = win::timeSetEvent(periodMs, 1, setTick, reinterpret_cast<uintptr_t>(&core_), win::TIME_PERIODIC);
         timerPeriod_ = timer_ ? periodMs : 0;
     }
 

@@ -78,6 +78,9 @@ struct EngineCore {
     int exitedThreads = 0;
 
     AutoEvent tickEvent;
+    // Ticks of the cyclic sender's timer not yet counted down; a late
+    // sender catches up on them instead of losing them.
+    std::atomic<std::uint32_t> pendingTicks{0};
     AutoEvent batchTimerEvent;
     AutoEvent batchWakeEvent;
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Periodic and one-shot timers in the manner of timeSetEvent: each timer
-// runs its callback on a thread of its own, paced on the monotonic clock
-// to the millisecond. A periodic timer that falls behind catches up on the
+// runs its callback on a time-critical thread of its own (as far as the
+// user may raise it), paced on the monotonic clock to the millisecond. A periodic timer that falls behind catches up on the
 // ticks it missed, unless it is more than a second behind.
 namespace win {
 
