@@ -4,6 +4,7 @@
 #include "core/capture_lock.h"
 #include "framelist/column_widths.h"
 #include "framelist/list_popup.h"
+#include "logview/log_file_viewer.h"
 #include "framelist/status_texts.h"
 #include "processing/bitrate_texts.h"
 #include "send_engine/send_engine.h"
@@ -259,6 +260,8 @@ void CMonitorDlg::SortByColumn(int column)
     }
     std::string error;
     store->Sort(sortColumn_, sortDescending_, error);
+    if (services_.logFiles->IsShown())
+        OnBookmarksChanged();
     rowCache_.Invalidate();
     listModel_->RowsChanged();
     frameList_->SetSortArrow(sortColumn_, sortDescending_ ? 0 : 1);
@@ -279,6 +282,9 @@ void CMonitorDlg::OnHeaderContextMenu(const QPoint& position)
     state.column = column;
     state.sortType = sortContext_.chosenTypes[std::size_t(column)];
     state.sorted = sortColumn_ != -1;
+    processing::CLogViewStore* logView =
+        services_.logFiles->IsShown() ? services_.logFiles->Viewer()->Store() : nullptr;
+    state.relTimeRecalculable = logView && column == framelist::kColumnRelTime;
     QMenu menu(this);
     framelist::BuildHeaderPopup(menu, state);
     const QAction* chosen = menu.exec(header->mapToGlobal(position));
@@ -290,6 +296,14 @@ void CMonitorDlg::OnHeaderContextMenu(const QPoint& position)
         sortContext_.chosenTypes[std::size_t(column)] = std::uint8_t(command - kSortAsText);
     else if (command == kUndoSort)
         SortByColumn(-1);
+    else if (logView && (command == kRecalculateRelTime || command == kDisplayOriginalRelTime)) {
+        if (command == kRecalculateRelTime)
+            logView->RecalculateDeltas();
+        else
+            logView->ShowOriginalDeltas();
+        rowCache_.Invalidate();
+        listModel_->RowsChanged();
+    }
 }
 
 void CMonitorDlg::OnSelectionChanged()
