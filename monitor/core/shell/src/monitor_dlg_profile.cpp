@@ -66,6 +66,12 @@ void CMonitorDlg::ReadProfile(const std::string& path)
     settings_ = profile.settings;
     settings_.priority = priority;
     settings_.prioritySetByCommandLine = priorityByCommandLine;
+    // A path longer than a file can have is not cut to another file's name.
+    if (settings_.id2descriptionRefused && !remoteCommandRunning_)
+        win::MessageBox(this,
+                        QStringLiteral("The path of the ID description file in the profile is too long; no ID "
+                                       "description file is loaded."),
+                        QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
 
     ApplyColumnWidths(profile.widths);
 
