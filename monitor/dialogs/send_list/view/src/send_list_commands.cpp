@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <ctime>
 
@@ -39,6 +40,20 @@ const MenuItem kMenuItems[] = {
 constexpr int kSignalViewLimit = 200;
 
 }  // namespace
+
+void CSendlistForm::OnSelectionChanged()
+{
+    if (!list_->selectionModel()->hasSelection() && signalViewAvailable_ && signalViewHolds_ &&
+        host_.showInSignalView) {
+        // The signal view is cleared once the selection is gone.
+        QTimer::singleShot(30, this, [this] {
+            if (!signalViewHolds_ || list_->selectionModel()->hasSelection())
+                return;
+            signalViewHolds_ = false;
+            host_.showInSignalView({}, {});
+        });
+    }
+}
 
 std::unique_ptr<QMenu> CSendlistForm::BuildContextMenu()
 {
@@ -151,8 +166,10 @@ void CSendlistForm::ShowInSignalView()
         if (frames.size() > kSignalViewLimit)
             break;
     }
-    if (!frames.empty())
-        host_.showInSignalView(frames, times);
+    if (frames.empty())
+        return;
+    host_.showInSignalView(frames, times);
+    signalViewHolds_ = true;
 }
 
 void CSendlistForm::AddPluginColumns(const processing::ConversionPlugin* plugin)

@@ -146,6 +146,7 @@ void CSendlistForm::BuildList()
             OnCheckChanged(item->row(), checked);
     });
     connect(list_, &QTableWidget::cellClicked, this, &CSendlistForm::OnCellClicked);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CSendlistForm::OnSelectionChanged);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const std::unique_ptr<QMenu> menu = BuildContextMenu();
         if (QAction* chosen = menu->exec(list_->viewport()->mapToGlobal(at) - QPoint(0, 10)))

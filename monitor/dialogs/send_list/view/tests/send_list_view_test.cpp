@@ -241,6 +241,28 @@ private Q_SLOTS:
         QCOMPARE(enabled(kCommandInsertNew), 1);
     }
 
+    void theSignalViewGetsAtMost201FramesAndIsClearedWithTheSelection()
+    {
+        auto form = makeForm();
+        std::vector<std::size_t> handed;
+        SendListHost host;
+        host.showInSignalView = [&](const std::vector<CapturedFrame>& frames,
+                                    const std::vector<FrameTimeRecord>& times) {
+            QCOMPARE(frames.size(), times.size());
+            handed.push_back(frames.size());
+        };
+        form->SetHost(host);
+        form->SetSignalViewAvailable(true);
+        for (int i = 0; i < 250; ++i)
+            form->InsertFrame(CapturedFrame{static_cast<std::uint32_t>(i), 1, 0, 0, 0, {}}, 1, -1, false);
+        form->List()->selectAll();
+        form->OnCommand(kCommandShowInSignalView);
+        form->List()->clearSelection();
+        QTRY_COMPARE(handed.size(), std::size_t{2});
+        QCOMPARE(handed[0], std::size_t{201});
+        QCOMPARE(handed[1], std::size_t{0});
+    }
+
     void pluginColumnsShowWhatThePluginGives()
     {
         processing::ConversionPlugin plugin;

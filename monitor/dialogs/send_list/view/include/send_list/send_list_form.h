@@ -155,6 +155,7 @@ private:
     void CopyToSendBar();
     void HandOverIds(bool enable);
     void ShowInSignalView();
+    void OnSelectionChanged();
     std::string CellTip(int row, int column);
     std::string HeaderTip(int column) const;
     EditContext Context() const { return {hexIds_, lin_}; }
@@ -197,7 +198,7 @@ private:
 
     const processing::ConversionPlugin* plugin_ = nullptr;
     int pluginColumnCount_ = 0;
-    std::vector<CapturedFrame> signalViewFrames_;
+    bool signalViewHolds_ = false;  // the signal view shows frames of this list
 };
 
 }  // namespace sendlist
