@@ -140,6 +140,10 @@ public:
     std::uint32_t Frame(const CapturedFrame& frame, const FrameTimeRecord& time, PluginColumnValue** values)
     {
         frame_ = frame;
+        // Plug-ins see no trigger marks; bit 7 tells CAN FD frames.
+        frame_.len =
+            static_cast<std::uint8_t>((frame.len & (kLenDlcMask | kLenRemote)) | ((time.flags & kTimeFd) ? 0x80 : 0));
+        frame_.attributes = 0;
         time_ = time;
         std::fill(privateMemory_.begin(), privateMemory_.end(), std::uint8_t{0});
         context_.frame = &frame_;

@@ -1,5 +1,6 @@
 // Frame lines and column titles of the text log.
 #include <algorithm>
+#include <cstring>
 
 #include "processing/text_format.h"
 #include "processing/frame_texts.h"
@@ -123,11 +124,13 @@ std::uint32_t appendLengthAndData(TextOut& o, const FrameTimeRecord& time, const
     return shown;
 }
 
+// A plug-in's text, never longer than the host takes.
 std::string_view pluginText(const PluginColumnValue* values, std::uint32_t count, std::uint32_t index)
 {
+    constexpr std::size_t kPluginTextLimit = 1024;
     if (index >= count || !values[index].text)
         return {};
-    return values[index].text;
+    return std::string_view(values[index].text, strnlen(values[index].text, kPluginTextLimit));
 }
 
 // How many of the plug-in's values count: cut to the columns it has, and
@@ -206,7 +209,7 @@ void FrameLineFormatter::appendDescription(TextOut& o, const CapturedFrame& fram
     else if (context_.idMap && context_.idMap->IsLoaded())
         description = context_.idMap->Lookup(number, frame.id & kIdFlag29Bit, frame.len & kLenRemote, false);
     if (!pluginText.empty())
-        description = pluginText;
+        description = pluginText.substr(0, kInternalTextLimit);
     o.right(description, 40).tab();
 }
 
