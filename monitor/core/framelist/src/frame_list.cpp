@@ -61,6 +61,29 @@ void FrameListModel::RowsChanged()
         Q_EMIT dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1), {Qt::DisplayRole});
 }
 
+namespace {
+
+// Where a plug-in column's texts sit.
+Qt::Alignment pluginAlignment(const FramePluginColumns* plugin, int column)
+{
+    switch (plugin ? plugin->ColumnAlignment(column - kStandardColumns) : 0) {
+    case 1:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+void FrameListModel::ColumnsChanged()
+{
+    beginResetModel();
+    endResetModel();
+}
+
 int FrameListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : cache_.ColumnCount();
@@ -73,7 +96,8 @@ QVariant FrameListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromLatin1(cache_.GetRowColumns(index.row(), column).Text());
     case Qt::TextAlignmentRole:
-        return column < kStandardColumns ? QVariant(int(kColumnSpecs[column].alignment)) : QVariant(int(kLeft));
+        return column < kStandardColumns ? QVariant(int(kColumnSpecs[column].alignment))
+                                         : QVariant(int(pluginAlignment(cache_.Plugin(), column)));
     case Qt::ToolTipRole:
         if (column < kStandardColumns && !toolTips)
             return {};
@@ -89,11 +113,17 @@ QVariant FrameListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal)
         return {};
-    if (role == Qt::DisplayRole)
-        return section < kStandardColumns ? QString::fromLatin1(kColumnSpecs[section].heading)
-                                          : QString::number(section - kStandardColumns + 1);
-    if (role == Qt::TextAlignmentRole && section < kStandardColumns)
-        return int(kColumnSpecs[section].alignment);
+    const FramePluginColumns* plugin = cache_.Plugin();
+    if (role == Qt::DisplayRole) {
+        if (section >= kStandardColumns)
+            return plugin ? QString::fromLatin1(plugin->ColumnTitle(section - kStandardColumns).c_str())
+                          : QString::number(section - kStandardColumns + 1);
+        const std::string retitled = plugin ? plugin->StandardColumnTitle(section) : std::string();
+        return QString::fromLatin1(retitled.empty() ? kColumnSpecs[section].heading : retitled.c_str());
+    }
+    if (role == Qt::TextAlignmentRole)
+        return section < kStandardColumns ? QVariant(int(kColumnSpecs[section].alignment))
+                                          : QVariant(int(pluginAlignment(plugin, section)));
     return {};
 }
 

@@ -124,8 +124,18 @@ CFrameRowCache::Row* CFrameRowCache::format(std::uint32_t row)
         options.fdPluginBound = plugin_ && plugin_->HandlesFd();
         FormatFrameColumns(times_[i], frames_[i], options, cached.cells, cached.eventText);
         cached.pluginTexts.clear();
-        if (plugin_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd()))
+        if (plugin_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd())) {
             cached.pluginTexts = plugin_->Format(times_[i], frames_[i], false);
+            // Texts after the display columns replace "Description" and "Text".
+            const std::size_t display = static_cast<std::size_t>(plugin_->DisplayColumnCount());
+            const int standard[] = {kColumnDescription, kColumnText};
+            for (std::size_t k = 0; k < 2 && display + k < cached.pluginTexts.size(); ++k)
+                if (const std::string& text = cached.pluginTexts[display + k]; !text.empty()) {
+                    FrameCell& cell = cached.cells[standard[k]];
+                    cell.external = nullptr;
+                    std::snprintf(cell.text, sizeof cell.text, "%.50s", text.c_str());
+                }
+        }
         cached.formatted = true;
     }
     return &cached;
@@ -140,8 +150,8 @@ const FrameCell& CFrameRowCache::GetRowColumns(std::uint32_t row, int column)
         return cached->cells[column];
     const std::size_t pluginColumn = column - kStandardColumns;
     pluginCell_ = FrameCell{};
-    if (pluginColumn < cached->pluginTexts.size())
-        std::snprintf(pluginCell_.text, sizeof pluginCell_.text, "%s", cached->pluginTexts[pluginColumn].c_str());
+    if (pluginColumn < cached->pluginTexts.size() && pluginColumn < std::size_t(plugin_->DisplayColumnCount()))
+        pluginCell_.external = cached->pluginTexts[pluginColumn].c_str();
     return pluginCell_;
 }
 

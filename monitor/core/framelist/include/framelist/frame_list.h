@@ -34,6 +34,8 @@ public:
     void SetItemCount(int count);
     // Rows changed in place (ring full, sorted, re-marked).
     void RowsChanged();
+    // A plug-in's columns came or went.
+    void ColumnsChanged();
     bool toolTips = true;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }

@@ -24,6 +24,11 @@ public:
     // The plug-in's texts of its display columns for one frame; detail
     // asks for the longer tool-tip texts instead.
     virtual std::vector<std::string> Format(const FrameTimeRecord& time, const CapturedFrame& frame, bool detail) = 0;
+    // Heading and alignment (0 left, 1 right, 2 centre) of display column i.
+    virtual std::string ColumnTitle(int /*column*/) const { return {}; }
+    virtual int ColumnAlignment(int /*column*/) const { return 0; }
+    // The plug-in's heading of a standard column ("Description", "Text"), or empty.
+    virtual std::string StandardColumnTitle(int /*column*/) const { return {}; }
 };
 
 class CFrameRowCache {
@@ -44,6 +49,7 @@ public:
     const FrameColumnOptions& Options() const { return options_; }
     void AttachPlugin(FramePluginColumns* plugin);
     void DetachPlugin() { AttachPlugin(nullptr); }
+    const FramePluginColumns* Plugin() const { return plugin_; }
     int ColumnCount() const;
 
     void Prefetch(std::uint32_t first, std::uint32_t last, std::uint32_t margin);
