@@ -131,6 +131,7 @@ void CMonitorDlg::ConnectFrameList()
     listRefresh_->SetCapture(services_.acquisition->Capture());
     services_.acquisition->SetFramesAvailable([this] { listRefresh_->OnFramesAvailable(); });
     ConnectListSignals();
+    services_.plugins->AttachFrameList(rowCache_, *listModel_, *frameList_, this);
     connect(&statusTimer_, &QTimer::timeout, this, &CMonitorDlg::UpdateStatusLine);
     connect(&elapsedTimer_, &QTimer::timeout, this, &CMonitorDlg::UpdateElapsedTime);
     statusTimer_.start(kStatusLineInterval);

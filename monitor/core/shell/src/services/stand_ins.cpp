@@ -4,10 +4,12 @@
 #include "log_file_viewer_service.h"
 #include "net_enumerator.h"
 #include "monitor_acquisition.h"
+#include "plugin_service.h"
 #include "profile_files.h"
 #include "remote_control.h"
 #include "send_list_form_service.h"
 #include "shell/lin_mode.h"
+#include "shell/plugin_folder.h"
 #include "shell/new_instance.h"
 #include "statistics_view_service.h"
 
@@ -20,16 +22,6 @@ public:
     bool IsBusy() const override { return false; }
     bool HasExactlyOnePending() const override { return false; }
     void Stop(std::chrono::milliseconds) override { }
-};
-
-class NoPlugins final : public PluginHost {
-public:
-    void ActivatePluginByName(const std::string&) override { }
-    const processing::ConversionPlugin* LoadConversionPlugin(const std::string&, const std::string&) override
-    {
-        return nullptr;
-    }
-    void NotifyExit() override { }
 };
 
 }  // namespace
@@ -46,7 +38,11 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.logFiles = std::make_unique<LogFileViewerService>();
     services.conversions = std::make_unique<NoConversionQueues>();
     services.remote = std::make_unique<RemoteControl>();
-    services.plugins = std::make_unique<NoPlugins>();
+    Acquisition* capture = services.acquisition.get();
+    RemoteServer* remote = services.remote.get();
+    services.plugins = std::make_unique<PluginService>(
+        GetPluginFolder(), [capture] { capture->ClearFrames(); },
+        [remote] { return remote->IsCommandRunning(); });
     services.netEnumeration = std::make_unique<NetEnumerator>(services.net);
     services.instances = std::make_unique<ProcessInstanceStarter>(OwnProgramPath());
     return services;

@@ -12,7 +12,13 @@
 class CCaptureBuffer;
 class QObject;
 class QComboBox;
+class QTableView;
 class QWidget;
+
+namespace framelist {
+class CFrameRowCache;
+class FrameListModel;
+}  // namespace framelist
 
 namespace processing {
 struct ConversionPlugin;
@@ -151,6 +157,9 @@ public:
 class PluginHost {
 public:
     virtual ~PluginHost() = default;
+    // The profile (or monitor INI file) plug-ins read their settings from.
+    virtual void SetSettingsFile(const std::string& /*path*/) { }
+    // Refuses a name that is a path, with a message.
     virtual void ActivatePluginByName(const std::string& name) = 0;
     // A plug-in for the --convert batch run, loaded with the profile's
     // settings; null when it cannot be used (conversions run without it).
@@ -158,6 +167,12 @@ public:
                                                                      const std::string& profile) = 0;
     // Notify (0x80000000, 0) to the active plug-in.
     virtual void NotifyExit() = 0;
+    // The main window's frame list, which shows the active plug-in's columns.
+    virtual void AttachFrameList(framelist::CFrameRowCache& /*cache*/, framelist::FrameListModel& /*model*/,
+                                 QTableView& /*list*/, QWidget* /*window*/)
+    { }
+    // The plug-ins page in a dialog of its own; locked while reception runs.
+    virtual void ShowPluginsPage(QWidget* /*parent*/, bool /*receptionRunning*/) { }
 };
 
 // The worker that lists the nets that answer in the Net box's drop-down.

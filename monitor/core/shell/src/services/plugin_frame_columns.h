@@ -1,0 +1,27 @@
+#pragma once
+
+#include "framelist/frame_row_cache.h"
+#include "plugin_host/plugin.h"
+
+// The active plug-in's columns in the frame list. What the plug-in returns
+// is bounded here: no more values than its columns, no null texts, no text
+// longer than a cell can take, and the frame it is handed is a copy.
+class PluginFrameColumns final : public framelist::FramePluginColumns {
+public:
+    explicit PluginFrameColumns(plugins::CPlugin& plugin) : plugin_(plugin) { }
+
+    int DisplayColumnCount() const override;
+    bool HandlesFd() const override { return plugin_.HandlesCanFd(); }
+    std::vector<std::string> Format(const FrameTimeRecord& time, const CapturedFrame& frame, bool detail) override;
+    std::string ColumnTitle(int column) const override;
+    int ColumnAlignment(int column) const override;
+    std::string StandardColumnTitle(int column) const override;
+
+    bool staticView = false;
+
+private:
+    plugins::CPlugin& plugin_;
+};
+
+// The len byte a plug-in sees: no trigger marks, bit 7 exactly for CAN FD frames.
+std::uint8_t PluginLenByte(const CapturedFrame& frame, const FrameTimeRecord& time);
