@@ -139,6 +139,7 @@ void CMonitorDlg::OnAdvancedSettings()
     run.linMode = IsLinMode();
     run.showPriority = !settings_.prioritySetByCommandLine;
     run.acquisitionRunning = running;
+    run.plugins = services_.plugins->PluginsSettingsPage();
     CAdvancedSettings edited = settings_;
     if (!ShowAdvancedSettingsDialog(this, edited, run))
         return;

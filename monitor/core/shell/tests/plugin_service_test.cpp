@@ -135,3 +135,22 @@ TEST_F(PluginServiceTest, PathNamesAreRefusedAndNothingLoads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PluginServiceTest, PluginsTabOfTheAdvancedSettings)
+{
+    PluginService service(orvek::test::makeScratchFolder().string());
+    AdvancedPluginsPage* tab = service.PluginsSettingsPage();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(tab->IsChangePending());
+    EXPECT_TRUE(tab->ApplySelection()) << "nothing to apply before the page exists";
+    QWidget parent;
+    auto* page = dynamic_cast<dialogs::CPluginsPage*>(tab->CreatePage(&parent, true));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Model().IsLocked());
+    EXPECT_EQ(page->Model().Rows().size(), 2u) << "the two built-in plug-ins";
+    EXPECT_TRUE(tab->ApplySelection());
+}
+
+}  // namespace

@@ -202,3 +202,10 @@ void PluginService::ChangePlugins(plugins::PluginChangeRequest& request)
     }
     request.activeAfter = active_.get();
 }
+
+QWidget* PluginService::SettingsPage::CreatePage(QWidget* parent, bool acquisitionRunning)
+{
+    page_ = new dialogs::CPluginsPage(service_, parent);
+    page_->SetLocked(acquisitionRunning);
+    return page_;
+}

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dialogs/advanced_settings_dlg.h"
 #include "dialogs/plugins_page.h"
 #include "plugin_frame_columns.h"
 #include "plugin_host/plugin.h"
 #include "processing/plugin_binding.h"
 #include "shell/services/monitor_seams.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -30,6 +33,7 @@ public:
     void AttachFrameList(framelist::CFrameRowCache& cache, framelist::FrameListModel& model, QTableView& list,
                          QWidget* window) override;
     void ShowPluginsPage(QWidget* parent, bool receptionRunning) override;
+    AdvancedPluginsPage* PluginsSettingsPage() override { return &settingsPage_; }
 
     // The plug-ins page's requests: reload with new settings, unload, activate.
     const plugins::CPlugin* ActivePlugin() const override { return active_.get(); }
@@ -43,6 +47,19 @@ public:
     const plugins::CPlugin* Active() const { return active_.get(); }
 
 private:
+    // The page the advanced settings dialog shows on its "Plugins" tab.
+    class SettingsPage final : public AdvancedPluginsPage {
+    public:
+        explicit SettingsPage(PluginService& service) : service_(service) { }
+        QWidget* CreatePage(QWidget* parent, bool acquisitionRunning) override;
+        bool IsChangePending() const override { return page_ && page_->IsChangePending(); }
+        bool ApplySelection() override { return !page_ || page_->ApplySelection(); }
+
+    private:
+        PluginService& service_;
+        QPointer<dialogs::CPluginsPage> page_;
+    };
+
     void showColumns();
     void warn(const std::string& text) const;
     void hideColumns();
@@ -54,6 +71,7 @@ private:
     std::unique_ptr<plugins::CPlugin> active_;
     std::unique_ptr<PluginFrameColumns> columns_;
     std::unique_ptr<plugins::PluginList> available_;
+    SettingsPage settingsPage_{*this};
     std::unique_ptr<plugins::CPlugin> conversionPlugin_;
     std::unique_ptr<processing::ConversionPlugin> conversion_;
     framelist::CFrameRowCache* cache_ = nullptr;

@@ -20,6 +20,8 @@ class CFrameRowCache;
 class FrameListModel;
 }  // namespace framelist
 
+class AdvancedPluginsPage;
+
 namespace processing {
 struct ConversionPlugin;
 class CTriggerSettings;
@@ -173,6 +175,8 @@ public:
     { }
     // The plug-ins page in a dialog of its own; locked while reception runs.
     virtual void ShowPluginsPage(QWidget* /*parent*/, bool /*receptionRunning*/) { }
+    // The "Plugins" page of the advanced settings dialog, or none.
+    virtual AdvancedPluginsPage* PluginsSettingsPage() { return nullptr; }
 };
 
 // The worker that lists the nets that answer in the Net box's drop-down.
