@@ -51,9 +51,7 @@ bool FindCriteriaModel::UpdateCriteria(FindFields& fields)
         now.to = kAllIds;
     } else {
         // A text that is no number keeps the value of the previous search.
-        if (fields.from.empty())
-            now.from = 0;
-        else if (!ParseCInteger(fields.from, now.from) && previous_.from == 0xFFFFFFFE)
+        if (fields.from.empty() || (!ParseCInteger(fields.from, now.from) && previous_.from == 0xFFFFFFFE))
             now.from = 0;
         if (fields.to.empty())
             now.to = now.from;
