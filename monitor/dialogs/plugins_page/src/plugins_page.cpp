@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "win/messagebox.h"
 
 namespace dialogs {
@@ -47,9 +49,8 @@ CPluginsPage::CPluginsPage(PluginChanger& changer, QWidget* parent) : QWidget(pa
     list_->setShowGrid(true);
     list_->verticalHeader()->hide();
     const int widths[] = {90, 43, 40, 140, 72};
-    const int scale = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('x')) / 6);
     for (int c = 0; c < 5; ++c)
-        list_->setColumnWidth(c, widths[c] * scale + (c == kName ? 30 : 0));
+        minimumWidths_[c] = widths[c];
     list_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(list_);
     auto* buttons = new QHBoxLayout;
@@ -99,6 +100,10 @@ void CPluginsPage::updateRows()
     }
     if (model_.SelectedIndex() >= 0)
         list_->selectRow(model_.SelectedIndex());
+    // The dialog widths are the least; no name or version is cut.
+    list_->resizeColumnsToContents();
+    for (int c = 0; c < 5; ++c)
+        list_->setColumnWidth(c, std::max(list_->columnWidth(c), minimumWidths_[c]));
     filling_ = false;
     updateButtons();
 }
@@ -235,7 +240,7 @@ void ShowPluginsDialog(QWidget* parent, PluginChanger& changer, bool locked)
             dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    dialog.resize(560, 300);
+    dialog.resize(760, 320);
     dialog.exec();
 }
 

@@ -52,6 +52,7 @@ private:
     QPushButton* change_ = nullptr;
     QPushButton* details_ = nullptr;
     bool filling_ = false;
+    int minimumWidths_[5] = {};
 };
 
 // The page in a dialog of its own, until the advanced settings dialog hosts it.
