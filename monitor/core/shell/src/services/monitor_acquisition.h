@@ -30,6 +30,7 @@ public:
     CCaptureBuffer* Capture() override { return &engine_.Capture(); }
     void SetFramesAvailable(std::function<void()> handler) override { framesAvailable_ = std::move(handler); }
     AcquisitionStatus Status() const override;
+    CStatisticsEngine* Statistics() override { return &engine_.Statistics(); }
 
     AcquisitionEngine& engine() { return engine_; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CCaptureBuffer;
+class CStatisticsEngine;
 class QObject;
 class QComboBox;
 class QTableView;
@@ -29,7 +30,7 @@ class CTriggerSettings;
 namespace logview {
 class CLogFileViewer;
 class LogViewerHost;
-}
+}  // namespace logview
 
 // The parts of the monitor that the start-up and the exit sequence call but
 // that are built elsewhere: acquisition, profile files, log-file viewing,
@@ -84,6 +85,8 @@ public:
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetFramesAvailable(std::function<void()> /*handler*/) { }
     virtual AcquisitionStatus Status() const { return {}; }
+    // The bus statistics of the open net; null without an engine.
+    virtual CStatisticsEngine* Statistics() { return nullptr; }
 };
 
 // Profile files and the monitor INI file.
