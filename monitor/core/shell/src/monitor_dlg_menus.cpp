@@ -1,9 +1,11 @@
 // The main window's menu bar, its commands and the recent ID ranges.
 #include "controller_options/dar_options.h"
+#include "dialogs/about_dlg.h"
 #include "core/capture_buffer.h"
 #include "logview/log_file_viewer.h"
 #include "dialogs/acceptance_filter_dlg.h"
 #include "net/id_enables.h"
+#include "shell/about_facts.h"
 #include "shell/control_ids.h"
 #include "shell/help_file.h"
 #include "shell/lin_mode.h"
@@ -186,6 +188,11 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kShowSignalView] = [this] { ShowSignalView(); };
     on[menu::kGraph] = [this] { ShowGraph(!view_.graphShown); };
     on[menu::kDisableRetransmission] = [this] { OnDarSettings(); };
+    on[menu::kAbout] = [this] {
+        CAboutDlg(GatherAboutFacts(*services_.net, services_.acquisition->Statistics(), services_.logFiles->IsShown()),
+                  this)
+            .exec();
+    };
     on[menu::kHelp] = [this] {
         ShowHelp(this, false, ProgramSearchFolders(), [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     };
