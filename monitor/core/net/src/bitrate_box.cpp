@@ -187,6 +187,41 @@ std::uint32_t ParseRegisterValue(const std::string& text)
     return std::uint32_t(value);
 }
 
+DriverBitrateView ViewOfDriverBitrate(const DriverBitrate& bitrate, const BitrateBox& box)
+{
+    constexpr std::uint32_t kRegisterFlag = 0x80000000;
+    constexpr std::uint32_t kListenOnlyFlag = 0x40000000;
+    constexpr std::uint32_t kNoBitrate = 0x7FFFFFFF;
+    constexpr std::uint32_t kAutoDetect = 0xFFFFFF;
+    constexpr std::uint32_t kAutoDetectOnce = 0xFFFFFE;
+    DriverBitrateView view;
+    if (!bitrate.read) {
+        view.text = "????";
+    } else if (!bitrate.name.empty()) {
+        view.text = bitrate.name;
+    } else if (bitrate.word == VYLAN_BAUD_FD) {
+        view.text = "FD " + bitrate.details;
+    } else if (bitrate.word & kRegisterFlag && bitrate.word != kDefaultBitrate) {
+        view.text = bitrate.details;
+    } else {
+        view.text = processing::FormatBitrateText(bitrate.word, true);
+    }
+    BitrateBox shown = box;
+    shown.text = view.text;
+    shown.selection = -1;
+    const bool btrMode = bitrate.read && bitrate.word & kRegisterFlag && bitrate.word != kDefaultBitrate;
+    view.label = BitrateLabelText(btrMode, !bitrate.name.empty(), shown);
+    if (!bitrate.read || bitrate.word == kNoBitrate || bitrate.word == kDefaultBitrate)
+        view.listenOnly = false;
+    else if (bitrate.word == VYLAN_BAUD_FD)
+        view.listenOnly = bitrate.fdListenOnly;
+    else
+        view.listenOnly = bitrate.word & kListenOnlyFlag;
+    view.sendingAllowed = bitrate.read && !view.listenOnly && bitrate.word != kAutoDetectOnce &&
+                          bitrate.word != kAutoDetect && bitrate.word != kNoBitrate && bitrate.word != kDefaultBitrate;
+    return view;
+}
+
 const char* BitrateLabelForSelection(int selection)
 {
     return selection == kBtrEntry || selection == kRegisterEntry ? "&BTR:" : "&Bitrate:";

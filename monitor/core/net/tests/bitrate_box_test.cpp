@@ -89,6 +89,40 @@ TEST(BitrateBox, TheLabelTellsWhatTheFieldHolds)
     EXPECT_STREQ(BitrateLabelForSelection(kAutoEntry), "&Bitrate:");
 }
 
+TEST(BitrateBox, ARunningNetShowsWhatTheDriverReports)
+{
+    BitrateBox box;
+    FillCanBitrateList(box);
+    const struct {
+        DriverBitrate bitrate;
+        const char* text;  // null: the word's short text
+        const char* label;
+        bool listenOnly;
+        bool sendingAllowed;
+    } cases[] = {
+        {{false, 0, "", "", false}, "????", "&Bitrate?", false, false},
+        {{true, 0x80001C00, "BTR $1C00(hex)", "", false}, "BTR $1C00(hex)", "&BTR:", false, true},
+        {{true, 0xC0001C00, "BTR $1C00(hex)", "", false}, "BTR $1C00(hex)", "&BTR:", true, false},
+        // The label of a CAN FD text follows the typed-text rule.
+        {{true, VYLAN_BAUD_FD, "500/2000", "", true}, "FD 500/2000", "&Bitrate?", true, false},
+        {{true, VYLAN_BAUD_FD, "500/2000", "", false}, "FD 500/2000", "&Bitrate?", false, true},
+        {{true, 0x80001C00, "BTR $1C00(hex)", "My rate", false}, "My rate", "&Bitrate:", false, true},
+        {{true, 0xFFFFFF, "", "", false}, nullptr, "&Bitrate:", false, false},
+        {{true, 0x7FFFFFFF, "", "", false}, nullptr, "&Bitrate:", false, false},
+    };
+    for (const auto& c : cases) {
+        const DriverBitrateView view = ViewOfDriverBitrate(c.bitrate, box);
+        if (c.text)
+            EXPECT_EQ(view.text, c.text) << std::hex << c.bitrate.word;
+        else
+            EXPECT_FALSE(view.text.empty());
+        if (c.text)
+            EXPECT_STREQ(view.label, c.label) << view.text;
+        EXPECT_EQ(view.listenOnly, c.listenOnly) << std::hex << c.bitrate.word;
+        EXPECT_EQ(view.sendingAllowed, c.sendingAllowed) << std::hex << c.bitrate.word;
+    }
+}
+
 TEST(BitrateBox, LinRatesAreNumericBetweenTheLimits)
 {
     BitrateBox box;

@@ -3,6 +3,7 @@
 #include "log_viewer_window.h"
 
 #include "dialogs/statistics_form_view.h"
+#include "processing/text_log.h"
 #include "shell/control_ids.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/field_keys.h"
@@ -381,6 +382,27 @@ void CMonitorDlg::StartRemoteControl()
     }
 }
 
+void CMonitorDlg::RefreshBitrateFromDriver()
+{
+    const net::OpenNetState& state = services_.net->session().State();
+    const NetEntryPoints& vylan = services_.net->entryPoints();
+    if (!state.txOpen || !vylan.canGetBaudrate)
+        return;
+    net::DriverBitrate bitrate;
+    bitrate.read = vylan.canGetBaudrate(state.txHandle, &bitrate.word) == VYLAN_SUCCESS;
+    const bool registerValue = bitrate.word & 0x80000000 && bitrate.word != net::kDefaultBitrate;
+    if (bitrate.read && (registerValue || bitrate.word == VYLAN_BAUD_FD)) {
+        BitrateDetails details{};
+        if (vylan.canIoctl(state.txHandle, VYLAN_IOCTL_GET_BITRATE_DETAILS, &details) == VYLAN_SUCCESS)
+            bitrate.details = processing::FormatBitrateDetailsText(details, IsLinMode());
+        BitrateSettingRecord record{};
+        if (bitrate.word == VYLAN_BAUD_FD && vylan.canGetBaudrateX &&
+            vylan.canGetBaudrateX(state.txHandle, &record) == VYLAN_SUCCESS)
+            bitrate.fdListenOnly = record.flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY;
+    }
+    netControls_->ShowDriverBitrate(net::ViewOfDriverBitrate(bitrate, services_.net->bitrateBox));
+}
+
 void CMonitorDlg::UpdateRunControls()
 {
     const bool running = services_.acquisition->IsRunning();
@@ -400,6 +422,10 @@ void CMonitorDlg::UpdateRunControls()
         UpdateSendListOnline(running);
         if (logview::CBookmarkStore* bookmarks = Bookmarks())
             bookmarks->SetAcquisitionMode(running);
+        if (running)
+            RefreshBitrateFromDriver();
+        else
+            netControls_->ShowModel();
         titleValid_ = true;
         UpdateMainTitle();
         // The last frames of a run reach the list even when no more arrive.

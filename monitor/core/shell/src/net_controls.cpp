@@ -170,6 +170,15 @@ void NetControls::ShowModel()
     showing_ = false;
 }
 
+void NetControls::ShowDriverBitrate(const net::DriverBitrateView& view)
+{
+    showing_ = true;
+    widgets_.bitrate->hidePopup();
+    widgets_.bitrate->setEditText(latin1(view.text));
+    showing_ = false;
+    showBitrateLabel(view.label);
+}
+
 void NetControls::showBitrateLabel(const char* text)
 {
     // LIN rates have no register form.

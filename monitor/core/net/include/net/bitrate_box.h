@@ -66,6 +66,23 @@ std::uint32_t ParseLinBitrate(const std::string& text);
 // register entries, else "&Bitrate:". For what the field holds: "&BTR:" in
 // register mode without a name; typed text that names no rate reads
 // "&BTR:" when it is a register value and "&Bitrate?" when it is nothing.
+// What the Bitrate field shows while a net runs, from what the driver
+// reports about the transmit handle.
+struct DriverBitrate {
+    bool read = false;  // the driver answered with a word
+    std::uint32_t word = 0;
+    std::string details;  // the handle's details text, for a register value or the CAN FD word
+    std::string name;  // the statistics engine's name of the rate; empty for none
+    bool fdListenOnly = false;  // the CAN FD record's listen-only flag
+};
+struct DriverBitrateView {
+    std::string text;
+    const char* label = "&Bitrate:";
+    bool listenOnly = false;
+    bool sendingAllowed = false;
+};
+DriverBitrateView ViewOfDriverBitrate(const DriverBitrate& bitrate, const BitrateBox& box);
+
 const char* BitrateLabelForSelection(int selection);
 const char* BitrateLabelText(bool btrMode, bool named, const BitrateBox& box);
 

@@ -240,6 +240,8 @@ private:
     void OnSelectionChanged();
     void ShowRowText(int row);
     void OnListContextMenu(const QPoint& position);
+    // The Bitrate field while running: the rate the driver reports.
+    void RefreshBitrateFromDriver();
     void SendSelectedIds();
     void CopyToSendBar();
     void OnListCommand(int command);

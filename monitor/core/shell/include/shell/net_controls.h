@@ -44,6 +44,9 @@ public:
 
     // The model changed: the fields show it again.
     void ShowModel();
+    // While a net runs the Bitrate field shows what the driver reports; the
+    // model keeps what the user chose.
+    void ShowDriverBitrate(const net::DriverBitrateView& view);
     void SetDecimalIds(bool decimal);
 
     // Commands.
