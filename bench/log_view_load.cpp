@@ -9,61 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "processing/log_view_store.h"
-#include "processing/log_writer.h"
+#include "sample_log.h"
 
 namespace {
 
 using namespace processing;
 
 constexpr std::uint32_t kFrames = 10000000;
-constexpr std::uint32_t kBatch = 10000;
-
-std::filesystem::path benchFolder()
-{
-    const auto folder = std::filesystem::temp_directory_path() / ("log_view_load-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-bool writeLog(const std::string& path, std::string& error)
-{
-    CLogFileWriter writer(nullptr, nullptr, nullptr);
-    LogWriterSettings settings;
-    settings.path = path;
-    settings.overwrite = true;
-    settings.runInfo.programVersion = {8, 73};
-    if (!writer.Open(settings, &error))
-        return false;
-    std::vector<CapturedFrame> frames(kBatch);
-    std::vector<FrameTimeRecord> times(kBatch);
-    std::vector<std::uint8_t> out(kOutputBytesPerFrame * kBatch);
-    for (std::uint32_t done = 0; done < kFrames; done += kBatch) {
-        for (std::uint32_t i = 0; i < kBatch; ++i) {
-            const std::uint32_t n = done + i;
-            frames[i] = CapturedFrame{};
-            frames[i].id = (n % 3 == 0) ? (kIdFlag29Bit | (n * 2654435761u & kIdNumberMask)) : (n & 0x7FF);
-            frames[i].len = static_cast<std::uint8_t>(n % 9);
-            for (int b = 0; b < 8; ++b)
-                frames[i].data[b] = static_cast<std::uint8_t>(n * 7 + b * 31);
-            times[i] = {static_cast<std::int32_t>(1700000000 + n / kBatch),
-                        static_cast<std::uint16_t>(i / 10),
-                        static_cast<std::uint16_t>(i % 1000),
-                        static_cast<std::uint16_t>(kTimeHardware | (n % 9)),
-                        0,
-                        100,
-                        n + 1};
-        }
-        if (!writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CapturedFrame), out.data(), out.size(),
-                                0, times.data(), kBatch, false)) {
-            error = writer.LastError();
-            return false;
-        }
-    }
-    return writer.Close(true);
-}
 
 // Resident set in bytes, from /proc/self/statm.
 double residentBytes()
@@ -77,10 +31,10 @@ double residentBytes()
 
 void BM_LoadTenMillionFrames(benchmark::State& state)
 {
-    const auto folder = benchFolder();
+    const auto folder = bench::makeRunFolder("log_view_load");
     const std::string log = (folder / "bench.qrmlog").string();
     std::string error;
-    if (!writeLog(log, error)) {
+    if (!bench::writeSampleLog(log, kFrames, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
