@@ -1,10 +1,9 @@
 #include "testsupport/child_process.h"
+#include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <spawn.h>
@@ -29,14 +28,6 @@ int decodeStatus(int status)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace

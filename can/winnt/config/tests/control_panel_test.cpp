@@ -5,6 +5,7 @@
 
 #include <gateway_sim.h>
 #include <registry/registry.h>
+#include <testsupport/caught_stderr.h>
 #include <testsupport/test_folders.h>
 #include <vylan/vylan.h>
 
@@ -19,12 +20,10 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
+
+using orvek::test::CaughtStderr;
 
 reg::Key machineKey(const std::string& path)
 {
@@ -53,46 +52,6 @@ void enableNets(std::initializer_list<int> nets)
         bitmap[std::size_t(net / 8)] |= std::uint8_t(1u << (net % 8));
     gatewayPlugin().setBinary("LogNets", bitmap);
 }
-
-// Standard error of this process while the object lives: the message
-// boxes write there in tests.
-class CaughtStderr {
-public:
-    CaughtStderr() : path_(orvek::test::makeScratchFolder("stderr") / "stderr.txt")
-    {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    ~CaughtStderr() { restore(); }
-    CaughtStderr(const CaughtStderr&) = delete;
-    CaughtStderr& operator=(const CaughtStderr&) = delete;
-
-    std::string text()
-    {
-        restore();
-        std::ifstream in(path_);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    std::filesystem::path path_;
-    int saved_ = -1;
-};
 
 struct Panel {
     Panel() : rows(setrix::interfaceTable())

@@ -2,6 +2,7 @@
 // commands against `Lumora --remote --port P` on virtual net 42.
 #include "processing/log_reader.h"
 #include "testsupport/child_process.h"
+#include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
 #include "vylan/vylan.h"
 #include "win/folders.h"
@@ -17,22 +18,14 @@
 #include <atomic>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvek::test::binPath;
+using orvek::test::readFile;
 using orvek::test::makeScratchFolder;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A port no one listens on at this moment.
 std::uint16_t freePort()

@@ -1,6 +1,7 @@
 // The program opening log files from its command line, on a real X server.
 #include "generated_logs.h"
 #include "testsupport/child_process.h"
+#include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,14 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvek::test::binPath;
+using orvek::test::readFile;
 using orvek::test::makeScratchFolder;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // An X server of the test's own on a display nobody uses.
 class XServer {

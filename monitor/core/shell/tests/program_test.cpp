@@ -4,6 +4,7 @@
 #include "vylan/vylan.h"
 #include "win/folders.h"
 #include "testsupport/child_process.h"
+#include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,14 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvek::test::binPath;
+using orvek::test::readFile;
 using orvek::test::makeScratchFolder;
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A running monitor whose standard error goes to a file; it prints its
 // title once its window is shown (LUMORA_REPORT_TITLE).

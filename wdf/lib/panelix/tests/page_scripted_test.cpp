@@ -5,6 +5,7 @@
 #include <panelix/page_model.h>
 #include <panelix_pages/device_page.h>
 #include <registry/registry.h>
+#include <testsupport/caught_stderr.h>
 #include <testsupport/test_folders.h>
 
 #include <QCheckBox>
@@ -12,13 +13,10 @@
 #include <QSpinBox>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
+
+using orvek::test::CaughtStderr;
 
 constexpr const char* kInstance = "PCI\\VEN_1234\\0";
 constexpr const char* kService = "orvekpci";
@@ -43,45 +41,6 @@ QString textOf(const QWidget& page, const char* name)
     const auto* label = page.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QStringLiteral("<none>");
 }
-
-// Standard error of this process, caught while the object lives.
-class CaughtStderr {
-public:
-    CaughtStderr() : path_(orvek::test::makeScratchFolder("stderr") / "stderr.txt")
-    {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    ~CaughtStderr() { restore(); }
-    CaughtStderr(const CaughtStderr&) = delete;
-    CaughtStderr& operator=(const CaughtStderr&) = delete;
-
-    std::string text()
-    {
-        restore();
-        std::ifstream in(path_);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    std::filesystem::path path_;
-    int saved_ = -1;
-};
 
 std::unique_ptr<DevicePage> queriedPage(const char* script)
 {
