@@ -2,6 +2,7 @@
 // provider library hands back shows what the running driver reports, Apply
 // writes the settings, and after the board's restart VYLAN programs find it
 // on its new net. A board that does not run is never queried.
+#include "driver_host_process.h"
 #include "property_sheet.h"
 
 #include <panelix/adapter_texts.h>
@@ -19,9 +20,6 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -30,42 +28,10 @@ using orvek::test::binPath;
 
 constexpr const char* kBoard = "ROOT\\PHANTBUS\\0000";
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 reg::Key machineKey(const std::string& path)
 {
     return reg::Key::create(reg::Root::Machine, path).value;
 }
-
-class HostProcess {
-public:
-    // Ready once its first board's socket is there: a VYLAN call before that
-    // would start a host of its own.
-    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string())
-    {
-        const auto socket = orvek::test::runtimeFolder() / "CAN2A";
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-    }
-    ~HostProcess()
-    {
-        process_.terminate();
-        const auto exit = process_.waitForExit(20s);
-        if (exit != std::optional<int>(wdf::kHostExitOk))
-            qWarning("driver host ended badly: %s", readFile(log_).c_str());
-    }
-
-private:
-    std::filesystem::path log_ = orvek::test::makeScratchFolder("host") / "stderr.txt";
-    orvek::test::ChildProcess process_;
-};
 
 QString textOf(const QWidget& page, const QString& name)
 {
@@ -163,7 +129,9 @@ void DevicePropertiesTest::init()
 
 void DevicePropertiesTest::defaultBoardShowsWhatItReportsAndMovesToTheAppliedNet()
 {
-    HostProcess host;
+    const DriverHostProcess host([](std::optional<int>, const std::string& errors) {
+        qWarning("driver host ended badly: %s", errors.c_str());
+    });
     Reported reported;
     QVERIFY(askBoard(42, reported));
 

@@ -1,6 +1,8 @@
 // A board's restart through the device manager: the running driver host
 // drops the board and adds it again from the registry, while its other
 // boards run on; VYLAN programs see the board's new net.
+#include "driver_host_process.h"
+
 #include <panelix/devices.h>
 #include <registry/registry.h>
 #include <testsupport/child_process.h>
@@ -10,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <string>
 
 namespace {
@@ -23,38 +22,6 @@ using orvek::test::runProgram;
 
 constexpr const char* kFirstBoard = "ROOT\\PHANTBUS\\0000";
 constexpr const char* kSecondBoard = "ROOT\\PHANTBUS\\0001";
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A host of the test's own, in the foreground: a sanitizer report in it
-// fails its exit.
-class HostProcess {
-public:
-    // Ready once its first board's socket is there: a VYLAN call before that
-    // would start a host of its own.
-    HostProcess() : process_(binPath("phantbusd").string(), {}, {}, log_.string())
-    {
-        const auto socket = orvek::test::runtimeFolder() / "CAN2A";
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-    }
-    ~HostProcess()
-    {
-        process_.terminate();
-        EXPECT_EQ(process_.waitForExit(20s), std::optional<int>(wdf::kHostExitOk)) << readFile(log_);
-    }
-
-private:
-    std::filesystem::path log_ = orvek::test::makeScratchFolder("host") / "stderr.txt";
-    orvek::test::ChildProcess process_;
-};
 
 VYLAN_RESULT openNet(int net, VYLAN_HANDLE& handle)
 {
@@ -103,7 +70,9 @@ TEST(BoardRestart, TheBoardComesBackOnItsNewNetAndTheOthersRunOn)
     EXPECT_EQ(early.exitCode, 0);
     EXPECT_NE(early.err.find("no driver host runs"), std::string::npos) << early.err;
 
-    HostProcess host;
+    const DriverHostProcess host([](std::optional<int> exit, const std::string& errors) {
+        EXPECT_EQ(exit, std::optional<int>(wdf::kHostExitOk)) << errors;
+    });
     VYLAN_HANDLE other = VYLAN_NO_HANDLE;
     ASSERT_EQ(openNet(43, other), VYLAN_SUCCESS);
     ASSERT_EQ(canSetBaudrate(other, 2), VYLAN_SUCCESS);
