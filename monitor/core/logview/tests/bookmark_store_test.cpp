@@ -1,43 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "generated_logs.h"
 #include "logview/bookmark_store.h"
+#include "plain_sort_context.h"
+#include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
 
 namespace logview {
 namespace {
 
-// Orders by nothing the store does not key itself.
-class PlainSortContext final : public CFrameSortContext {
-public:
-    std::int32_t GetColumnCount() override { return 17; }
-    bool IsTextColumn(std::int32_t) override { return false; }
-    std::int32_t Compare(std::int32_t, const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*,
-                         const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*) override
-    {
-        return 0;
-    }
-    bool CommitColumnType(std::int32_t, bool& isText) override
-    {
-        isText = false;
-        return false;
-    }
-    std::uint64_t GetSortKey(std::int32_t, const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*) override
-    {
-        return 0;
-    }
-};
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using orvek::test::readFile;
+using processing::test::PlainSortContext;
 
 struct LoadedLog {
     LoadedLog(const std::filesystem::path& folder, std::uint32_t frames)

@@ -10,10 +10,12 @@
 #include "processing/log_to_text.h"
 #include "processing/log_view_store.h"
 #include "testsupport/test_folders.h"
+#include "text_log_lines.h"
 
 namespace logview {
 namespace {
 
+using processing::test::frameLinesOf;
 using processing::test::makeFrames;
 using processing::test::writeLog;
 
@@ -28,17 +30,6 @@ std::vector<processing::LogFrameRecord> framesOf(const std::filesystem::path& pa
             frames.push_back(
                 processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>()));
     return frames;
-}
-
-std::string frameLinesOf(const std::filesystem::path& text)
-{
-    std::ifstream in(text, std::ios::binary);
-    std::string line;
-    std::string lines;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '[')
-            lines += line + "\n";
-    return lines;
 }
 
 void load(processing::CLogViewStore& store, const std::filesystem::path& path)

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "generated_logs.h"
+#include "plain_sort_context.h"
 #include "testsupport/test_folders.h"
 #include "processing/log_view_store.h"
 
@@ -38,27 +39,6 @@ public:
             row = index;
         }
         return changed;
-    }
-};
-
-// Orders by the columns the store keys itself; text columns by nothing.
-class PlainSortContext final : public CFrameSortContext {
-public:
-    std::int32_t GetColumnCount() override { return 17; }
-    bool IsTextColumn(std::int32_t) override { return false; }
-    std::int32_t Compare(std::int32_t, const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*,
-                         const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*) override
-    {
-        return 0;
-    }
-    bool CommitColumnType(std::int32_t, bool& isText) override
-    {
-        isText = false;
-        return false;
-    }
-    std::uint64_t GetSortKey(std::int32_t, const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t*) override
-    {
-        return 0;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "processing/text_import.h"
 #include "processing/text_log.h"
 #include "testsupport/test_folders.h"
+#include "text_log_lines.h"
 
 namespace processing::test {
 namespace {
@@ -41,17 +42,6 @@ Imported import(const std::filesystem::path& text, const std::filesystem::path& 
             imported.fileKind = record.bytes[log_header::kFileKind];
     }
     return imported;
-}
-
-std::string frameLinesOf(const std::filesystem::path& text)
-{
-    std::ifstream in(text, std::ios::binary);
-    std::string line;
-    std::string lines;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '[')
-            lines += line + "\n";
-    return lines;
 }
 
 TEST(TextImport, ConvertedLogComesBackFrameForFrame)
