@@ -136,6 +136,53 @@ void indexAndSub(const Frame& f, char* state)
     put(state, "%04X Sub %d", f.u16(1), f.d[3]);
 }
 
+// The texts of commands 4 to 6 of one side of an SDO transfer: the abort
+// and the block transfer.
+struct AbortAndBlockTexts {
+    const char* abort;
+    const char* block[4];  // command 5, by its two low bits
+    const char* blockInitiate;  // command 6, bit 0 clear
+    const char* blockEnd;  // command 6, bit 0 set
+};
+
+constexpr AbortAndBlockTexts kServerAbortAndBlock{
+    "< Abort (scs:4)",
+    {"Initiate block download response", "End block download response", "Block download response", "Block download?"},
+    "Initiate upload response",
+    "End block upload response "};
+
+constexpr AbortAndBlockTexts kClientAbortAndBlock{"> Abort (ccs:4)",
+                                                  {"Initiate block upload request", "End block upload request",
+                                                   "Block upload response", "Start block upload request"},
+                                                  "Initiate block download request",
+                                                  "End block download request"};
+
+// Commands 4 to 6, which both sides lay out alike.
+void abortOrBlockCommand(const Frame& f, char* state, char* p1, char* p2, const AbortAndBlockTexts& texts)
+{
+    const std::uint8_t b = f.d[0];
+    switch (b >> 5) {
+    case 4:
+        put(p1, "%s", texts.abort);
+        put(p2, "code:%s", canopen::SdoAbortText(f.u32(4)));
+        indexAndSub(f, state);
+        break;
+    case 5:
+        put(p1, "%s", texts.block[b & 3]);
+        if ((b & 3) == 0)
+            indexAndSub(f, state);
+        break;
+    default:  // 6
+        if (b & 1) {
+            put(p1, "%s", texts.blockEnd);
+        } else {
+            put(p1, "%s", texts.blockInitiate);
+            indexAndSub(f, state);
+        }
+        break;
+    }
+}
+
 void serverCommand(const Frame& f, char* state, char* p1, char* p2, char* p3)
 {
     const std::uint8_t b = f.d[0];
@@ -162,26 +209,8 @@ void serverCommand(const Frame& f, char* state, char* p1, char* p2, char* p3)
         put(p1, "< Write  Initiate download response(scs:3)");
         indexAndSub(f, state);
         break;
-    case 4:
-        put(p1, "< Abort (scs:4)");
-        put(p2, "code:%s", canopen::SdoAbortText(f.u32(4)));
-        indexAndSub(f, state);
-        break;
-    case 5: {
-        static const char* const kTexts[] = {"Initiate block download response", "End block download response",
-                                             "Block download response", "Block download?"};
-        put(p1, "%s", kTexts[b & 3]);
-        if ((b & 3) == 0)
-            indexAndSub(f, state);
-        break;
-    }
-    default:  // 6
-        if (b & 1) {
-            put(p1, "End block upload response ");
-        } else {
-            put(p1, "Initiate upload response");
-            indexAndSub(f, state);
-        }
+    default:
+        abortOrBlockCommand(f, state, p1, p2, kServerAbortAndBlock);
         break;
     }
 }
@@ -212,26 +241,8 @@ void clientCommand(const Frame& f, char* state, char* p1, char* p2, char* p3)
         put(p1, "  >SRead   Upload segment request(ccs:3)");
         put(p2, "t:%d", (b >> 4) & 1);
         break;
-    case 4:
-        put(p1, "> Abort (ccs:4)");
-        put(p2, "code:%s", canopen::SdoAbortText(f.u32(4)));
-        indexAndSub(f, state);
-        break;
-    case 5: {
-        static const char* const kTexts[] = {"Initiate block upload request", "End block upload request",
-                                             "Block upload response", "Start block upload request"};
-        put(p1, "%s", kTexts[b & 3]);
-        if ((b & 3) == 0)
-            indexAndSub(f, state);
-        break;
-    }
-    default:  // 6
-        if (b & 1) {
-            put(p1, "End block download request");
-        } else {
-            put(p1, "Initiate block download request");
-            indexAndSub(f, state);
-        }
+    default:
+        abortOrBlockCommand(f, state, p1, p2, kClientAbortAndBlock);
         break;
     }
 }
