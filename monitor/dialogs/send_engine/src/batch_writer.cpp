@@ -176,6 +176,24 @@ private:
         return core_.vylan.canWrite && core_.vylan.canWrite(handle_, &classic, &len, nullptr) == VYLAN_SUCCESS;
     }
 
+    // Sends one frame of a pass, counting it in sent once it went out; false
+    // when the pass ends: sending stopped, or the net changed (the handle is
+    // closed then).
+    bool SendInPass(CMSG_X& frame, int& sent)
+    {
+        if (!core_.Sending())
+            return false;
+        if (SendOne(frame))
+            ++sent;
+        else
+            core_.SleepWhileRunning(milliseconds(100));
+        if (core_.net != net_) {
+            core_.CloseHandle(handle_);
+            return false;
+        }
+        return true;
+    }
+
     int Pass()
     {
         int sent = 0;
@@ -188,16 +206,8 @@ private:
                 core_.batchWakeEvent.Wait(milliseconds(pause));
             else if (pause > 0)
                 core_.SleepWhileRunning(milliseconds(pause));
-            if (!core_.Sending())
+            if (!SendInPass(frame, sent))
                 break;
-            if (SendOne(frame))
-                ++sent;
-            else
-                core_.SleepWhileRunning(milliseconds(100));
-            if (core_.net != net_) {
-                core_.CloseHandle(handle_);
-                break;
-            }
         }
         return sent;
     }
@@ -231,16 +241,8 @@ private:
             frame.timestamp = schedule_;
             // At most the lead ahead of the interface clock.
             WaitForClock(schedule_ > lead_ ? schedule_ - lead_ : 0, milliseconds(5));
-            if (!core_.Sending())
+            if (!SendInPass(frame, sent))
                 break;
-            if (SendOne(frame))
-                ++sent;
-            else
-                core_.SleepWhileRunning(milliseconds(100));
-            if (core_.net != net_) {
-                core_.CloseHandle(handle_);
-                break;
-            }
         }
         return sent;
     }
