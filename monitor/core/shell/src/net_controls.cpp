@@ -1,5 +1,6 @@
 #include "shell/net_controls.h"
 
+#include "dialogs/canopen_ids_dlg.h"
 #include "shell/drop_down_combo_box.h"
 #include "win/folders.h"
 #include "win/messagebox.h"
@@ -239,6 +240,29 @@ void NetControls::OnDeleteRange()
             net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
                                 progress_.get());
     }
+    RefreshIdFilterList();
+}
+
+// The dialog counts identifiers waiting to be enabled and those on the
+// handle alike as enabled.
+void NetControls::OnCanopenIds()
+{
+    net::IdEnableTables& tables = net_->idTables();
+    std::array<std::uint8_t, net::kIdTableSize> current{};
+    for (int id = 0; id < net::kIdTableSize; ++id)
+        current[id] = tables.active[id] >= net::kIdToEnable ? canopen::kEnabled : canopen::kNoChoice;
+    CCanopenIdsDlg dialog(window_);
+    dialog.SetInput(current.data());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::array<std::uint8_t, net::kIdTableSize> wanted{};
+    dialog.GetIdStates(wanted.data(), wanted.size());
+    const bool running = running_();
+    if (!net::ApplyWantedIdStates(tables, wanted, running))
+        return;
+    if (running)
+        net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
+                            progress_.get());
     RefreshIdFilterList();
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -111,6 +112,22 @@ private Q_SLOTS:
 
         controls->SetDecimalIds(true);
         QCOMPARE(rows(*widgets.ranges).first(), QStringLiteral("0000 - 0003"));
+    }
+
+    void canopenDialogTurnsOneNodesIdentifiersOn()
+    {
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->findChild<QCheckBox*>("control1327")->setCheckState(Qt::Checked);
+            dialog->findChild<QPushButton*>("control1")->click();
+        });
+        controls->OnCanopenIds();
+        const QStringList shown = rows(*widgets.ranges);
+        QCOMPARE(shown.size(), 12);
+        QCOMPARE(shown.first(), QStringLiteral("085 - 085"));
+        QCOMPARE(shown.last(), QStringLiteral("705 - 705"));
+        QCOMPARE(net->idTables().enabledCount, 12u);
     }
 
     void typedBitrateBecomesItsEntry()

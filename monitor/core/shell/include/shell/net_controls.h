@@ -54,6 +54,8 @@ public:
     void OnDeleteRange();
     void OnNetChanged();
     void OnBitrateConfigurator();
+    // The CANopen protocol identifiers chosen per node become enables.
+    void OnCanopenIds();
     // A board socket came or went in the runtime folder.
     void OnDeviceChange();
     void RefreshIdFilterList();
