@@ -162,6 +162,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kStartNewLumoraLin] = [this] { services_.instances->StartNewInstance(this, 2, {}); };
     on[menu::kStartDictora] = [this] { OnStartObjectViewer(); };
     on[menu::kBitrateConfigurator] = [this] { netControls_->OnBitrateConfigurator(); };
+    on[menu::kCanopen] = [this] { netControls_->OnCanopenIds(); };
     on[menu::kAcceptance29Bit] = [this] { OnAcceptanceFilter(); };
     on[menu::kShowStatistics] = [this] { ShowStatisticsPanel(!view_.statisticsShown); };
     on[menu::kViewShowStatistics] = on[menu::kShowStatistics];
