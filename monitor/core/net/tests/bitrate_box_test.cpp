@@ -112,10 +112,11 @@ TEST(BitrateBox, ARunningNetShowsWhatTheDriverReports)
     };
     for (const auto& c : cases) {
         const DriverBitrateView view = ViewOfDriverBitrate(c.bitrate, box);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(view.text, c.text) << std::hex << c.bitrate.word;
-        else
+        } else {
             EXPECT_FALSE(view.text.empty());
+        }
         if (c.text)
             EXPECT_STREQ(view.label, c.label) << view.text;
         EXPECT_EQ(view.listenOnly, c.listenOnly) << std::hex << c.bitrate.word;
