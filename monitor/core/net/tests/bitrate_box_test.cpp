@@ -117,8 +117,9 @@ TEST(BitrateBox, ARunningNetShowsWhatTheDriverReports)
         } else {
             EXPECT_FALSE(view.text.empty());
         }
-        if (c.text)
+        if (c.text) {
             EXPECT_STREQ(view.label, c.label) << view.text;
+        }
         EXPECT_EQ(view.listenOnly, c.listenOnly) << std::hex << c.bitrate.word;
         EXPECT_EQ(view.sendingAllowed, c.sendingAllowed) << std::hex << c.bitrate.word;
     }
