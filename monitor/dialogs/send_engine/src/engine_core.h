@@ -28,17 +28,8 @@ private:
     bool signalled_ = false;
 };
 
-struct SendSlot {
-    bool cyclicOn = false;
-    bool batchOn = false;
-    std::uint8_t counterFlags = 0;
-    std::uint32_t txObjectId = 0;
-    bool idRegionOn = false;
-    std::uint32_t cycleMs = 0;
-    CMSG_X frame{};
-    std::uint32_t countdownMs = 0;
-    std::uint64_t counter = 0;
-};
+// The engine keeps each slot as the state it hands out a copy of.
+using SendSlot = SlotState;
 
 // The state the engine shares with its workers; they keep it alive, so a
 // worker that outlives a bounded shut-down touches nothing freed.

@@ -377,9 +377,7 @@ SlotState CSendEngine::Slot(int index) const
     TableLock lock(*core_);
     if (!validIndex(index, core_->slotCount))
         return {};
-    const SendSlot& s = core_->slots[static_cast<std::size_t>(index)];
-    return {s.cyclicOn, s.batchOn, s.counterFlags, s.txObjectId, s.idRegionOn,
-            s.cycleMs,  s.frame,   s.countdownMs,  s.counter};
+    return core_->slots[static_cast<std::size_t>(index)];
 }
 
 }  // namespace sendengine
