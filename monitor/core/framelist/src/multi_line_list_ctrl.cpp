@@ -1,5 +1,7 @@
 #include "framelist/multi_line_list_ctrl.h"
 
+#include "widgets/colorref.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -101,11 +103,6 @@ private:
     CMultiLineListCtrl* list_;
 };
 
-QColor fromColorValue(std::uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int(bgr >> 8 & 0xFF), int(bgr >> 16 & 0xFF));
-}
-
 }  // namespace
 
 CMultiLineListCtrl::CMultiLineListCtrl(QWidget* parent) : QTableView(parent)
@@ -154,7 +151,7 @@ void CMultiLineListCtrl::ToggleRow(int row)
 
 void CMultiLineListCtrl::SetVerticalLineColor(std::uint32_t colour)
 {
-    look_.verticalLine = fromColorValue(colour);
+    look_.verticalLine = FromColorRef(colour);
     viewport()->update();
 }
 
