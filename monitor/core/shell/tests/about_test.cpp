@@ -2,20 +2,15 @@
 // only the version and the hint to press start, while running the
 // interface lines and the bit rate, copied with CR LF and without tabs.
 #include "dialogs/about_dlg.h"
-#include "linked_entry_points.h"
+#include "monitor_on_net.h"
 #include "shell/control_ids.h"
 #include "shell/main_menu.h"
-#include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
-#include "shell/services/monitor_services.h"
-#include "testsupport/test_folders.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QPushButton>
 #include <QtTest>
-
-#include <fstream>
 
 namespace {
 
@@ -49,16 +44,8 @@ class AboutTest : public QObject {
 private Q_SLOTS:
     void reportsTheOpenNet()
     {
-        const std::string profile = (orvek::test::makeScratchFolder("profile") / "net42.qrmini").string();
-        std::ofstream(profile) << "[device]\r\nnet=42\r\nbaud=2\r\n";
-        TheCommandLine() = CMonitorCommandLineInfo();
-        const char* args[] = {"Lumora", profile.c_str()};
-        TheCommandLine().ParseCommandLine(2, args);
-        CMonitorApp app{LinkedEntryPoints(), nullptr};
-        app.PrepareMainWindowState();
-        CMonitorDlg dialog(app.commandLine(), app.mainWindowState(), MakeStandInServices(LinkedEntryPoints()));
-        dialog.OnInitDialog();
-        dialog.show();
+        MonitorOnNet monitor(42, 2);
+        CMonitorDlg& dialog = *monitor.dialog;
 
         const Shown closed = runAbout(dialog);
         QVERIFY(closed.info.startsWith(" Lumora Version: "));

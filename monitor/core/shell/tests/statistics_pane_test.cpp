@@ -2,18 +2,14 @@
 // net: the start placeholder before the first start, the net's statistics
 // while another process sends, and " Statistics offline" after the stop.
 #include "dialogs/statistics_form_view.h"
-#include "linked_entry_points.h"
+#include "monitor_on_net.h"
 #include "shell/control_ids.h"
-#include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
-#include "shell/services/monitor_services.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
 #include <QAbstractButton>
 #include <QtTest>
-
-#include <fstream>
 
 namespace {
 
@@ -35,16 +31,8 @@ class StatisticsPaneTest : public QObject {
 private Q_SLOTS:
     void followsTheRunOfTheNet()
     {
-        const std::string profile = (orvek::test::makeScratchFolder("profile") / "net42.qrmini").string();
-        std::ofstream(profile) << "[device]\r\nnet=42\r\nbaud=6\r\n";
-        TheCommandLine() = CMonitorCommandLineInfo();
-        const char* args[] = {"Lumora", profile.c_str()};
-        TheCommandLine().ParseCommandLine(2, args);
-        CMonitorApp app{LinkedEntryPoints(), nullptr};
-        app.PrepareMainWindowState();
-        CMonitorDlg dialog(app.commandLine(), app.mainWindowState(), MakeStandInServices(LinkedEntryPoints()));
-        dialog.OnInitDialog();
-        dialog.show();
+        MonitorOnNet monitor(42, 6);
+        CMonitorDlg& dialog = *monitor.dialog;
         auto* stats = static_cast<QAbstractButton*>(dialog.Control(ids::kStats));
         if (!stats->isChecked())
             stats->click();

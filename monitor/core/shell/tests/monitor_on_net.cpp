@@ -1,0 +1,32 @@
+#include "monitor_on_net.h"
+
+#include "linked_entry_points.h"
+#include "shell/services/monitor_services.h"
+#include "testsupport/test_folders.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// The command line names the profile before the application reads it.
+LinkedVylan withProfile(std::int32_t net, int bitrateIndex)
+{
+    const std::string profile = (orvek::test::makeScratchFolder("profile") / "net.qrmini").string();
+    std::ofstream(profile) << "[device]\r\nnet=" << net << "\r\nbaud=" << bitrateIndex << "\r\n";
+    TheCommandLine() = CMonitorCommandLineInfo();
+    const char* args[] = {"Lumora", profile.c_str()};
+    TheCommandLine().ParseCommandLine(2, args);
+    return LinkedEntryPoints();
+}
+
+}  // namespace
+
+MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex) : app{withProfile(net, bitrateIndex), nullptr}
+{
+    app.PrepareMainWindowState();
+    dialog = std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(),
+                                           MakeStandInServices(LinkedEntryPoints()));
+    dialog->OnInitDialog();
+    dialog->show();
+}

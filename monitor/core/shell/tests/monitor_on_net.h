@@ -1,0 +1,17 @@
+#pragma once
+
+// The real main dialog with the program's services, started from a profile
+// that puts it on a virtual net at a bit-rate index, and shown.
+
+#include "shell/monitor_app.h"
+#include "shell/monitor_dlg.h"
+
+#include <cstdint>
+#include <memory>
+
+struct MonitorOnNet {
+    MonitorOnNet(std::int32_t net, int bitrateIndex);
+
+    CMonitorApp app;
+    std::unique_ptr<CMonitorDlg> dialog;
+};
