@@ -141,12 +141,12 @@ void CStatisticsTable::BuildRows()
     for (auto& row : cells_)
         row.fill(std::string());
     for (std::uint32_t n = 0; n < rowCount_; ++n) {
-        const RowSpec& spec = *rows[n];
-        if (spec.kind != kBlank)
-            rowOf_[spec.kind] = n;
-        if (spec.heading)
+        const RowSpec& layout = *rows[n];
+        if (layout.kind != kBlank)
+            rowOf_[layout.kind] = n;
+        if (layout.heading)
             headingMask_ |= std::uint64_t(1) << n;
-        cells_[n] = {spec.label, spec.column1, spec.column2};
+        cells_[n] = {layout.label, layout.column1, layout.column2};
     }
 }
 

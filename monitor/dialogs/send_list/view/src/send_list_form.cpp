@@ -105,10 +105,10 @@ void CSendlistForm::BuildToolbar()
     connect(startButton_, &CSendListButton::pressedCode, this, &CSendlistForm::OnListButton);
     layout->addWidget(startButton_);
     layout->addSpacing(8);
-    for (const ToolbarButton& spec : kToolbarButtons) {
-        auto* button = new CSendListButton(QString::fromLatin1(spec.text), spec.code, false, bar);
-        button->setObjectName(QStringLiteral("control%1").arg(spec.id));
-        button->setToolTip(QString::fromLatin1(spec.tip));
+    for (const ToolbarButton& entry : kToolbarButtons) {
+        auto* button = new CSendListButton(QString::fromLatin1(entry.text), entry.code, false, bar);
+        button->setObjectName(QStringLiteral("control%1").arg(entry.id));
+        button->setToolTip(QString::fromLatin1(entry.tip));
         button->setFixedSize(50, 21);
         connect(button, &CSendListButton::pressedCode, this, &CSendlistForm::OnListButton);
         layout->addWidget(button);
