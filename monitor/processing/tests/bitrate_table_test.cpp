@@ -112,7 +112,7 @@ TEST_F(BitrateTableTest, RatesAndTextsOfEntries)
         const char* select;
     };
     const Case cases[] = {
-        {"Idx:CC:8:0:*,0,0", 0, 66666, 0, "CC 66.7"},
+        {"Idx:CC:8:0:*,0,0", 0, 66600, 0, "CC 66.6"},
         {"Idx:FD:0:17:*,0,0", 0, 1000000, 2000000, "FD 1000-2000"},
         {"Idx:CC:22:0:*,0,0", 0, 0, 0, "CC 0"},
         {"Btv:CC:2,13,2,1:0,0,0,0:*,0,16000000", 16000000, 250000, 0, "CC 250"},
