@@ -105,8 +105,11 @@ void CCaptureBuffer::InsertIntoRing(const uint8_t* record, uint32_t dataCapacity
         const uint32_t length = std::min(FrameDataLength(time), dataCapacity);
         *ref = IsFdFrame(time) && length > 8 ? files_.WritePayload(record + kHeaderBytes, length) : FdDataRef{};
     }
+    // A frame without memory of its own must not show the memory of the frame it overwrote.
     if (uint8_t* slotMemory = ring_->PluginMemory(slot); slotMemory && pluginMemory)
         std::memcpy(slotMemory, pluginMemory, pluginMemorySize_);
+    else if (slotMemory)
+        std::memset(slotMemory, 0, pluginMemorySize_);
 }
 
 // ---- Reading ----

@@ -106,18 +106,69 @@ bool AcquisitionEngine::StartAcquisition(bool remote)
         std::lock_guard lock(g_captureLock);
         if (settings_.backBufferChanged) {
             settings_.backBufferChanged = false;
-            capture_.Resize(settings_.backBufferFrames, 0);
+            capture_.Resize(settings_.backBufferFrames, pluginMemorySize());
         }
         capture_.SetMode(state.fdRecordsInUse,
                          trigger_.triggerMode && trigger_.output.output_check && trigger_.preceding_check);
     }
 
+    startPluginAnalysis();
     flags_.receptionRunning = true;
     if (!startReception()) {
         failStart();
         return false;
     }
     return true;
+}
+
+std::uint32_t AcquisitionEngine::pluginMemorySize() const
+{
+    return plugin_ && plugin_->analyzePresent ? plugin_->privateMemorySize : 0;
+}
+
+void AcquisitionEngine::SetPlugin(const processing::AnalysisPlugin* plugin)
+{
+    intake_.SetAnalysis(nullptr, false);
+    if (plugin)
+        plugin_ = *plugin;
+    else
+        plugin_.reset();
+    std::lock_guard lock(g_captureLock);
+    capture_.SetPluginKeying(plugin_ && plugin_->KeysStaticRows());
+    if (capture_.GetPluginMemorySize() != pluginMemorySize())
+        capture_.Resize(capture_.GetCapacity(), pluginMemorySize());
+}
+
+std::uint32_t AcquisitionEngine::notifyParameter()
+{
+    return capture_.IsStaticView() ? 0 : settings_.backBufferFrames;
+}
+
+void AcquisitionEngine::notifyPlugin(std::uint32_t code, std::uint32_t parameter)
+{
+    if (!plugin_)
+        return;
+    std::uint32_t word = 0;
+    plugin_->entries.notify(code, parameter, &word);
+}
+
+// The start notice decides whether the plug-in analyses this run; a run it
+// analyses starts with an empty list.
+void AcquisitionEngine::startPluginAnalysis()
+{
+    bool analyse = false;
+    bool endEveryFrame = false;
+    if (plugin_) {
+        std::uint32_t word = plugin_->NoAnalysisByDefault() ? 0 : LUMORA_NOTIFY_OUT_ANALYZE;
+        plugin_->entries.notify(trigger_.triggerMode ? LUMORA_NOTIFY_START_TRIGGERED : LUMORA_NOTIFY_START,
+                                notifyParameter(), &word);
+        analyse = (word & LUMORA_NOTIFY_OUT_ANALYZE) != 0 && plugin_->analyzePresent;
+        endEveryFrame =
+            (word & LUMORA_NOTIFY_OUT_ANALYZE) && (word & LUMORA_NOTIFY_OUT_END_EVERY_FRAME) && trigger_.triggerMode;
+        if (analyse)
+            ClearFrames();
+    }
+    intake_.SetAnalysis(analyse ? &*plugin_ : nullptr, endEveryFrame);
 }
 
 // A start that failed after the net opened: stopped, with the net, the
@@ -318,6 +369,7 @@ void AcquisitionEngine::PauseResume()
         return;
     const bool paused = !flags_.receptionPaused;
     flags_.receptionPaused = paused;
+    notifyPlugin(paused ? LUMORA_NOTIFY_PAUSED : LUMORA_NOTIFY_START, notifyParameter());
     if (writer_)
         writer_->WritePauseRecord(paused);
 }
@@ -335,6 +387,7 @@ void AcquisitionEngine::StopAcquisition()
     StopReception(kThreadWait);
     CloseLogging();
     statistics_.Close();
+    notifyPlugin(LUMORA_NOTIFY_STOPPED, 0);
 }
 
 void AcquisitionEngine::ClearFrames()
@@ -345,6 +398,7 @@ void AcquisitionEngine::ClearFrames()
     {
         std::lock_guard lock(g_captureLock);
         capture_.Clear();
+        notifyPlugin(LUMORA_NOTIFY_CLEARED, 0);
         if (intake_.framesAvailable)
             capture_.PostFramesAvailable(intake_.framesAvailable);
     }

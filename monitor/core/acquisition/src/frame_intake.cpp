@@ -18,6 +18,9 @@ constexpr std::uint8_t kLenFd = 0x80;
 constexpr std::uint8_t kLenBit4 = 0x10;
 constexpr std::uint8_t kLenInteraction = 0x20;
 constexpr std::uint16_t kTimeInteraction = 0x4000;
+constexpr std::size_t kPrivateMemorySpare = 132;
+constexpr std::uint8_t kResultStart = 0x01;
+constexpr std::uint8_t kResultEnd = 0x02;
 
 std::uint64_t recordTimestamp(const std::uint8_t* record, std::int32_t format)
 {
@@ -56,6 +59,24 @@ FrameIntake::~FrameIntake() = default;
 std::uint32_t FrameIntake::now() const
 {
     return tickCount ? tickCount() : win::GetTickCount();
+}
+
+void FrameIntake::SetAnalysis(const processing::AnalysisPlugin* plugin, bool endEveryFrame)
+{
+    std::lock_guard lock(analysisLock_);
+    analysis_ = plugin && plugin->analyzePresent ? plugin : nullptr;
+    pluginEnds_ = analysis_ && endEveryFrame;
+    firstFrameAfterStart_ = true;
+    if (!analysis_) {
+        privateMemory_ = {};
+        results_ = {};
+        return;
+    }
+    privateMemory_.assign(std::size_t{kReceiveBatch} * plugin->privateMemorySize + kPrivateMemorySpare, 0);
+    results_.assign(kReceiveBatch, PluginFrameResult{});
+    context_ = CPluginContext{};
+    context_.size = sizeof context_;
+    context_.contextValue = plugin->contextValue;
 }
 
 void FrameIntake::BeginRun(const ReceiveRoad& road, const TimeBase& timeBase)
@@ -147,22 +168,89 @@ void FrameIntake::buildTimeRecords(std::uint8_t* records, std::uint32_t count, F
     }
 }
 
+// The plug-in sees a copy of each frame in the 72-byte layout, so nothing it
+// writes reaches the stored frame; its marks and results go to results_.
+bool FrameIntake::analyse(const std::uint8_t* records, std::uint32_t count, const FrameTimeRecord* times)
+{
+    const processing::AnalysisPlugin* plugin = analysis_;
+    if (!plugin)
+        return false;
+    const std::uint32_t size = road_.recordSize;
+    const std::uint32_t memorySize = plugin->privateMemorySize;
+    const std::uint32_t dataBytes = RecordDataCapacity(road_.recordFormat);
+    const bool staticView = capture_.IsStaticView();
+    const std::uint32_t batchFlags =
+        LUMORA_CONTEXT_CELLS | (staticView ? LUMORA_CONTEXT_STATIC_VIEW : LUMORA_CONTEXT_SCROLLING_VIEW);
+    CapturedFrame frame{};
+    FrameTimeRecord time{};
+    std::uint32_t number = times[0].frameNumber;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PluginFrameResult& result = results_[i];
+        result = PluginFrameResult{};
+        const std::uint16_t flags = times[i].flags;
+        if (road_.hwTimestampsInUse) {
+            time = times[i];
+        } else {
+            time = times[0];
+            time.flags = flags;
+            time.frameNumber = number;
+            if (i > 0)
+                time.delta = 0;
+            number = nextNumber(number);
+        }
+        std::uint8_t* memory = memorySize ? privateMemory_.data() + std::size_t(i) * memorySize : nullptr;
+        if (memory)
+            std::memset(memory, 0, memorySize);
+        const bool canFd = (flags & kTimeFd) != 0;
+        if (canFd && !plugin->HandlesCanFd())
+            continue;
+        const std::uint8_t* record = records + std::size_t(i) * size;
+        std::memcpy(&frame, record, offsetof(CapturedFrame, data) + dataBytes);
+        frame.len = processing::PluginLenByte(frame.len, canFd);
+        frame.attributes = 0;
+        frame.reserved = 0;
+        context_.size = sizeof context_;
+        context_.contextValue = plugin->contextValue;
+        context_.flags = (firstFrameAfterStart_ ? batchFlags | LUMORA_CONTEXT_FIRST_FRAME : batchFlags) &
+                         ~processing::kClearedBeforeAnalyze;
+        context_.frame = &frame;
+        context_.timeRecord = &time;
+        context_.privateMemory = memory;
+        context_.privateMemorySize = memorySize;
+        context_.result1 = 0;
+        context_.result2 = 0;
+        plugin->entries.analyze(&context_);
+        firstFrameAfterStart_ = false;
+        if (context_.flags & LUMORA_CONTEXT_TRIGGER_START)
+            result.flags |= kResultStart;
+        if (context_.flags & LUMORA_CONTEXT_TRIGGER_END)
+            result.flags |= kResultEnd;
+        if (staticView) {
+            result.value1 = context_.result1;
+            result.value2 = context_.result2;
+        }
+    }
+    return true;
+}
+
 void FrameIntake::ProcessReceivedFrames(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times)
 {
-    process(records, count, times, times[0], false);
+    std::lock_guard lock(analysisLock_);
+    process(records, count, times, times[0], 0, false);
 }
 
 void FrameIntake::process(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times,
-                          FrameTimeRecord& batchTime, bool continuation)
+                          FrameTimeRecord& batchTime, std::uint32_t first, bool continuation)
 {
     const std::uint32_t size = road_.recordSize;
     if (!continuation) {
         buildTimeRecords(records, count, times);
+        batchAnalysed_ = analyse(records, count, times);
         statistics_.CountFrames(size, records, count, false, times);
     }
     std::uint32_t processed = count;
     if (triggerActive)
-        processed = evaluateTrigger(records, times, count);
+        processed = evaluateTrigger(records, times, batchAnalysed_ ? results_.data() + first : nullptr, count);
     if (fileLoggingActive) {
         if (processing::CLogFileWriter* log = writer.load()) {
             writeFrames(records, 0, times, processed);
@@ -180,14 +268,14 @@ void FrameIntake::process(std::uint8_t* records, std::uint32_t count, FrameTimeR
         std::unique_lock lock(g_captureLock);
         if (preTriggerHandOffPending_) {
             preTriggerHandOffPending_ = false;
-            insert(records, preTriggerSplit_, times, batchTime);
+            insert(records, preTriggerSplit_, times, batchTime, first);
             done = preTriggerSplit_;
             lock.unlock();
             preTrigger_.HandOff(writer.load(), road_.fdRecordsInUse);
             lock.lock();
         }
         insert(records + std::size_t(done) * size, processed - done, times + (road_.hwTimestampsInUse ? done : 0),
-               batchTime);
+               batchTime, first + done);
         if (framesAvailable)
             capture_.PostFramesAvailable(framesAvailable);
     }
@@ -208,19 +296,22 @@ void FrameIntake::process(std::uint8_t* records, std::uint32_t count, FrameTimeR
     }
     if (processed < count)
         process(records + std::size_t(processed) * size, count - processed,
-                road_.hwTimestampsInUse ? times + processed : times, batchTime, true);
+                road_.hwTimestampsInUse ? times + processed : times, batchTime, first + processed, true);
 }
 
 // Frames of the batch into the capture buffer; g_captureLock is held.
 void FrameIntake::insert(const std::uint8_t* records, std::uint32_t count, const FrameTimeRecord* times,
-                         FrameTimeRecord& batchTime)
+                         FrameTimeRecord& batchTime, std::uint32_t first)
 {
     if (count == 0)
         return;
+    const std::uint32_t memorySize = batchAnalysed_ ? analysis_->privateMemorySize : 0;
+    const std::uint8_t* memory = memorySize ? privateMemory_.data() + std::size_t(first) * memorySize : nullptr;
+    const PluginFrameResult* results = batchAnalysed_ ? results_.data() + first : nullptr;
     if (road_.hwTimestampsInUse) {
-        capture_.InsertFramesEx(road_.recordFormat, road_.recordSize, records, times, nullptr, nullptr, count);
+        capture_.InsertFramesEx(road_.recordFormat, road_.recordSize, records, times, memory, results, count);
     } else {
-        capture_.InsertFrames(reinterpret_cast<const CMSG*>(records), batchTime, times, nullptr, nullptr, count);
+        capture_.InsertFrames(reinterpret_cast<const CMSG*>(records), batchTime, times, memory, results, count);
         advanceCounter(count);
     }
 }

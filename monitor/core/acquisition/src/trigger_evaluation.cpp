@@ -12,6 +12,8 @@ constexpr std::uint8_t kMarkStart = 0x20;
 constexpr std::uint8_t kMarkEnd = 0x40;
 constexpr std::uint8_t kMarkTime = 0x60;
 constexpr std::uint8_t kMarkNumeric = 0xA0;
+constexpr std::uint8_t kPluginStart = 0x01;
+constexpr std::uint8_t kPluginEnd = 0x02;
 
 void mark(std::uint8_t* record, std::uint8_t value)
 {
@@ -143,10 +145,11 @@ bool FrameIntake::timeEndCheck(std::uint8_t* firstRecord)
             mark(firstRecord, kMarkTime);
         }
     }
-    return !t.waitingForStart && !t.endPhase && !t.trailing && !t.noEndCondition;
+    return !t.waitingForStart && !t.endPhase && !t.trailing && (!t.noEndCondition || pluginEnds_);
 }
 
-std::uint32_t FrameIntake::evaluateTrigger(std::uint8_t* records, FrameTimeRecord* times, std::uint32_t count)
+std::uint32_t FrameIntake::evaluateTrigger(std::uint8_t* records, FrameTimeRecord* times,
+                                           const PluginFrameResult* results, std::uint32_t count)
 {
     processing::CTriggerSettings& t = trigger_;
     const std::uint32_t size = road_.recordSize;
@@ -172,11 +175,13 @@ std::uint32_t FrameIntake::evaluateTrigger(std::uint8_t* records, FrameTimeRecor
         std::uint8_t* record = records + std::size_t(i) * size;
         const CMSG& frame = asCmsg(record);
         const bool trailingBefore = t.trailing;  // trailing counts the frames after the end frame
+        const std::uint8_t pluginMarks = results ? results[i].flags : 0;
         if (t.waitingForStart) {
             const bool fired = (t.start_can_check && !isEvent(frame) && FrameMatch(frame, t.startFrame)) ||
-                               (isEvent(frame) && t.start_vyev && EventMatch(frame, t.startEvent));
+                               (isEvent(frame) && t.start_vyev && EventMatch(frame, t.startEvent)) ||
+                               (pluginMarks & kPluginStart);
             if (fired) {
-                if (t.hasEndConditions)
+                if (t.hasEndConditions || pluginEnds_)
                     t.endPhase = true;
                 t.waitingForStart = false;
                 t.state = processing::kTriggerTriggered;
@@ -200,7 +205,7 @@ std::uint32_t FrameIntake::evaluateTrigger(std::uint8_t* records, FrameTimeRecor
             if (!t.trailing) {
                 bool hit = false;
                 if ((t.end_can_check && !isEvent(frame) && FrameMatch(frame, t.endFrame)) ||
-                    (isEvent(frame) && t.end_vyev && EventMatch(frame, t.endEvent))) {
+                    (isEvent(frame) && t.end_vyev && EventMatch(frame, t.endEvent)) || (pluginMarks & kPluginEnd)) {
                     mark(record, kMarkEnd);
                     hit = true;
                     snapshotDue = true;
@@ -220,7 +225,7 @@ std::uint32_t FrameIntake::evaluateTrigger(std::uint8_t* records, FrameTimeRecor
                 mark(record, kMarkNumeric);
             }
         }
-        if (!t.waitingForStart && !t.endPhase && !t.trailing && !t.noEndCondition) {
+        if (!t.waitingForStart && !t.endPhase && !t.trailing && (!t.noEndCondition || pluginEnds_)) {
             evaluated = i + 1;
             runEnds = true;
             break;

@@ -25,8 +25,6 @@ constexpr std::size_t kStreamBufferSize = 2 * 1024 * 1024;
 constexpr std::size_t kFlushThreshold = 1024 * 1024;
 constexpr int kNameTries = 10000;
 constexpr std::uint32_t kAbortCheckInterval = 4096;
-constexpr std::uint32_t kClearedBeforeAnalyze =
-    LUMORA_CONTEXT_TRIGGER_START | LUMORA_CONTEXT_TRIGGER_END | LUMORA_CONTEXT_CLEARED_BEFORE_ANALYZE;
 
 bool fileExists(const std::string& path)
 {
@@ -141,8 +139,7 @@ public:
     {
         frame_ = frame;
         // Plug-ins see no trigger marks; bit 7 tells CAN FD frames.
-        frame_.len =
-            static_cast<std::uint8_t>((frame.len & (kLenDlcMask | kLenRemote)) | ((time.flags & kTimeFd) ? 0x80 : 0));
+        frame_.len = PluginLenByte(frame.len, (time.flags & kTimeFd) != 0);
         frame_.attributes = 0;
         time_ = time;
         std::fill(privateMemory_.begin(), privateMemory_.end(), std::uint8_t{0});

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CAcceptanceFilter;
@@ -75,6 +76,14 @@ public:
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) { return preTrigger_.Stop(limit); }
     bool StopStatistics(std::chrono::milliseconds limit) { return statistics_.Stop(limit); }
 
+    // The active plug-in, or none: it is told of starts, pauses, stops and
+    // clears, and analyses received frames when its start notice asks for
+    // it. Its private memory size sizes the capture buffer's plug-in memory
+    // (emptying it when the size changes); its row keys key the static
+    // view. A plug-in set while running analyses from the next start on;
+    // none (set before the plug-in is unloaded) is never called again.
+    void SetPlugin(const processing::AnalysisPlugin* plugin);
+
     // Running: a start succeeded and no stop came yet (the receive thread
     // may have ended by itself after a trigger run or a fatal error).
     bool IsRunning() const { return flags_.receptionRunning; }
@@ -104,6 +113,10 @@ private:
     void failStart();
     void report(bool remote, const std::string& text, const std::string& remoteText, unsigned flags);
     std::uint64_t interfaceTimestampFrequency() const;
+    void notifyPlugin(std::uint32_t code, std::uint32_t parameter);
+    std::uint32_t notifyParameter();
+    void startPluginAnalysis();
+    std::uint32_t pluginMemorySize() const;
 
     AcquisitionNet& net_;
     AcquisitionSettings settings_;
@@ -115,6 +128,7 @@ private:
     FrameIntake intake_;
     std::unique_ptr<ReceiveThread> thread_;
     std::unique_ptr<processing::CLogFileWriter> writer_;
+    std::optional<processing::AnalysisPlugin> plugin_;
     TimeBase timeBase_;
     std::time_t startWallTime_ = 0;
     bool remoteStart_ = false;

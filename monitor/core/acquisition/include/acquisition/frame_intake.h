@@ -4,10 +4,12 @@
 #include "core/capture_buffer.h"
 #include "core/frame_records.h"
 #include "processing/log_records.h"
+#include "processing/plugin_binding.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class CStatisticsEngine;
@@ -55,6 +57,13 @@ public:
     ~FrameIntake();
 
     void BeginRun(const ReceiveRoad& road, const TimeBase& timeBase);
+    // The plug-in whose Analyze runs on every frame of the run, or none; the
+    // next analysed frame is the first after a start. With endEveryFrame,
+    // once the trigger fired its end is evaluated on every frame, so the
+    // plug-in's end marks can end a run without end conditions. The
+    // plug-in's private memory size must be the capture buffer's. Waits
+    // for a batch under way: afterwards the previous plug-in is not called.
+    void SetAnalysis(const processing::AnalysisPlugin* plugin, bool endEveryFrame);
     // records: recordSize bytes each; times: room for count records.
     void ProcessReceivedFrames(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times);
     // Ends a trigger run (only while one is active).
@@ -87,13 +96,15 @@ public:
 
 private:
     void process(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times, FrameTimeRecord& batchTime,
-                 bool continuation);
+                 std::uint32_t first, bool continuation);
     void buildTimeRecords(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times);
-    std::uint32_t evaluateTrigger(std::uint8_t* records, FrameTimeRecord* times, std::uint32_t count);
+    bool analyse(const std::uint8_t* records, std::uint32_t count, const FrameTimeRecord* times);
+    std::uint32_t evaluateTrigger(std::uint8_t* records, FrameTimeRecord* times, const PluginFrameResult* results,
+                                  std::uint32_t count);
     bool timeEndCheck(std::uint8_t* firstRecord);
     void finishEndPhase(std::uint32_t tick);
     void insert(const std::uint8_t* records, std::uint32_t count, const FrameTimeRecord* times,
-                FrameTimeRecord& batchTime);
+                FrameTimeRecord& batchTime, std::uint32_t first);
     void writeFrames(const std::uint8_t* records, std::uint32_t first, const FrameTimeRecord* times,
                      std::uint32_t count);
     void writeBitrateRecordsIfChanged();
@@ -116,6 +127,16 @@ private:
     bool restartPending_ = false;
     bool runEnds_ = false;
     std::vector<std::uint8_t> outBuffer_;
+
+    // Held for a whole batch, so the plug-in changes only between batches.
+    std::mutex analysisLock_;
+    const processing::AnalysisPlugin* analysis_ = nullptr;
+    bool firstFrameAfterStart_ = false;
+    bool pluginEnds_ = false;
+    bool batchAnalysed_ = false;
+    CPluginContext context_{};
+    std::vector<std::uint8_t> privateMemory_;  // per frame of a batch, then 132 spare bytes
+    std::vector<PluginFrameResult> results_;
 };
 
 // The two trigger condition tests.

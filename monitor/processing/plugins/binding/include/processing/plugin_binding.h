@@ -86,6 +86,32 @@ struct ConversionPlugin {
     std::array<std::uint32_t, 4> contextValues{0, 1, 2, 3};
 };
 
+// What the receive path and the log-view loading need of the active
+// plug-in to let it analyse frames.
+struct AnalysisPlugin {
+    PluginEntryPoints entries;  // bound, replacements in place
+    bool analyzePresent = false;  // the plug-in exports Analyze itself
+    std::uint32_t initFlags = 0;
+    std::uint32_t privateMemorySize = 0;  // at most 128
+    std::uint32_t contextValue = 0;  // GetContext answer for the receive path and the log view
+
+    bool HandlesCanFd() const { return (initFlags & LUMORA_INIT_CAN_FD) != 0; }
+    bool NoAnalysisByDefault() const { return (initFlags & LUMORA_INIT_NO_ANALYSIS_BY_DEFAULT) != 0; }
+    bool KeysStaticRows() const { return (initFlags & LUMORA_INIT_KEYS_STATIC_ROWS) != 0; }
+};
+
+// Context flags the host clears before every Analyze and reads afterwards.
+inline constexpr std::uint32_t kClearedBeforeAnalyze =
+    LUMORA_CONTEXT_TRIGGER_START | LUMORA_CONTEXT_TRIGGER_END | LUMORA_CONTEXT_CLEARED_BEFORE_ANALYZE;
+
+// The len byte a plug-in is handed: no trigger marks, bit 7 exactly for a
+// CAN FD frame (whatever bit 7 meant where the frame was kept).
+inline std::uint8_t PluginLenByte(std::uint8_t len, bool canFd)
+{
+    const auto kept = static_cast<std::uint8_t>(len & 0x1F);
+    return canFd ? static_cast<std::uint8_t>(kept | 0x80) : kept;
+}
+
 inline constexpr std::uint32_t kPluginPrivateMemoryLimit = 128;
 inline constexpr std::uint32_t kPluginDisplayColumnLimit = 40;
 
