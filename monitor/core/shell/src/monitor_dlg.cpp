@@ -113,6 +113,7 @@ void CMonitorDlg::OnInitDialog()
         UpdateRunControls();
     });
     sendList.SetStartItemHandler([this](const char*, bool enabled) { sendListCanRun_ = enabled; });
+    ConnectSendListCommands();
     sendList.SetGridLines(settings_.gridlines);
     sendList.OnSysColorChange();
     sendListForm_->show();

@@ -13,6 +13,7 @@
 #include "shell/lin_mode.h"
 #include "shell/main_window_state.h"
 #include "shell/monitor_dlg.h"
+#include "shell/net_controls.h"
 #include "shell/send_bar.h"
 #include "shell/send_bar_rules.h"
 #include "shell/send_selected_ids.h"
@@ -52,7 +53,8 @@ bool listCommandBuilt(int command)
     using namespace framelist::list_commands;
     return command == kCopyToSendBar || command == kSendSelectedIds || command == kToggleBookmark ||
            command == kNextBookmark || command == kPreviousBookmark || command == kBookmarks ||
-           command == kCopyToClipboard || command == kSaveSelectedFrames;
+           command == kCopyToClipboard || command == kSaveSelectedFrames || command == kAddToSendList ||
+           command == kInsertSendList || command == kEnableSelectedIds || command == kDisableSelectedIds;
 }
 
 // The selected rows as ranges: first and last row and how many.
@@ -417,10 +419,24 @@ void CMonitorDlg::OnListCommand(int command)
     }
     if (selectionFrames_.empty())
         return;
-    if (command == framelist::list_commands::kSendSelectedIds)
+    switch (command) {
+    case framelist::list_commands::kSendSelectedIds:
         SendSelectedIds();
-    else if (command == framelist::list_commands::kCopyToSendBar)
-        CopyToSendBar();
+        break;
+    case framelist::list_commands::kCopyToSendBar:
+        CopyToSendBar(selectionFrames_.front());
+        break;
+    case framelist::list_commands::kAddToSendList:
+    case framelist::list_commands::kInsertSendList:
+        AddSnapshotToSendList(command == framelist::list_commands::kInsertSendList);
+        break;
+    case framelist::list_commands::kEnableSelectedIds:
+    case framelist::list_commands::kDisableSelectedIds:
+        netControls_->EnableFrameIds(selectionFrames_, command == framelist::list_commands::kEnableSelectedIds);
+        break;
+    default:
+        break;
+    }
 }
 
 void CMonitorDlg::SendSelectedIds()
@@ -444,22 +460,4 @@ void CMonitorDlg::SendSelectedIds()
         const std::string text = sendbar::FailureText({sendbar::SendOutcome::FrameFailed, result.firstError});
         win::MessageBox(this, latin1(text), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
     }
-}
-
-void CMonitorDlg::CopyToSendBar()
-{
-    const CapturedFrame& frame = selectionFrames_.front();
-    sendbar::Fields fields = sendBar_->fields();
-    fields.is29 = (frame.id & kIdFlag29Bit) != 0;
-    fields.rtr = (frame.len & kLenRemote) != 0;
-    fields.event = false;
-    const std::uint32_t id = frame.id & kIdNumberMask;
-    fields.id = (view_.decimalIds ? QString::number(id) : QString::number(id, 16).toUpper()).toStdString();
-    const int dlc = frame.len & kLenDlcMask;
-    fields.length = std::to_string(dlc);
-    if (!fields.rtr)
-        for (int byte = 0; byte < std::min(dlc, 8); ++byte)
-            fields.data[std::size_t(byte)] =
-                QStringLiteral("%1").arg(frame.data[byte], 2, 16, QLatin1Char('0')).toUpper().toStdString();
-    sendBar_->Fill(fields);
 }

@@ -203,6 +203,7 @@ QWidget* CMonitorDlg::BuildSendBar()
     };
     hooks.showStatus = [this](const QString& text) { statusPanes_.back()->setText(text); };
     hooks.confirm = [this](bool& dontAskAgain) { return AskConfirmSend(this, dontAskAgain); };
+    hooks.addToSendList = [this](const CMSG& msg) { AddSendBarFrameToSendList(msg); };
     sendBar_ = new SendBar(std::move(hooks), this);
     sendBar_->SetFilling(true);
     for (const auto& [id, control] : sendBar_->controls())

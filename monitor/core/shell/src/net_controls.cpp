@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 constexpr auto kNetChangedDelay = 500ms;
 constexpr int kRangeRowLimit = 1024;
 constexpr std::int32_t kId29Flag = 0x20000000;
+constexpr std::uint32_t kIdMask11 = 0x7FF;
 const char* const kConfiguratorCaption = "Lumora Bitrate Configurator";
 
 QString latin1(const std::string& text)
@@ -240,6 +241,32 @@ void NetControls::OnDeleteRange()
             net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
                                 progress_.get());
     }
+    RefreshIdFilterList();
+}
+
+void NetControls::EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable)
+{
+    net::IdEnableTables& tables = net_->idTables();
+    const bool running = running_();
+    bool tablesChanged = false;
+    for (const CapturedFrame& frame : frames) {
+        if (frame.id >= kIdFlagEvent)
+            continue;
+        if (frame.id & kIdFlag29Bit) {
+            const IdRange range(frame.id & kIdNumberMask, frame.id & kIdNumberMask, true);
+            if (enable)
+                net_->filter().AddRange(range);
+            else
+                net_->filter().RemoveRange(range);
+            continue;
+        }
+        const std::uint32_t id = frame.id & kIdMask11;
+        const net::TypedIdRange range{id, id, false};
+        tablesChanged |= (enable ? net::AddIdRange(tables, range) : net::DeleteIdRange(tables, range, running)) > 0;
+    }
+    if (running && tablesChanged)
+        net::ApplyIdEnables(tables, net_->entryPoints(), net_->session().State().rxHandle, net_->sink(),
+                            progress_.get());
     RefreshIdFilterList();
 }
 

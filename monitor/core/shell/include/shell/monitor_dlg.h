@@ -243,8 +243,12 @@ private:
     // The Bitrate field while running: the rate the driver reports.
     void RefreshBitrateFromDriver();
     void SendSelectedIds();
-    void CopyToSendBar();
     void OnListCommand(int command);
+    // Frames between the window and its send list.
+    void ConnectSendListCommands();
+    void CopyToSendBar(const CapturedFrame& frame);
+    void AddSnapshotToSendList(bool atSelection);
+    void AddSendBarFrameToSendList(const CMSG& msg);
     void ApplyLogViewerLayout();
     logview::CBookmarkStore* Bookmarks();
     logview::SaveLogSettings SaveSettingsFor(const std::string& path);

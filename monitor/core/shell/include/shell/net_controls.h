@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/frame_records.h"
 #include "shell/services/monitor_net.h"
 #include "shell/services/monitor_seams.h"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class DropDownComboBox;
 class QAbstractButton;
@@ -52,6 +54,9 @@ public:
     // Commands.
     void OnAddRange();
     void OnDeleteRange();
+    // "Enable selected IDs" / "Disable selected IDs": the identifiers of the
+    // frames, each as a range of its own; events are left out.
+    void EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable);
     void OnNetChanged();
     void OnBitrateConfigurator();
     // The CANopen protocol identifiers chosen per node become enables.

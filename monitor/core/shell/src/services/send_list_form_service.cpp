@@ -34,6 +34,9 @@ void SendListFormService::ApplyHost()
     sendlist::SendListHost host;
     host.transmitting = transmitting_;
     host.startItemChanged = startItem_;
+    host.copyToSendBar = commands_.copyToSendBar;
+    host.enableIds = commands_.enableIds;
+    host.showInSignalView = commands_.showInSignalView;
     form_->SetHost(host);
 }
 
@@ -149,4 +152,18 @@ void SendListFormService::SetStartItemHandler(std::function<void(const char*, bo
 {
     startItem_ = std::move(handler);
     ApplyHost();
+}
+
+void SendListFormService::SetWindowCommands(SendListWindowCommands commands)
+{
+    commands_ = std::move(commands);
+    ApplyHost();
+}
+
+int SendListFormService::InsertFrame(const CapturedFrame& frame, std::uint16_t lengthFlags, bool atSelection)
+{
+    if (!form_)
+        return -1;
+    return atSelection ? form_->InsertFrameAtSelection(frame, lengthFlags, false)
+                       : form_->InsertFrame(frame, lengthFlags, -1, false);
 }

@@ -32,6 +32,8 @@ public:
     bool LoadFile(const std::string& path) override;
     void SetTransmittingHandler(std::function<void(bool)> handler) override;
     void SetStartItemHandler(std::function<void(const char*, bool)> handler) override;
+    void SetWindowCommands(SendListWindowCommands commands) override;
+    int InsertFrame(const CapturedFrame& frame, std::uint16_t lengthFlags, bool atSelection) override;
 
 private:
     void ApplyHost();
@@ -43,4 +45,5 @@ private:
     std::string folder_;
     std::function<void(bool)> transmitting_;
     std::function<void(const char*, bool)> startItem_;
+    SendListWindowCommands commands_;
 };

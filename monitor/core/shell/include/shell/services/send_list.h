@@ -1,10 +1,24 @@
 #pragma once
 
+#include "core/frame_records.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
+
+// The main window's side of the send list's context menu.
+struct SendListWindowCommands {
+    // "Copy to send bar": the frame goes to the send bar.
+    std::function<void(const CapturedFrame& frame)> copyToSendBar;
+    // "Enable ID", "Disable ID": the identifiers of the frames.
+    std::function<void(const std::vector<CapturedFrame>& frames, bool enable)> enableIds;
+    // "Show in signal view"; no frames clear the view.
+    std::function<void(const std::vector<CapturedFrame>& frames, const std::vector<FrameTimeRecord>& times)>
+        showInSignalView;
+};
 
 // What the main dialog asks of the send list form.
 class SendListService {
@@ -47,4 +61,13 @@ public:
     virtual void SetTransmittingHandler(std::function<void(bool)> /*handler*/) { }
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetStartItemHandler(std::function<void(const char* text, bool enabled)> /*handler*/) { }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetWindowCommands(SendListWindowCommands /*commands*/) { }
+    // A frame from the window, with the length and flags of its time
+    // record: at the end, or after the list's selection. Returns the new
+    // row, -1 when the list is full.
+    virtual int InsertFrame(const CapturedFrame& /*frame*/, std::uint16_t /*lengthFlags*/, bool /*atSelection*/)
+    {
+        return -1;
+    }
 };

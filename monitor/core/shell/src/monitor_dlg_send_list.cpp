@@ -1,0 +1,63 @@
+// Frames between the main window and its send list: the frame list's
+// "Add to send list", "Insert send list" and "Copy to send bar", the send
+// bar's "^", and the send list's own commands towards the window.
+#include "core/frame_records.h"
+#include "shell/monitor_dlg.h"
+#include "shell/net_controls.h"
+#include "shell/send_bar.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+
+void CMonitorDlg::ConnectSendListCommands()
+{
+    SendListWindowCommands commands;
+    commands.copyToSendBar = [this](const CapturedFrame& frame) { CopyToSendBar(frame); };
+    commands.enableIds = [this](const std::vector<CapturedFrame>& frames, bool enable) {
+        netControls_->EnableFrameIds(frames, enable);
+    };
+    services_.sendList->SetWindowCommands(std::move(commands));
+}
+
+void CMonitorDlg::CopyToSendBar(const CapturedFrame& frame)
+{
+    sendbar::Fields fields = sendBar_->fields();
+    fields.is29 = (frame.id & kIdFlag29Bit) != 0;
+    fields.rtr = (frame.len & kLenRemote) != 0;
+    fields.event = false;
+    const std::uint32_t id = frame.id & kIdNumberMask;
+    fields.id = (view_.decimalIds ? QString::number(id) : QString::number(id, 16).toUpper()).toStdString();
+    const int dlc = frame.len & kLenDlcMask;
+    fields.length = std::to_string(dlc);
+    if (!fields.rtr)
+        for (int byte = 0; byte < std::min(dlc, 8); ++byte)
+            fields.data[std::size_t(byte)] =
+                QStringLiteral("%1").arg(frame.data[byte], 2, 16, QLatin1Char('0')).toUpper().toStdString();
+    sendBar_->Fill(fields);
+}
+
+// Each non-event frame of the snapshot with the length and CAN FD flags of
+// its time record (how it was received is no attribute of a frame to send),
+// in the order of the list.
+void CMonitorDlg::AddSnapshotToSendList(bool atSelection)
+{
+    constexpr std::uint16_t kFrameFlags = kTimeLengthMask | kTimeFd | kTimeFdNoBitrateSwitch;
+    ShowSendList(true);
+    for (std::size_t i = 0; i < selectionFrames_.size(); ++i)
+        if (selectionFrames_[i].id < kIdFlagEvent)
+            services_.sendList->InsertFrame(selectionFrames_[i], selectionTimes_[i].flags & kFrameFlags, atSelection);
+}
+
+// The send bar's "^": a remote request carries no data length.
+void CMonitorDlg::AddSendBarFrameToSendList(const CMSG& msg)
+{
+    CapturedFrame frame{};
+    frame.id = std::uint32_t(msg.id);
+    frame.len = msg.len;
+    std::memcpy(frame.data, msg.data, sizeof msg.data);
+    const std::uint16_t length = (msg.len & kLenRemote) ? 0 : msg.len & kLenDlcMask;
+    ShowSendList(true);
+    services_.sendList->InsertFrame(frame, length, false);
+}

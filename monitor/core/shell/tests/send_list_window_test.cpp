@@ -1,0 +1,249 @@
+// Frames between the main window and its send list, over the real services
+// on virtual net 42: the frame list's popup hands its selection to the send
+// list and to the identifier enables, the send list hands frames back to
+// the send bar and to the enables, and the send bar's "^" adds its frame.
+#include "core/frame_records.h"
+#include "framelist/frame_list.h"
+#include "framelist/list_popup.h"
+#include "monitor_on_net.h"
+#include "send_list/send_list_form.h"
+#include "shell/control_ids.h"
+#include "shell/monitor_dlg.h"
+#include "testsupport/test_folders.h"
+#include "vylan/vylan.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+namespace cmd = framelist::list_commands;
+
+// Another program on net 42.
+class Peer {
+public:
+    Peer() { QVERIFY(canOpen(42, 0, 100, 100, 1000, 0, &handle_) == VYLAN_SUCCESS); }
+    ~Peer() { canClose(handle_); }
+
+    void send(std::int32_t id, std::uint8_t len, std::vector<std::uint8_t> data = {}) const
+    {
+        CMSG frame{};
+        frame.id = id;
+        frame.len = len;
+        std::copy(data.begin(), data.end(), frame.data);
+        std::int32_t count = 1;
+        QVERIFY(canSend(handle_, &frame, &count) == VYLAN_SUCCESS);
+    }
+
+private:
+    VYLAN_HANDLE handle_ = VYLAN_NO_HANDLE;
+};
+
+// Chooses the item of the given command in the popup menu that opens next,
+// as the keyboard would.
+void chooseInNextPopup(int command)
+{
+    QTimer::singleShot(0, [command] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return chooseInNextPopup(command);
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == command && action->isEnabled() && action->isVisible()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+// Saves the list into the folder when the window asks where to.
+void saveInNextFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return saveInNextFileDialog(path);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+std::vector<std::uint32_t> frameIdsOf(const sendlist::CSendlistForm& form)
+{
+    std::vector<std::uint32_t> ids;
+    for (int row = 1; row < form.RowCount(); ++row)
+        ids.push_back(form.Row(row).frame.id);
+    return ids;
+}
+
+QStringList lines(const QListWidget& list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts << list.item(row)->text();
+    return texts;
+}
+
+}  // namespace
+
+class SendListWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MonitorOnNet> monitor;
+    CMonitorDlg* dialog = nullptr;
+    framelist::CFrameListCtrl* list = nullptr;
+    sendlist::CSendlistForm* form = nullptr;
+
+    void click(int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); }
+
+    // Selects the frame-list rows and runs a command of the list's popup.
+    void runListCommand(const std::vector<int>& rows, int command)
+    {
+        list->selectionModel()->clear();
+        for (int row : rows)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        chooseInNextPopup(command);
+        Q_EMIT list->customContextMenuRequested(QPoint(4, 4));
+    }
+
+    void selectSendListRow(int row)
+    {
+        form->List()->clearSelection();
+        form->List()->selectRow(row);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        monitor = std::make_unique<MonitorOnNet>(42, 6);
+        dialog = monitor->dialog.get();
+        list = dialog->findChild<framelist::CFrameListCtrl*>();
+        form = dialog->findChild<sendlist::CSendlistForm*>();
+        QVERIFY(list && form);
+    }
+
+    void cleanup()
+    {
+        if (dialog->Control(ids::kStop)->isEnabled())
+            click(ids::kStop);
+        if (form->IsModified())
+            saveInNextFileDialog(
+                QString::fromStdString((orvek::test::makeScratchFolder("send_list") / "window.qrmsl").string()));
+        QVERIFY(dialog->ExitApplication());
+        monitor.reset();
+    }
+
+    // Three frames received: a classic data frame, a 29-bit one and a
+    // remote request; "Add to send list" appends them in order, "Insert send
+    // list" puts one after the send list's selection.
+    void frameListSelectionGoesIntoTheSendList()
+    {
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        {
+            Peer peer;
+            peer.send(0x123, 2, {0xAB, 0xCD});
+            peer.send(0x1ABCDE | VYLAN_IDFLAG_29BIT, 8, {1, 2, 3, 4, 5, 6, 7, 8});
+            peer.send(0x7F0, 0x10 | 3);
+        }
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        click(ids::kStop);
+
+        runListCommand({0, 1, 2}, cmd::kAddToSendList);
+        QTRY_COMPARE(form->RowCount(), 4);
+        QCOMPARE(frameIdsOf(*form), (std::vector<std::uint32_t>{0x123, 0x1ABCDE | kIdFlag29Bit, 0x7F0}));
+        QCOMPARE(int(form->Row(1).lengthFlags), 2);
+        QCOMPARE(int(form->Row(1).frame.data[1]), 0xCD);
+        QVERIFY(form->Row(2).is29Bit);
+        QCOMPARE(int(form->Row(2).lengthFlags), 8);
+        QVERIFY(form->Row(3).isRtr);
+        QCOMPARE(int(form->Row(3).lengthFlags), 3);
+
+        selectSendListRow(1);
+        runListCommand({2}, cmd::kInsertSendList);
+        QTRY_COMPARE(form->RowCount(), 5);
+        QCOMPARE(frameIdsOf(*form), (std::vector<std::uint32_t>{0x123, 0x7F0, 0x1ABCDE | kIdFlag29Bit, 0x7F0}));
+
+        // The frame list's own "Copy to send bar" fills the bar the same way.
+        runListCommand({1}, cmd::kCopyToSendBar);
+        QTRY_COMPARE(static_cast<QLineEdit*>(dialog->Control(ids::kSendId))->text(), QStringLiteral("1ABCDE"));
+        QVERIFY(static_cast<QCheckBox*>(dialog->Control(ids::kSend29Bit))->isChecked());
+        QCOMPARE(static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + 7))->text(), QStringLiteral("08"));
+    }
+
+    // While running, "Disable selected IDs" takes the identifier off the
+    // receive handle: the next frames of it no longer arrive.
+    void frameListSelectionSwitchesIdentifiersOnTheRunningNet()
+    {
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        Peer peer;
+        peer.send(0x100, 1, {1});
+        peer.send(0x101, 1, {2});
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+
+        runListCommand({0}, cmd::kDisableSelectedIds);
+        auto* ranges = static_cast<QListWidget*>(dialog->Control(ids::kIdRangeList));
+        QTRY_VERIFY(lines(*ranges).contains(QStringLiteral("000 - 0FF")));
+        QVERIFY(lines(*ranges).contains(QStringLiteral("101 - 7FF")));
+        peer.send(0x100, 1, {3});
+        peer.send(0x101, 1, {4});
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        peer.send(0x102, 1, {5});
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(list->model()->index(2, framelist::kColumnId).data().toString().trimmed(), QStringLiteral("101"));
+
+        runListCommand({0}, cmd::kEnableSelectedIds);
+        QTRY_COMPARE(lines(*ranges).join("|"), QStringLiteral("000 - 7FF|00000000 - 1FFFFFFF"));
+        peer.send(0x100, 1, {6});
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+    }
+
+    // The send list's "Copy to send bar", "Disable ID" and "Enable ID" act
+    // on the window; the send bar's "^" appends its frame.
+    void sendListCommandsReachTheWindow()
+    {
+        auto* id = static_cast<QLineEdit*>(dialog->Control(ids::kSendId));
+        id->setText(QStringLiteral("2A5"));
+        static_cast<QLineEdit*>(dialog->Control(ids::kSendLength))->setText(QStringLiteral("2"));
+        static_cast<QLineEdit*>(dialog->Control(ids::kSendData1))->setText(QStringLiteral("11"));
+        static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + 1))->setText(QStringLiteral("22"));
+        click(ids::kAddToSendList);
+        static_cast<QCheckBox*>(dialog->Control(ids::kSendRtr))->click();
+        click(ids::kAddToSendList);
+        QCOMPARE(form->RowCount(), 3);
+        QCOMPARE(form->Row(1).frame.id, 0x2A5u);
+        QCOMPARE(int(form->Row(1).lengthFlags), 2);
+        QCOMPARE(int(form->Row(1).frame.data[1]), 0x22);
+        QVERIFY(form->Row(2).isRtr);
+
+        static_cast<QAbstractButton*>(dialog->Control(ids::kClearSendBar))->click();
+        static_cast<QAbstractButton*>(dialog->Control(ids::kClearSendBar))->click();
+        selectSendListRow(1);
+        form->OnCommand(sendlist::kCommandCopyToSendBar);
+        QCOMPARE(id->text(), QStringLiteral("2A5"));
+        QCOMPARE(static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + 1))->text(), QStringLiteral("22"));
+
+        auto* ranges = static_cast<QListWidget*>(dialog->Control(ids::kIdRangeList));
+        form->OnCommand(sendlist::kCommandDisableId);
+        QCOMPARE(lines(*ranges).join("|"), QStringLiteral("000 - 2A4|2A6 - 7FF|00000000 - 1FFFFFFF"));
+        form->OnCommand(sendlist::kCommandEnableId);
+        QCOMPARE(lines(*ranges).join("|"), QStringLiteral("000 - 7FF|00000000 - 1FFFFFFF"));
+    }
+};
+
+QTEST_MAIN(SendListWindowTest)
+#include "send_list_window_test.moc"
