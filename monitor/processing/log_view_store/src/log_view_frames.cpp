@@ -8,11 +8,14 @@
 #include "log_view_internal.h"
 #include "processing/little_endian.h"
 #include "processing/log_view_store.h"
+#include "plugin_memory_files.h"
 #include "row_attribute_file.h"
 
 namespace processing {
 
 namespace {
+
+constexpr std::size_t kMaxPrivateMemoryBlock = 132;
 
 void copyFrameOut(const CapturedFrame& frame, bool whole, CapturedFrame& out)
 {
@@ -108,6 +111,16 @@ bool CLogViewStore::readEntryFrame(std::uint16_t fileNumber, std::uint64_t offse
     return true;
 }
 
+// The block is cut to the caller's stride.
+bool CLogViewStore::readPluginMemory(std::uint32_t loadIndex, std::uint8_t* out)
+{
+    std::uint8_t block[kMaxPrivateMemoryBlock];
+    if (!pluginMemory_->Read(loadIndex, block))
+        return false;
+    std::copy_n(block, std::min(pluginMemory_->Size(), pluginMemoryStride_), out);
+    return true;
+}
+
 bool CLogViewStore::readRow(std::uint32_t row, FrameTimeRecord& time, CapturedFrame& frame, std::uint8_t* attributes)
 {
     if (row >= index_->Count())
@@ -117,7 +130,7 @@ bool CLogViewStore::readRow(std::uint32_t row, FrameTimeRecord& time, CapturedFr
 }
 
 void CLogViewStore::GetFrames(std::uint32_t firstRow, bool loadFdPayloads, CapturedFrame* frames,
-                              FrameTimeRecord* times, std::uint8_t* /*pluginMemory*/, StaticRowInfo* /*rowInfo*/,
+                              FrameTimeRecord* times, std::uint8_t* pluginMemory, StaticRowInfo* /*rowInfo*/,
                               std::uint32_t& count, std::uint32_t* fdCount)
 {
     if (fdCount)
@@ -139,6 +152,10 @@ void CLogViewStore::GetFrames(std::uint32_t firstRow, bool loadFdPayloads, Captu
         FrameTimeRecord time{};
         CapturedFrame frame{};
         if (!readRow(firstRow + delivered, time, frame, nullptr))
+            break;
+        if (pluginMemory && pluginMemoryStride_ && pluginMemory_->Size() &&
+            !readPluginMemory((*index_)[firstRow + delivered].loadIndex,
+                              pluginMemory + std::size_t{delivered} * pluginMemoryStride_))
             break;
         if (frames)
             copyFrameOut(frame, loadFdPayloads, frames[delivered]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "processing/little_endian.h"
 #include "processing/log_reader.h"
 #include "processing/text_log.h"
+#include "plugin_memory_files.h"
 #include "row_attribute_file.h"
 
 namespace processing {
@@ -21,6 +23,8 @@ constexpr std::uint32_t kFramesPerFileLimit = 2147483647;
 constexpr std::size_t kLargestLoadedRecord = 10000;
 constexpr std::size_t kInterfaceBlockWithController = 21;
 constexpr std::uint8_t kControllerUnknown = 255;
+constexpr std::uint32_t kLoadingNoticeParameter = 0x7FFFFFFF;
+constexpr std::size_t kPrivateMemoryBuffer = 132;
 
 bool isTextLogPath(const std::string& path)
 {
@@ -53,7 +57,8 @@ struct CLogViewStore::LoadState {
 };
 
 CLogViewStore::CLogViewStore(ProgramVersion running)
-    : running_(running), attributes_(std::make_unique<RowAttributeFile>()), index_(std::make_unique<LogRowIndex>())
+    : running_(running), attributes_(std::make_unique<RowAttributeFile>()), index_(std::make_unique<LogRowIndex>()),
+      pluginMemory_(std::make_unique<PluginMemoryFiles>())
 { }
 
 CLogViewStore::~CLogViewStore() = default;
@@ -88,12 +93,39 @@ void CLogViewStore::Clear()
     controllerType_ = 0;
     files_.clear();
     attributes_->Reset();
+    pluginMemory_->Reset(pluginMemory_->Size());
     changeFlags_ = 0;
 }
 
-bool CLogViewStore::BeginLoad()
+bool CLogViewStore::BeginLoad(std::uint32_t pluginMemoryStride, const AnalysisPlugin* plugin)
 {
     Clear();
+    pluginMemoryStride_ = pluginMemoryStride;
+    plugin_.reset();
+    analysisOnLoad_ = false;
+    std::uint32_t privateMemorySize = 0;
+    if (plugin) {
+        plugin_ = *plugin;
+        std::uint32_t word = 0;
+        plugin_->entries.notify(LUMORA_NOTIFY_START, kLoadingNoticeParameter, &word);
+        try {
+            if (!context_)
+                context_ = std::make_unique<CPluginContext>();
+            privateMemoryBuffer_.assign(kPrivateMemoryBuffer, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        *context_ = CPluginContext{};
+        context_->size = sizeof(CPluginContext);
+        context_->contextValue = plugin_->contextValue;
+        context_->privateMemory = privateMemoryBuffer_.data();
+        context_->privateMemorySize = std::min<std::uint32_t>(plugin_->privateMemorySize, kPrivateMemoryBuffer);
+        context_->flags = LUMORA_CONTEXT_LOG_VIEW_LOADING | LUMORA_CONTEXT_FIRST_FRAME;
+        if (plugin_->analyzePresent && !plugin_->NoAnalysisByDefault() && (word & LUMORA_NOTIFY_OUT_ANALYZE))
+            privateMemorySize = context_->privateMemorySize;
+        analysisOnLoad_ = privateMemorySize != 0;
+    }
+    pluginMemory_->Reset(privateMemorySize);
     lastFrameNumber_ = 0;
     lastPreTriggerMark_ = 0;
     static_ = false;
@@ -111,6 +143,7 @@ bool CLogViewStore::EndLoad()
     index_->ShrinkToFit();
     attributes_->SetRowCountHint(index_->Count());
     attributes_->Truncate();
+    pluginMemory_->Finish();
     return true;
 }
 
@@ -205,8 +238,11 @@ bool CLogViewStore::takeHeader(const std::uint8_t* bytes, std::size_t size, cons
     }
     std::array<std::uint8_t, 16> guid{};
     std::copy_n(bytes + kGuid, guid.size(), guid.begin());
-    if (guid != recordingId_)
+    if (guid != recordingId_) {
         recordingId_ = guid;
+        if (context_)
+            context_->flags |= LUMORA_CONTEXT_FIRST_FRAME;
+    }
     const std::uint8_t preTrigger = bytes[kPreTrigger];
     if (lastPreTriggerMark_ != 0 && preTrigger == 0)
         state.dropDuplicate = true;
@@ -293,7 +329,38 @@ bool CLogViewStore::loadBinary(LogViewFile& file, const std::string& path, std::
         ++frames;
         if (!numbered)
             attributes_->Write(index_->Count() - 1, RowAttribute{0, frameNumber});
+        if (analysisOnLoad_)
+            analyseLoaded(record.bytes, record.size, frameNumber, index_->Count() - 1);
     }
+}
+
+// The plug-in sees the frame as the view shows it, with a len byte without
+// trigger marks whose bit 7 tells CAN FD; every row keeps a memory block,
+// zero for a frame the plug-in does not take.
+void CLogViewStore::analyseLoaded(const std::uint8_t* bytes, std::size_t size, std::uint32_t frameNumber,
+                                  std::uint32_t loadIndex)
+{
+    std::uint8_t* memory = privateMemoryBuffer_.data();
+    const std::uint32_t memorySize = pluginMemory_->Size();
+    std::fill_n(memory, memorySize, std::uint8_t{0});
+    FrameTimeRecord time{};
+    CapturedFrame frame{};
+    if (FrameOfStoredRecord(bytes, size, time, frame) && (!(time.flags & kTimeFd) || plugin_->HandlesCanFd())) {
+        time.frameNumber = frameNumber;
+        frame.len = PluginLenByte(frame.len, (time.flags & kTimeFd) != 0);
+        frame.attributes = 0;
+        frame.reserved = 0;
+        context_->frame = &frame;
+        context_->timeRecord = &time;
+        context_->privateMemory = memory;
+        context_->privateMemorySize = memorySize;
+        context_->result1 = 0;
+        context_->result2 = 0;
+        context_->flags &= ~kClearedBeforeAnalyze;
+        plugin_->entries.analyze(context_.get());
+        context_->flags &= ~LUMORA_CONTEXT_FIRST_FRAME;
+    }
+    pluginMemory_->Write(loadIndex, memory);
 }
 
 }  // namespace processing

@@ -8,16 +8,19 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/frame_store.h"
 #include "processing/log_records.h"
+#include "processing/plugin_binding.h"
 #include "processing/text_import.h"
 
 namespace processing {
 
 class LogRowIndex;
+class PluginMemoryFiles;
 class TempRecordFile;
 class RowAttributeFile;
 struct LogViewFile;
@@ -77,8 +80,12 @@ public:
     void SetTempNamePrefix(std::string prefix) { tempNamePrefix_ = std::move(prefix); }
     void SetLinMode(bool linMode) { linMode_ = linMode; }
 
-    // Prepares an empty view for a new set of files.
-    bool BeginLoad();
+    // Prepares an empty view for a new set of files. The plug-in (or none)
+    // is told that files start loading; when it asks for it, it analyses
+    // every loaded frame and each row keeps its private memory, which
+    // GetFrames delivers every pluginMemoryStride bytes. False when the
+    // analysis could not be prepared.
+    bool BeginLoad(std::uint32_t pluginMemoryStride = 0, const AnalysisPlugin* plugin = nullptr);
     // Appends the frames of one file; false with the reason in errorText.
     // aborted is set when the user stopped the load (no further files).
     bool AddLogFile(const std::string& path, bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText);
@@ -113,7 +120,9 @@ private:
                     LoadState& state, std::string* errorText);
     bool importText(const std::string& path, bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText,
                     std::string& binaryPath, std::uint8_t& controllerType, std::string& headerLines);
+    void analyseLoaded(const std::uint8_t* bytes, std::size_t size, std::uint32_t frameNumber, std::uint32_t loadIndex);
     bool readFrame(std::uint16_t fileNumber, std::uint64_t offset, FrameTimeRecord& time, CapturedFrame& frame);
+    bool readPluginMemory(std::uint32_t loadIndex, std::uint8_t* out);
     bool readRow(std::uint32_t row, FrameTimeRecord& time, CapturedFrame& frame, std::uint8_t* attributes);
     bool readEntryFrame(std::uint16_t fileNumber, std::uint64_t offset, std::uint32_t loadIndex, FrameTimeRecord& time,
                         CapturedFrame& frame, std::uint8_t* attributes);
@@ -140,6 +149,13 @@ private:
     std::unique_ptr<TempRecordFile> deltas_;
     std::uint32_t deltaCount_ = 0;
     std::unique_ptr<SortLevel> sortLevel_;
+    std::unique_ptr<PluginMemoryFiles> pluginMemory_;
+
+    std::uint32_t pluginMemoryStride_ = 0;
+    std::optional<AnalysisPlugin> plugin_;
+    std::unique_ptr<CPluginContext> context_;
+    std::vector<std::uint8_t> privateMemoryBuffer_;
+    bool analysisOnLoad_ = false;
 
     std::array<std::uint8_t, 16> recordingId_{};
     std::uint32_t lastFrameNumber_ = 0;
