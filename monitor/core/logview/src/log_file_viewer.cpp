@@ -123,7 +123,8 @@ void CLogFileViewer::OpenLogFiles(OpenRequest request, LogViewerHost& host)
     }
     store_->SetLinMode(request.linMode);
     store_->SetTempNamePrefix(tempNamePrefix_);
-    if (!store_->BeginLoad()) {
+    const std::uint32_t stride = plugin_ && plugin_->analyzePresent ? plugin_->privateMemorySize : 0;
+    if (!store_->BeginLoad(stride, plugin_ ? &*plugin_ : nullptr)) {
         host.Ask("Cannot initialize temporary file!", kCaption, kMessageWarning);
         return;
     }
@@ -183,6 +184,14 @@ void CLogFileViewer::loadBookmarksOfLogFile()
     const std::string bookmarkPath = path.empty() ? std::string() : BookmarkPathOfLog(path);
     if (!bookmarkPath.empty())
         bookmarks_.Load(bookmarkPath, false);
+}
+
+void CLogFileViewer::SetAnalysisPlugin(const processing::AnalysisPlugin* plugin)
+{
+    if (plugin)
+        plugin_ = *plugin;
+    else
+        plugin_.reset();
 }
 
 void CLogFileViewer::Close(CFrameStore* liveStore)

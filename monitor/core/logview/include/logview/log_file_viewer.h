@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // Hands the bookmarks back to the live frames and drops the store.
     void Close(CFrameStore* liveStore);
     void SetTempNamePrefix(const std::string& prefix) { tempNamePrefix_ = prefix; }
+    // The plug-in that may analyse the frames of the next opening, or none;
+    // rows then keep its private memory. Set to none before it is unloaded.
+    void SetAnalysisPlugin(const processing::AnalysisPlugin* plugin);
 
 private:
     void loadBookmarksOfLogFile();
@@ -87,6 +91,7 @@ private:
     std::string pendingBookmarkPath_;
     std::string tempNamePrefix_ = "Lumora";
     std::uint8_t controllerType_ = 255;
+    std::optional<processing::AnalysisPlugin> plugin_;
 };
 
 }  // namespace logview
