@@ -2,6 +2,7 @@
 
 #include "framelist/frame_list.h"
 #include "plugin_builtins/plugin_factory.h"
+#include "plugin_host/analysis_plugin.h"
 #include "plugin_host/conversion_plugin.h"
 #include "shell/lin_mode.h"
 #include "shell/monitor_app.h"
@@ -46,9 +47,12 @@ void PluginService::warn(const std::string& text) const
         showWarning(window_, text);
 }
 
-// The frame list is gone by now: only the plug-in is unloaded.
+// The frame list is gone by now: the acquisition and the log view let go
+// of the plug-in, then it is unloaded.
 PluginService::~PluginService()
 {
+    if (active_ && analysisHandler_)
+        analysisHandler_(nullptr);
     if (active_)
         active_->Unload();
 }
@@ -88,6 +92,10 @@ bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, 
     active_->SetFirstListColumn(framelist::kStandardColumns);
     columns_ = std::make_unique<PluginFrameColumns>(*active_);
     showColumns();
+    if (analysisHandler_) {
+        const processing::AnalysisPlugin analysis = plugins::MakeAnalysisPlugin(*active_);
+        analysisHandler_(&analysis);
+    }
     if (!active_->InitMessage().empty())
         warn(active_->InitMessage());
     return true;
@@ -97,6 +105,8 @@ void PluginService::UnloadPlugin()
 {
     if (!active_)
         return;
+    if (analysisHandler_)
+        analysisHandler_(nullptr);
     hideColumns();
     columns_.reset();
     active_->Unload();

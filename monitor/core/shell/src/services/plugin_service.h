@@ -45,6 +45,12 @@ public:
     bool ActivatePlugin(const plugins::CPlugin& plugin, bool reload, const void* data, std::uint32_t size);
     void UnloadPlugin();
     const plugins::CPlugin* Active() const { return active_.get(); }
+    // Told of the plug-in that analyses frames once it is active, and told
+    // none before it is unloaded.
+    void SetAnalysisHandler(std::function<void(const processing::AnalysisPlugin*)> handler)
+    {
+        analysisHandler_ = std::move(handler);
+    }
 
 private:
     // The page the advanced settings dialog shows on its "Plugins" tab.
@@ -67,6 +73,7 @@ private:
     std::string folder_;
     std::function<void()> clearFrames_;
     std::function<bool()> unattended_;
+    std::function<void(const processing::AnalysisPlugin*)> analysisHandler_;
     std::string settingsFile_;
     std::unique_ptr<plugins::CPlugin> active_;
     std::unique_ptr<PluginFrameColumns> columns_;

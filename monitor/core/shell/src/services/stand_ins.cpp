@@ -33,16 +33,23 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.net = std::make_shared<MonitorNet>(linked);
     auto acquisition = std::make_unique<MonitorAcquisition>(services.net);
     services.statistics = std::make_unique<StatisticsViewService>(acquisition->engine().Statistics());
+    AcquisitionEngine* engine = &acquisition->engine();
     services.acquisition = std::move(acquisition);
     services.profiles = std::make_unique<ProfileFiles>();
-    services.logFiles = std::make_unique<LogFileViewerService>();
+    auto logFiles = std::make_unique<LogFileViewerService>();
+    logview::CLogFileViewer* viewer = logFiles->Viewer();
+    services.logFiles = std::move(logFiles);
     services.conversions = std::make_unique<NoConversionQueues>();
     services.remote = std::make_unique<RemoteControl>();
     Acquisition* capture = services.acquisition.get();
     RemoteServer* remote = services.remote.get();
-    services.plugins = std::make_unique<PluginService>(
-        GetPluginFolder(), [capture] { capture->ClearFrames(); },
-        [remote] { return remote->IsCommandRunning(); });
+    auto plugins = std::make_unique<PluginService>(
+        GetPluginFolder(), [capture] { capture->ClearFrames(); }, [remote] { return remote->IsCommandRunning(); });
+    plugins->SetAnalysisHandler([engine, viewer](const processing::AnalysisPlugin* plugin) {
+        engine->SetPlugin(plugin);
+        viewer->SetAnalysisPlugin(plugin);
+    });
+    services.plugins = std::move(plugins);
     services.netEnumeration = std::make_unique<NetEnumerator>(services.net);
     services.instances = std::make_unique<ProcessInstanceStarter>(OwnProgramPath());
     return services;
