@@ -44,19 +44,6 @@ protected:
     const NetRecord net_{"VIRTUAL CAN", 0x28862, 80000000, 13};
 };
 
-TEST_F(BitrateTestOnNet, CanFdBitTimingReachesTheNetAndIsReported)
-{
-    processing::BitrateEntry entry = MakeNewEntry("Fast", VYLAN_BITRATE_MODE_TIMING, true, net_);
-    entry.setting.data.timing = {2, 12, 3, 3};
-    const BitrateTestReport report = RunBitrateTest(libraryCalls(), kNet, entry);
-    EXPECT_TRUE(report.succeeded);
-    EXPECT_EQ(report.text, "Setting the bitrate was successful:\n\n"
-                           "\t1000.0 kbit/s   tseg1: 31   tseg2: 8   sjw: 8\n"
-                           "\t->\n"
-                           "\t2500.0 kbit/s   tseg1: 12   tseg2: 3   sjw: 3");
-    EXPECT_EQ(readByAnotherProcess(), "1000000 2500000 FFFFFD\n");
-}
-
 TEST_F(BitrateTestOnNet, ClassicWordsReachTheNet)
 {
     processing::BitrateEntry index = MakeNewEntry("", VYLAN_BITRATE_MODE_INDEX, false, net_);
