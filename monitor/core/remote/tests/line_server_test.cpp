@@ -2,12 +2,9 @@
 #include "remote/gui_call.h"
 #include "remote/line_server.h"
 
-#include <gtest/gtest.h>
+#include "testsupport/line_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,66 +15,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using orvek::test::LineClient;
 using remote::LineServer;
-
-class Client {
-public:
-    explicit Client(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        timeval limit{60, 0};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    ~Client() { close(); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool connected() const { return connected_; }
-    bool send(const std::string& bytes) const
-    {
-        return ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
-    // One answer line without its CR LF; "" when the server closed.
-    std::string line()
-    {
-        for (;;) {
-            const auto end = received_.find("\r\n");
-            if (end != std::string::npos) {
-                std::string text = received_.substr(0, end);
-                received_.erase(0, end + 2);
-                return text;
-            }
-            char buffer[4096];
-            const ssize_t count = ::recv(socket_, buffer, sizeof buffer, 0);
-            if (count <= 0)
-                return "";
-            received_.append(buffer, std::size_t(count));
-        }
-    }
-    // The server closed the connection (after what it still sent).
-    bool closedByServer()
-    {
-        char buffer[256];
-        ssize_t count = 0;
-        while ((count = ::recv(socket_, buffer, sizeof buffer, 0)) > 0) { }
-        return count == 0;
-    }
-    void close()
-    {
-        if (socket_ >= 0)
-            ::close(socket_);
-        socket_ = -1;
-    }
-
-private:
-    int socket_;
-    bool connected_ = false;
-    std::string received_;
-};
 
 // Answers "<line>!" and keeps count.
 LineServer::Callback echoing(std::atomic<int>& lines)
@@ -103,7 +42,7 @@ TEST(LineServer, ClientsGetTheirOwnAnswersAndOneBadClientHarmsNoOther)
     std::atomic<int> wrong{0};
     for (int c = 0; c < kClients; ++c) {
         threads.emplace_back([&, c] {
-            Client client(server.Port());
+            LineClient client(server.Port());
             for (int i = 0; i < kLines; ++i) {
                 const std::string text = "c" + std::to_string(c) + "-" + std::to_string(i);
                 // Each line in two segments.
@@ -115,9 +54,9 @@ TEST(LineServer, ClientsGetTheirOwnAnswersAndOneBadClientHarmsNoOther)
     }
     {
         // A client killed mid-line and one whose line grows without end.
-        Client dropped(server.Port());
+        LineClient dropped(server.Port());
         ASSERT_TRUE(dropped.send("stat"));
-        Client flooding(server.Port());
+        LineClient flooding(server.Port());
         const std::string block(16 * 1024, 'x');
         for (int i = 0; i < 5; ++i)
             flooding.send(block);
@@ -129,7 +68,7 @@ TEST(LineServer, ClientsGetTheirOwnAnswersAndOneBadClientHarmsNoOther)
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(lines, kClients * kLines);
 
-    Client later(server.Port());
+    LineClient later(server.Port());
     ASSERT_TRUE(later.send("after\n"));
     EXPECT_EQ(later.line(), "after!");
     EXPECT_TRUE(server.Stop(10s));
@@ -141,8 +80,8 @@ TEST(LineServer, StopEndsBlockedClientsAndRefusesNewOnes)
     LineServer server;
     ASSERT_TRUE(server.Start(echoing(lines)));
     const std::uint16_t port = server.Port();
-    Client idle(port);
-    Client active(port);
+    LineClient idle(port);
+    LineClient active(port);
     ASSERT_TRUE(active.send("one\n"));
     ASSERT_EQ(active.line(), "one!");
 
@@ -150,7 +89,7 @@ TEST(LineServer, StopEndsBlockedClientsAndRefusesNewOnes)
     EXPECT_FALSE(server.IsRunning());
     // Lines after the accept stop are not passed on.
     active.send("two\n");
-    EXPECT_FALSE(Client(port).connected());
+    EXPECT_FALSE(LineClient(port).connected());
 
     EXPECT_TRUE(server.Stop(10s));
     EXPECT_EQ(server.ClientCount(), 0);

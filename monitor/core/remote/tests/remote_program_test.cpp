@@ -3,6 +3,7 @@
 #include "processing/log_reader.h"
 #include "testsupport/child_process.h"
 #include "testsupport/file_text.h"
+#include "testsupport/line_client.h"
 #include "testsupport/test_folders.h"
 #include "vylan/vylan.h"
 #include "win/folders.h"
@@ -24,88 +25,23 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvek::test::binPath;
-using orvek::test::readFile;
+using orvek::test::LineClient;
 using orvek::test::makeScratchFolder;
-
-// A port no one listens on at this moment.
-std::uint16_t freePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                       ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(probe);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
-class Client {
-public:
-    explicit Client(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        const timeval limit{60, 0};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
-    ~Client() { ::close(socket_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) const { ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // The next answer line; "" when the connection ended.
-    std::string line()
-    {
-        for (;;) {
-            const auto end = received_.find("\r\n");
-            if (end != std::string::npos) {
-                std::string text = received_.substr(0, end);
-                received_.erase(0, end + 2);
-                return text;
-            }
-            char buffer[1024];
-            const ssize_t count = ::recv(socket_, buffer, sizeof buffer, 0);
-            if (count <= 0)
-                return "";
-            received_.append(buffer, std::size_t(count));
-        }
-    }
-    std::string ask(const std::string& command)
-    {
-        send(command + "\r\n");
-        return line();
-    }
-    bool endedByServer()
-    {
-        char buffer[64];
-        return ::recv(socket_, buffer, sizeof buffer, 0) == 0;
-    }
-
-private:
-    int socket_;
-    bool connected_ = false;
-    std::string received_;
-};
+using orvek::test::readFile;
 
 // A monitor under remote control with settings of its own.
 class RemoteMonitor {
 public:
-    explicit RemoteMonitor(std::uint16_t port = freePort())
+    explicit RemoteMonitor(std::uint16_t port = orvek::test::freeLoopbackPort())
         : errors_(makeScratchFolder("monitor") / "stderr"), port_(port),
           process_(binPath("Lumora").string(), {"--remote", "--port", std::to_string(port_)}, {}, errors_.string())
     { }
 
     // A client once the server listens; none when the program gave up.
-    std::unique_ptr<Client> connect()
+    std::unique_ptr<LineClient> connect()
     {
         for (int i = 0; i < 3000 && process_.running(); ++i) {
-            auto client = std::make_unique<Client>(port_);
+            auto client = std::make_unique<LineClient>(port_);
             if (client->connected())
                 return client;
             std::this_thread::sleep_for(10ms);
@@ -305,7 +241,7 @@ TEST_F(RemoteProgramTest, AScriptDrivesTheMonitor)
     const auto code = monitor.waitForExit();
     ASSERT_TRUE(code.has_value()) << "the monitor did not end";
     EXPECT_EQ(*code, 0) << monitor.errors();
-    EXPECT_TRUE(client->endedByServer());
+    EXPECT_TRUE(client->closedByServer());
     EXPECT_EQ(monitor.errors().find("Sanitizer"), std::string::npos) << monitor.errors();
 }
 
