@@ -3,31 +3,21 @@
 // the signal count and eight signal/value pairs of a DBC file); and the
 // plug-in's display call alone, per frame.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "plugin_dbc/dbc_plugin.h"
 #include "plugin_host/conversion_plugin.h"
 #include "processing/log_to_text.h"
-#include "processing/log_writer.h"
+#include "sample_log.h"
 
 namespace {
 
 using namespace processing;
 
 constexpr std::uint32_t kFrames = 500000;
-constexpr std::uint32_t kBatch = 10000;
-
-std::filesystem::path benchFolder()
-{
-    const auto folder = std::filesystem::temp_directory_path() / ("plugin_convert-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // Eight signals in two byte orders, scaled, with value texts.
 void writeDbc(const std::filesystem::path& path)
@@ -48,42 +38,11 @@ void writeDbc(const std::filesystem::path& path)
     }
 }
 
-bool writeLog(const std::string& path, std::string& error)
+// CANopen and PDO identifiers, eight data bytes each.
+bench::SampleFrameShape canopenFrame(std::uint32_t n)
 {
-    CLogFileWriter writer(nullptr, nullptr, nullptr);
-    LogWriterSettings settings;
-    settings.path = path;
-    settings.overwrite = true;
-    settings.runInfo.programVersion = {8, 23};
-    if (!writer.Open(settings, &error))
-        return false;
-    std::vector<CapturedFrame> frames(kBatch);
-    std::vector<FrameTimeRecord> times(kBatch);
-    std::vector<std::uint8_t> out(kOutputBytesPerFrame * kBatch);
     static const std::uint32_t kIds[] = {0x181, 0x1A0, 0x585, 0x605, 0x705, 0x085, 0x000, 0x080};
-    for (std::uint32_t done = 0; done < kFrames; done += kBatch) {
-        for (std::uint32_t i = 0; i < kBatch; ++i) {
-            const std::uint32_t n = done + i;
-            frames[i] = CapturedFrame{};
-            frames[i].id = kIds[n % 8];
-            frames[i].len = 8;
-            for (int b = 0; b < 8; ++b)
-                frames[i].data[b] = static_cast<std::uint8_t>(n * 7 + b * 31);
-            times[i] = {static_cast<std::int32_t>(1700000000 + n / kBatch),
-                        static_cast<std::uint16_t>(i / 10),
-                        static_cast<std::uint16_t>(i % 1000),
-                        static_cast<std::uint16_t>(kTimeHardware | 8),
-                        0,
-                        100,
-                        n + 1};
-        }
-        if (!writer.WriteFrames(frames.data(), FrameRecordMode::OwnTime, sizeof(CapturedFrame), out.data(), out.size(),
-                                0, times.data(), kBatch, false)) {
-            error = writer.LastError();
-            return false;
-        }
-    }
-    return writer.Close(true);
+    return {kIds[n % 8], 8};
 }
 
 // The plug-in loaded with DBC and CANopen decoding on.
@@ -108,12 +67,12 @@ struct LoadedPlugin {
 
 void BM_BinaryToTextWithDbcCanopenPlugin(benchmark::State& state)
 {
-    const auto folder = benchFolder();
+    const auto folder = bench::makeRunFolder("plugin_convert");
     const std::string log = (folder / "bench.qrmlog").string();
     const std::string text = (folder / "bench.txt").string();
     std::string error;
     LoadedPlugin loaded(folder);
-    if (!loaded.loaded || !writeLog(log, error)) {
+    if (!loaded.loaded || !bench::writeSampleLog(log, kFrames, error, canopenFrame)) {
         state.SkipWithError(loaded.loaded ? error.c_str() : loaded.plugin.ErrorText().c_str());
         return;
     }
@@ -134,7 +93,7 @@ BENCHMARK(BM_BinaryToTextWithDbcCanopenPlugin)->Unit(benchmark::kMillisecond)->U
 
 void BM_DisplayCallPerFrame(benchmark::State& state)
 {
-    const auto folder = benchFolder();
+    const auto folder = bench::makeRunFolder("plugin_convert");
     LoadedPlugin loaded(folder);
     if (!loaded.loaded) {
         state.SkipWithError(loaded.plugin.ErrorText().c_str());
@@ -149,10 +108,9 @@ void BM_DisplayCallPerFrame(benchmark::State& state)
     context.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
     context.frame = &frame;
     context.timeRecord = &time;
-    static const std::uint32_t kIds[] = {0x181, 0x1A0, 0x585, 0x605, 0x705, 0x085, 0x000, 0x080};
     std::uint32_t n = 0;
     for (auto _ : state) {
-        frame.id = kIds[n % 8];
+        frame.id = canopenFrame(n).id;
         frame.data[0] = static_cast<std::uint8_t>(n++);
         std::uint32_t count = 0;
         PluginColumnValue* values = nullptr;
