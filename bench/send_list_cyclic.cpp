@@ -8,7 +8,7 @@
 // runs in settings and runtime folders of its own, so it starts its own
 // driver host. send_list_cyclic --receive S FILE is the receiving process:
 // it reads for S seconds and writes each frame's identifier and time stamp.
-#include "send_engine/send_engine.h"
+#include "linked_send_entry_points.h"
 #include "scratch_folders.h"
 
 #include <algorithm>
@@ -41,11 +41,8 @@ struct Stamp {
 int receive(double seconds, const char* file)
 {
     VYLAN_HANDLE handle = VYLAN_NO_HANDLE;
-    if (canOpen(kNet, 0, 1, 16384, 0, 20, &handle) != VYLAN_SUCCESS)
+    if (openStandardIdReceiver(kNet, 20, handle) != VYLAN_SUCCESS)
         return 1;
-    canSetBaudrate(handle, VYLAN_BAUD_NUMERIC | 1000000);
-    for (std::int32_t id = 0; id < 0x800; ++id)
-        canIdAdd(handle, id);
     std::vector<Stamp> stamps;
     stamps.reserve(4'000'000);
     std::ofstream(std::string(file) + ".ready") << "ready\n";
@@ -63,21 +60,6 @@ int receive(double seconds, const char* file)
               static_cast<std::streamsize>(stamps.size() * sizeof(Stamp)));
     canClose(handle);
     return 0;
-}
-
-sendengine::SendEntryPoints linked()
-{
-    sendengine::SendEntryPoints e;
-    e.canOpen = canOpen;
-    e.canClose = canClose;
-    e.canSend = canSend;
-    e.canWrite = canWrite;
-    e.canRead = canRead;
-    e.canIoctl = canIoctl;
-    e.canWriteX = canWriteX;
-    e.canSendX = canSendX;
-    e.canSendT = canSendT;
-    return e;
 }
 
 // Sends entries cyclic at cycleMs while a receiving process reads; returns
@@ -101,7 +83,7 @@ std::vector<Stamp> run(int entries, std::uint32_t cycleMs, double seconds, const
         return {};
     }
 
-    sendengine::CSendEngine engine(linked());
+    sendengine::CSendEngine engine(linkedSendEntryPoints());
     engine.SetNet(kNet);
     for (int i = 0; i < entries; ++i) {
         engine.InsertSlot(i);

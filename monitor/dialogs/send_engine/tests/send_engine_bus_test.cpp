@@ -1,7 +1,7 @@
 // The send engine on the driver host's virtual net: what another handle of
 // the net receives from cyclic, continuous, batch and single sends, and
 // stops and shut-downs that come at once.
-#include "send_engine/send_engine.h"
+#include "linked_send_entry_points.h"
 
 #include "registry/registry.h"
 
@@ -21,33 +21,10 @@ using namespace std::chrono_literals;
 
 constexpr std::int32_t kNet = 42;
 
-SendEntryPoints linked()
-{
-    SendEntryPoints e;
-    e.canOpen = canOpen;
-    e.canClose = canClose;
-    e.canSend = canSend;
-    e.canWrite = canWrite;
-    e.canRead = canRead;
-    e.canIoctl = canIoctl;
-    e.canWriteX = canWriteX;
-    e.canSendX = canSendX;
-    e.canSendT = canSendT;
-    e.canIdRegionAdd = canIdRegionAdd;
-    e.canIdRegionDelete = canIdRegionDelete;
-    return e;
-}
-
 // Another handle on a net, with the identifiers 0x000-0x7FF enabled.
 class Receiver {
 public:
-    explicit Receiver(std::int32_t net, std::uint32_t mode = 0)
-    {
-        EXPECT_EQ(canOpen(net, mode, 1, 16384, 0, 50, &handle_), VYLAN_SUCCESS);
-        EXPECT_EQ(canSetBaudrate(handle_, VYLAN_BAUD_NUMERIC | 1000000), VYLAN_SUCCESS);
-        for (std::int32_t id = 0; id < 0x800; ++id)
-            canIdAdd(handle_, id);
-    }
+    explicit Receiver(std::int32_t net) { EXPECT_EQ(openStandardIdReceiver(net, 50, handle_), VYLAN_SUCCESS); }
     ~Receiver() { canClose(handle_); }
 
     // Reads until done says so, or until nothing came for a while.
@@ -129,7 +106,7 @@ protected:
         engine.Start(true);
     }
 
-    CSendEngine engine{linked()};
+    CSendEngine engine{linkedSendEntryPoints()};
 };
 
 std::uint32_t bigEndian16(const CMSG_X& f)
