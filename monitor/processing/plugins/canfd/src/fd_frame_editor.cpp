@@ -1,6 +1,7 @@
 #include "plugin_canfd/fd_frame_editor.h"
 
 #include "plugin_canfd/canfd_entry_points.h"
+#include "widgets/ok_cancel_row.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,18 +140,7 @@ CEditFdFrameDlg::CEditFdFrameDlg(QWidget* parent, const std::string& title, cons
     noBitrateSwitch_->setObjectName(QStringLiteral("control1079"));
     layout->addWidget(noBitrateSwitch_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("OK"));
-    ok_->setObjectName(QStringLiteral("control1"));
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
-    cancel->setObjectName(QStringLiteral("control2"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ok_ = AddOkCancelRow(*this, *layout, QStringLiteral("&Cancel"));
     connect(noBitrateSwitch_, &QCheckBox::clicked, this, [this] { ok_->setEnabled(true); });
 
     busy_ = initialising_ = true;

@@ -13,6 +13,7 @@
 
 #include "dbc_entry_points.h"
 #include "plugin_state.h"
+#include "widgets/ok_cancel_row.h"
 
 namespace plugins::dbc {
 
@@ -95,19 +96,8 @@ CDbcPluginSettingsDlg::CDbcPluginSettingsDlg(QWidget* parent, const DbcPluginSet
                             static_cast<QWidget*>(canopenDetails_), static_cast<QWidget*>(canopenTips_)})
         widget->setVisible(!linMode);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("OK"));
-    ok_->setObjectName(QStringLiteral("control1"));
-    ok_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("control2"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    ok_ = AddOkCancelRow(*this, *layout, QStringLiteral("Cancel"));
 
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(path_, &QLineEdit::textChanged, this, &CDbcPluginSettingsDlg::pathChanged);
     connect(enableDbc_, &QCheckBox::clicked, this, &CDbcPluginSettingsDlg::update);
     connect(canopen_, &QCheckBox::clicked, this, &CDbcPluginSettingsDlg::update);
