@@ -6,6 +6,7 @@
 #include "testsupport/child_process.h"
 #include "testsupport/file_text.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using orvek::test::binPath;
-using orvek::test::readFile;
 using orvek::test::makeScratchFolder;
+using orvek::test::readFile;
 
 // A running monitor whose standard error goes to a file; it prints its
 // title once its window is shown (LUMORA_REPORT_TITLE).
@@ -35,21 +35,23 @@ public:
     std::string title()
     {
         const std::string marker = "Lumora window title: ";
-        for (int i = 0; i < 3000 && process_.running(); ++i) {
+        std::string title;
+        orvek::test::waitUntil([&] {
             const std::string text = errors();
             const auto at = text.find(marker);
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                return text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
-            std::this_thread::sleep_for(10ms);
-        }
-        return "no title; stderr: " + errors();
+            if (at == std::string::npos || text.find('\n', at) == std::string::npos)
+                return !process_.running();
+            title = text.substr(at + marker.size(), text.find('\n', at) - at - marker.size());
+            return true;
+        });
+        return title.empty() ? "no title; stderr: " + errors() : title;
     }
 
     // Closes the window as the system asks a program to end.
     std::optional<int> close()
     {
         process_.terminate();
-        return process_.waitForExit(60s);
+        return process_.waitForExit(orvek::test::kPatience);
     }
 
     std::string errors() const { return readFile(errors_); }
@@ -206,9 +208,7 @@ public:
     ~NetWatch() { canClose(handle_); }
     bool waitForHandles(std::uint16_t wanted) const
     {
-        for (int i = 0; i < 1000 && openHandles() != wanted; ++i)
-            std::this_thread::sleep_for(10ms);
-        return openHandles() == wanted;
+        return orvek::test::waitUntil([&] { return openHandles() == wanted; });
     }
     std::uint16_t openHandles() const
     {
@@ -245,8 +245,7 @@ TEST_F(ProgramTest, AStartThatFailsLeavesNoHandleOpen)
     NetWatch watch;
     Monitor monitor({"--start"});
     ASSERT_EQ(monitor.title(), "Lumora");
-    for (int i = 0; i < 500 && monitor.errors().find("invalid") == std::string::npos; ++i)
-        std::this_thread::sleep_for(10ms);
+    orvek::test::waitUntil([&] { return monitor.errors().find("invalid") != std::string::npos; });
     EXPECT_NE(monitor.errors().find("Lumora: Bitrate input is invalid."), std::string::npos) << monitor.errors();
     EXPECT_EQ(watch.openHandles(), 1);
     expectCleanExit(monitor);
@@ -295,12 +294,10 @@ TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
     ASSERT_TRUE(watch.waitForHandles(4)) << monitor.errors();
     // The handles open a moment before the reception starts, and what comes
     // before the start is dropped: frames go out until some are logged.
-    for (int i = 0; i < 100 && loggedFrames(log).empty(); ++i) {
+    ASSERT_TRUE(orvek::test::waitUntil([&] {
         sendFrames(0);
-        for (int wait = 0; wait < 20 && loggedFrames(log).empty(); ++wait)
-            std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_FALSE(loggedFrames(log).empty()) << monitor.errors();
+        return orvek::test::waitUntil([&] { return !loggedFrames(log).empty(); }, 200ms);
+    })) << monitor.errors();
     constexpr int kFrames = 200;
     sendFrames(kFrames);
     const auto lastSent = [&] {
@@ -309,8 +306,7 @@ TEST_F(ProgramTest, LogOptionLogsWhatAnotherProgramSends)
                std::count_if(frames.begin(), frames.end(), [](const auto& frame) { return frame.id < 0x7F0; }) ==
                    kFrames;
     };
-    for (int i = 0; i < 2000 && !lastSent(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(orvek::test::waitUntil(lastSent));
     expectCleanExit(monitor);
 
     // Read with the monitor's own rules: the header Lumora wrote must pass its own check.
