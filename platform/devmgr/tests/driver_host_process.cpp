@@ -3,6 +3,7 @@
 #include <testsupport/file_text.h>
 #include <testsupport/test_folders.h>
 #include <wdfhost/host.h>
+#include <wdfhost/wire.h>
 
 #include <chrono>
 #include <thread>
@@ -14,9 +15,10 @@ DriverHostProcess::DriverHostProcess(BadExit onBadExit)
     : onBadExit_(std::move(onBadExit)), log_(orvek::test::makeScratchFolder("host") / "stderr.txt"),
       process_(orvek::test::binPath("phantbusd").string(), {}, {}, log_.string())
 {
-    const auto socket = orvek::test::runtimeFolder() / "CAN2A";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
+    // The host opens its control socket once every board's socket listens.
+    const auto control = orvek::test::runtimeFolder() / wdf::wire::kHostControlSocket;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!std::filesystem::exists(control) && process_.running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
 }
 

@@ -15,8 +15,8 @@ public:
     // did not end cleanly.
     using BadExit = std::function<void(std::optional<int> exit, const std::string& errors)>;
 
-    // Ready once its first board's socket is there: a VYLAN call before that
-    // would start a host of its own.
+    // Ready once every board's socket is there: a VYLAN call before that
+    // would start a host of its own or find no net.
     explicit DriverHostProcess(BadExit onBadExit);
     ~DriverHostProcess();
     DriverHostProcess(const DriverHostProcess&) = delete;
