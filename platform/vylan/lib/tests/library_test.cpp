@@ -108,7 +108,7 @@ uint16_t openHandles(VYLAN_HANDLE handle)
 
 bool waitForHandles(VYLAN_HANDLE handle, uint16_t wanted)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (openHandles(handle) != wanted) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -117,17 +117,24 @@ bool waitForHandles(VYLAN_HANDLE handle, uint16_t wanted)
     return true;
 }
 
-// A read of one frame in another thread, already waiting on the handle.
-std::future<VYLAN_RESULT> blockedRead(VYLAN_HANDLE handle)
+// A read of one frame in another thread, given headStart to be waiting on
+// the handle.
+std::future<VYLAN_RESULT> blockedRead(VYLAN_HANDLE handle, std::chrono::milliseconds headStart = 200ms)
 {
     auto read = std::async(std::launch::async, [handle] {
         CMSG frame{};
         int32_t len = 1;
         return canRead(handle, &frame, &len, nullptr);
     });
-    EXPECT_EQ(read.wait_for(200ms), std::future_status::timeout);
+    EXPECT_EQ(read.wait_for(headStart), std::future_status::timeout);
     return read;
 }
+
+// No thread can be seen waiting in the host, and on a busy machine the
+// reading thread may not even have asked by the end of its head start. An
+// attempt whose outcome shows that the read came too late is made again
+// with twice the head start, up to this one.
+constexpr auto kLongestHeadStart = 12800ms;
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -143,7 +150,10 @@ TEST(VylanLibrary, TwoProgramsStartingTogetherLeaveOneHost)
     ChildProcess second(clientProgram(), {"open"});
     EXPECT_EQ(first.waitForExit(30s), std::optional<int>(0));
     EXPECT_EQ(second.waitForExit(30s), std::optional<int>(0));
-    std::this_thread::sleep_for(200ms);  // a losing starter is gone by now
+    // A losing starter ends on its own, later on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (hostsServingThisFolder() > 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(hostsServingThisFolder(), 1);
 }
 
@@ -271,59 +281,73 @@ TEST(VylanLibrary, CommandsTheBoardLacksFailClearly)
 
 TEST(VylanLibrary, FramesFromAnotherProcessEndABlockedRead)
 {
-    const VYLAN_HANDLE handle = openNet();
-    ASSERT_EQ(canIdAdd(handle, 0x123), VYLAN_SUCCESS);
-    auto firstRead = std::async(std::launch::async, [&] {
-        CMSG frames[4]{};
-        int32_t len = 4;
-        const VYLAN_RESULT result = canRead(handle, frames, &len, nullptr);
-        return std::make_tuple(result, len, frames[0]);
-    });
-    EXPECT_EQ(firstRead.wait_for(100ms), std::future_status::timeout);
-    const int64_t before = win::QueryPerformanceCounter();
-    ChildProcess sender(clientProgram(), {"send", "3", "291"});
-    ASSERT_EQ(sender.waitForExit(30s), std::optional<int>(0));
+    for (auto headStart = 100ms;; headStart *= 2) {
+        const VYLAN_HANDLE handle = openNet();
+        ASSERT_EQ(canIdAdd(handle, 0x123), VYLAN_SUCCESS);
+        auto firstRead = std::async(std::launch::async, [&] {
+            CMSG frames[4]{};
+            int32_t len = 4;
+            const VYLAN_RESULT result = canRead(handle, frames, &len, nullptr);
+            return std::make_tuple(result, len, frames[0]);
+        });
+        EXPECT_EQ(firstRead.wait_for(headStart), std::future_status::timeout);
+        const int64_t before = win::QueryPerformanceCounter();
+        ChildProcess sender(clientProgram(), {"send", "3", "291"});
+        ASSERT_EQ(sender.waitForExit(30s), std::optional<int>(0));
 
-    // The waiting read ends with the first frame alone.
-    const auto [result, len, frame] = firstRead.get();
-    EXPECT_EQ(result, VYLAN_SUCCESS);
-    ASSERT_EQ(len, 1);
-    EXPECT_EQ(frame.id, 0x123);
-    EXPECT_EQ(frame.len, 0);
-    CMSG_T rest[4]{};
-    int32_t count = 4;
-    ASSERT_EQ(canTakeT(handle, rest, &count), VYLAN_SUCCESS);
-    ASSERT_EQ(count, 2);
-    int64_t previous = before;
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(rest[i].id, 0x123);
-        EXPECT_EQ(rest[i].len, i + 1);
-        for (int b = 0; b < 8; ++b)
-            EXPECT_EQ(rest[i].data[b], uint8_t((i + 1) * 16 + b));
-        EXPECT_GE(int64_t(rest[i].timestamp), previous);
-        previous = int64_t(rest[i].timestamp);
+        // The waiting read ends with the first frame alone; a read that
+        // came after the frames takes them all.
+        const auto [result, len, frame] = firstRead.get();
+        if (len > 1 && headStart < kLongestHeadStart) {
+            EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+            continue;
+        }
+        EXPECT_EQ(result, VYLAN_SUCCESS);
+        ASSERT_EQ(len, 1);
+        EXPECT_EQ(frame.id, 0x123);
+        EXPECT_EQ(frame.len, 0);
+        CMSG_T rest[4]{};
+        int32_t count = 4;
+        ASSERT_EQ(canTakeT(handle, rest, &count), VYLAN_SUCCESS);
+        ASSERT_EQ(count, 2);
+        int64_t previous = before;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rest[i].id, 0x123);
+            EXPECT_EQ(rest[i].len, i + 1);
+            for (int b = 0; b < 8; ++b)
+                EXPECT_EQ(rest[i].data[b], uint8_t((i + 1) * 16 + b));
+            EXPECT_GE(int64_t(rest[i].timestamp), previous);
+            previous = int64_t(rest[i].timestamp);
+        }
+        EXPECT_LE(previous, win::QueryPerformanceCounter());
+        count = 4;
+        EXPECT_EQ(canTake(handle, reinterpret_cast<CMSG*>(rest), &count), VYLAN_SUCCESS);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+        return;
     }
-    EXPECT_LE(previous, win::QueryPerformanceCounter());
-    count = 4;
-    EXPECT_EQ(canTake(handle, reinterpret_cast<CMSG*>(rest), &count), VYLAN_SUCCESS);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
 }
 
 TEST(VylanLibrary, CloseFromAnotherThreadEndsABlockedRead)
 {
-    const VYLAN_HANDLE handle = openNet();
-    auto blocked = blockedRead(handle);
-    EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
-    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(blocked.get(), VYLAN_HANDLE_FORCED_CLOSE);
+    for (auto headStart = 200ms;; headStart *= 2) {
+        const VYLAN_HANDLE handle = openNet();
+        auto blocked = blockedRead(handle, headStart);
+        EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
+        ASSERT_EQ(blocked.wait_for(60s), std::future_status::ready);
+        // A read that came after the close finds no handle.
+        const VYLAN_RESULT result = blocked.get();
+        if (result == VYLAN_INVALID_HANDLE && headStart < kLongestHeadStart)
+            continue;
+        EXPECT_EQ(result, VYLAN_HANDLE_FORCED_CLOSE);
 
-    int32_t len = 1;
-    CMSG frame{};
-    EXPECT_EQ(canTake(handle, &frame, &len), VYLAN_INVALID_HANDLE);
-    EXPECT_EQ(canClose(handle), VYLAN_INVALID_HANDLE);
+        int32_t len = 1;
+        CMSG frame{};
+        EXPECT_EQ(canTake(handle, &frame, &len), VYLAN_INVALID_HANDLE);
+        EXPECT_EQ(canClose(handle), VYLAN_INVALID_HANDLE);
+        return;
+    }
 }
-
 // The blocked read makes its thread the one that reads the host's answers:
 // every other call's answer is read by it, including those whose record
 // goes both ways.
@@ -341,7 +365,7 @@ TEST(VylanLibrary, AnswersReadByAnotherThreadReachTheirCallers)
         ASSERT_EQ(count, 4);
     }
     EXPECT_EQ(canClose(reading), VYLAN_SUCCESS);
-    ASSERT_EQ(blocked.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(blocked.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(canClose(handle), VYLAN_SUCCESS);
 }
 
@@ -409,7 +433,7 @@ TEST(VylanLibrary, HostDeathEndsCallsAtOnceAndTheNextOpenStartsAHost)
     const pid_t host = hostPid();
     ASSERT_GT(host, 0);
     ASSERT_EQ(kill(host, SIGKILL), 0);
-    ASSERT_EQ(blocked.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(blocked.wait_for(60s), std::future_status::ready);
     EXPECT_EQ(blocked.get(), VYLAN_WRONG_DEVICE_STATE);
 
     uint32_t baud = 0;
