@@ -18,6 +18,10 @@ NTSTATUS nuc_id_range(FILE_CONTEXT* file, uint32_t mode, uint32_t first, uint32_
         count = 0;
         return STATUS_CANCELLED;
     }
+    // What the net completed before the change goes out under the filter it
+    // happened under, however late the backend thread would get to it: a
+    // handle never sees an event or frame from before it enabled it.
+    nuc_deliver_completed(*handle->node);
     const FilterKey key = (mode & FILTER_RX_OBJECT) ? rxObjectKey(*handle->node) : handleKey(*handle);
     return handle->node->filter.applyRange(key, mode, first, count);
 }

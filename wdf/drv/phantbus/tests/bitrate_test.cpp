@@ -3,6 +3,9 @@
 
 #include "test_requests.h"
 
+#include "phantbus/filter_requests.h"
+#include "phantbus/nucleus.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -281,6 +284,27 @@ TEST_F(BitrateTest, CanFdRecordsFollowTheBoardsTable)
     EXPECT_EQ(details.tq_post_sp_d, 4);
     timing.data.timing.tseg2 = 0;  // no data phase
     EXPECT_EQ(handle.setBitrateX(timing), STATUS_INVALID_PARAMETER);
+}
+
+// A change made before a handle enables the event is not announced to it,
+// however late the net's backend thread delivers it.
+TEST_F(BitrateTest, AChangeBeforeTheEnableIsNotAnnounced)
+{
+    TestHandle watcher(net, 0);
+    ASSERT_EQ(watcher.enable(kMarker), STATUS_SUCCESS);
+    {
+        // The net's mutex keeps the backend thread away from the change's event.
+        std::lock_guard guard(net.descriptor().mutex);
+        ASSERT_EQ(nuc_baudrate_set(net.node(), 2), STATUS_SUCCESS);
+        ASSERT_EQ(orvekcanIdEnable(&watcher.file(), uint32_t(VYLAN_EV_BAUD_CHANGE), uint32_t(VYLAN_EV_BAUD_CHANGE)),
+                  STATUS_SUCCESS);
+    }
+    EXPECT_TRUE(changeEvents(handle, watcher).empty());
+
+    ASSERT_EQ(handle.setBitrate(4), STATUS_SUCCESS);
+    const auto events = changeEvents(handle, watcher);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].word, 4u);
 }
 
 TEST_F(BitrateTest, ChangesAreAnnouncedOncePerChange)
