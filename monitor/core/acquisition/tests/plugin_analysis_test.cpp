@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -215,6 +216,14 @@ protected:
         return false;
     }
 
+    // The receive thread empties the queue when it starts: frames are sent once it reads.
+    bool reading()
+    {
+        for (int i = 0; i < 3000 && !engine.ReceiveThreadReading(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return engine.ReceiveThreadReading();
+    }
+
     TestNet net{42};
     AcquisitionEngine engine{net};
 };
@@ -235,6 +244,7 @@ TEST_F(EngineAnalysisTest, ARunTellsThePluginItsStagesAndAnalysesEveryFrameItAsk
         ASSERT_TRUE(plugin.Loaded()) << plugin.ErrorText();
         engine.SetPlugin(&plugin.Analysis());
         ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+        ASSERT_TRUE(reading());
         const auto sent = orvek::test::runProgram(orvek::test::binPath("frame_sender"), {"42", "300"});
         ASSERT_EQ(sent.exitCode, 0) << sent.err;
         ASSERT_TRUE(waitForCount(302));
@@ -254,6 +264,39 @@ TEST_F(EngineAnalysisTest, ARunTellsThePluginItsStagesAndAnalysesEveryFrameItAsk
         engine.SetPlugin(nullptr);
         EXPECT_EQ(engine.Capture().GetPluginMemorySize(), 0u);
     }
+}
+
+TEST_F(EngineAnalysisTest, APluginTakenAwayWhileFramesFlowIsNeverCalledAgain)
+{
+    AnalysisTestPlugin plugin("tp_analysis.so");
+    ASSERT_TRUE(plugin.Loaded()) << plugin.ErrorText();
+    engine.SetPlugin(&plugin.Analysis());
+    ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+    ASSERT_TRUE(reading());
+    std::thread sender([] { orvek::test::runProgram(orvek::test::binPath("frame_sender"), {"42", "20000"}); });
+    for (int i = 0; i < 3000 && plugin.Calls() == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    engine.SetPlugin(nullptr);
+    const unsigned calls = plugin.Calls();
+    sender.join();
+    // A last frame after all the others: once it is stored, every frame before it went through intake.
+    const auto last = orvek::test::runProgram(orvek::test::binPath("frame_sender"), {"42", "1", "0x600"});
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    bool lastStored = false;
+    for (int i = 0; i < 3000 && !lastStored; ++i) {
+        std::this_thread::sleep_for(10ms);
+        std::lock_guard lock(g_captureLock);
+        std::uint32_t count = engine.Capture().GetCount();
+        std::vector<CapturedFrame> frames(count);
+        engine.Capture().GetFrames(0, false, frames.data(), nullptr, nullptr, nullptr, count, nullptr);
+        lastStored = std::any_of(frames.begin(), frames.begin() + count,
+                                 [](const CapturedFrame& frame) { return frame.id == 0x600; });
+    }
+    ASSERT_TRUE(lastStored);
+    engine.StopAcquisition();
+    EXPECT_GT(calls, 0u);
+    EXPECT_EQ(plugin.Calls(), calls);
+    EXPECT_EQ(plugin.NotifyLog(), "4/0/0 1/186A0/1 4/0/0 ") << "no notices once it is gone";
 }
 
 }  // namespace
