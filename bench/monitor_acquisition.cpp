@@ -5,15 +5,18 @@
 // monitor does not receive) once intake has numbered it, and the peer keeps
 // at most two batches unacknowledged, so the monitor's receive queue never
 // overflows. Afterwards the log is read back: every frame once, numbered
-// 1..N in order, and no lost count anywhere.
+// 1..N in order, and no lost count anywhere. With a plug-in library, the
+// plug-in analyses every frame and keeps its private memory with it.
 //
-//   monitor_acquisition [batches]    (default 200 batches = 1,000,000 frames)
+//   monitor_acquisition [batches [plugin.so]]    (default 200 batches = 1,000,000 frames)
 
 #include "acquisition/acquisition_engine.h"
 #include "grafon_bench_support.h"
 #include "linked_entry_points.h"
 #include "net/bitrate_box.h"
 #include "net/id_enables.h"
+#include "plugin_host/analysis_plugin.h"
+#include "plugin_host/dll_plugin.h"
 #include "processing/log_reader.h"
 #include "vylan/vylan.h"
 
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +160,17 @@ int main(int argc, char** argv)
     engine.Settings().programVersion = {1, 10};
     engine.Settings().backBufferFrames = 1000000;
     engine.Settings().backBufferChanged = true;
+    std::unique_ptr<plugins::CDllPlugin> plugin;
+    if (argc > 2) {
+        const std::filesystem::path library = std::filesystem::absolute(argv[2]);
+        plugin = std::make_unique<plugins::CDllPlugin>(library.parent_path().string(), library.filename().string());
+        if (!plugin->Load(plugins::PluginLoadOptions{})) {
+            std::fprintf(stderr, "monitor_acquisition: %s\n", plugin->ErrorText().c_str());
+            return 1;
+        }
+        const processing::AnalysisPlugin analysis = plugins::MakeAnalysisPlugin(*plugin);
+        engine.SetPlugin(&analysis);
+    }
     processing::CTriggerSettings& trigger = engine.Trigger();
     trigger.instantLogging = true;
     trigger.output.output_check = true;
@@ -198,6 +214,7 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::uint32_t lostCounted = engine.Statistics().LostFrames();
     engine.StopAcquisition();
+    engine.SetPlugin(nullptr);
     int status = 0;
     waitpid(peer, &status, 0);
     canClose(ackHandle);
