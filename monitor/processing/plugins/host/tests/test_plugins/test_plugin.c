@@ -1,7 +1,8 @@
 /* One plug-in source built into several test plug-ins; each build's
  * definitions choose what it gets wrong or asks for:
  *   NO_VERSION, NO_GETCONTEXT, NAME, PUBLISHER, FEATURES, PRIVATE_MEMORY,
- *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE, MARKER.
+ *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE, MARKER,
+ *   ICONS (two icon files beside the plug-in, cell n showing icon n + 1).
  * TestPluginLog() tells the calls the host made: B bound, U unbinding,
  * V version, I init, C<n> context. */
 #include <stdio.h>
@@ -100,7 +101,24 @@ EXPORT uint32_t LumoraPluginFnkGetContext(uint32_t index)
 }
 #endif
 
-#if COLUMNS > 0 && !defined(NONSENSE)
+#if defined(ICONS)
+static PluginColumnValue values[COLUMNS];
+static const char* const icons[2] = {"tp_icon_1.png", "tp_icon_2.png"};
+
+EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
+{
+    (void)context;
+    for (unsigned i = 0; i < COLUMNS; ++i) {
+        memset(&values[i], 0, sizeof values[i]);
+        values[i].size = sizeof values[i];
+        values[i].text = "icon";
+        values[i].icon = (int32_t)i + 1;
+    }
+    *count = COLUMNS;
+    *out = values;
+    return 1;
+}
+#elif COLUMNS > 0 && !defined(NONSENSE)
 EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
 {
     (void)context;
@@ -154,6 +172,10 @@ EXPORT uint32_t LumoraPluginFnkInit(PluginInitInfo* info)
     info->privateMemorySize = PRIVATE_MEMORY;
     info->columnCount = COLUMNS;
     info->columns = COLUMNS ? columns : NULL;
+#ifdef ICONS
+    info->iconCount = 2;
+    info->icons = icons;
+#endif
 #ifdef NONSENSE
     info->initFlags = LUMORA_INIT_RETITLES_COLUMNS | LUMORA_INIT_CAN_FD;
     info->retitleCount = 2;
