@@ -19,6 +19,8 @@ constexpr std::int32_t kIntervalLimit = 400;
 constexpr std::int32_t kFastScrollInterval = 100;
 constexpr std::int32_t kIntervalStep = 10;
 constexpr std::int32_t kIntervalDecay = 5;
+// The list's own images come first; a plug-in's follow from this index.
+constexpr std::uint32_t kFirstPluginImage = 11;
 
 QColor rgb(std::uint32_t bgr)
 {
@@ -98,6 +100,8 @@ QVariant FrameListModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return column < kStandardColumns ? QVariant(int(kColumnSpecs[column].alignment))
                                          : QVariant(int(pluginAlignment(cache_.Plugin(), column)));
+    case Qt::DecorationRole:
+        return icon(index);
     case Qt::ToolTipRole:
         if (column < kStandardColumns && !toolTips)
             return {};
@@ -107,6 +111,20 @@ QVariant FrameListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QVariant FrameListModel::icon(const QModelIndex& index) const
+{
+    const int column = index.column();
+    if (pluginIcons_.empty() || (column < kStandardColumns && column != kColumnDescription && column != kColumnText))
+        return {};
+    const FrameCell& cell = cache_.GetRowColumns(static_cast<std::uint32_t>(index.row()), column);
+    if (!cell.styled)
+        return {};
+    const std::uint32_t first = column < kStandardColumns ? kFirstPluginImage : 1;
+    if (cell.style < first || cell.style - first >= pluginIcons_.size())
+        return {};
+    return pluginIcons_[cell.style - first];
 }
 
 QVariant FrameListModel::headerData(int section, Qt::Orientation orientation, int role) const

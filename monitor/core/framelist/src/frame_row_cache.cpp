@@ -13,7 +13,7 @@ struct CFrameRowCache::Row {
     bool formatted = false;
     FrameCells cells;
     std::string eventText;
-    std::vector<std::string> pluginTexts;
+    std::vector<PluginCellText> pluginTexts;
 };
 
 namespace {
@@ -129,12 +129,19 @@ CFrameRowCache::Row* CFrameRowCache::format(std::uint32_t row)
             // Texts after the display columns replace "Description" and "Text".
             const std::size_t display = static_cast<std::size_t>(plugin_->DisplayColumnCount());
             const int standard[] = {kColumnDescription, kColumnText};
-            for (std::size_t k = 0; k < 2 && display + k < cached.pluginTexts.size(); ++k)
-                if (const std::string& text = cached.pluginTexts[display + k]; !text.empty()) {
-                    FrameCell& cell = cached.cells[standard[k]];
+            for (std::size_t k = 0; k < 2 && display + k < cached.pluginTexts.size(); ++k) {
+                const PluginCellText& value = cached.pluginTexts[display + k];
+                FrameCell& cell = cached.cells[standard[k]];
+                if (!value.text.empty()) {
                     cell.external = nullptr;
-                    std::snprintf(cell.text, sizeof cell.text, "%.50s", text.c_str());
+                    std::snprintf(cell.text, sizeof cell.text, "%.50s", value.text.c_str());
                 }
+                // Here the number counts in the list's whole image list.
+                if (value.icon > 0) {
+                    cell.styled = true;
+                    cell.style = static_cast<std::uint32_t>(value.icon);
+                }
+            }
         }
         cached.formatted = true;
     }
@@ -150,8 +157,12 @@ const FrameCell& CFrameRowCache::GetRowColumns(std::uint32_t row, int column)
         return cached->cells[column];
     const std::size_t pluginColumn = column - kStandardColumns;
     pluginCell_ = FrameCell{};
-    if (pluginColumn < cached->pluginTexts.size() && pluginColumn < std::size_t(plugin_->DisplayColumnCount()))
-        pluginCell_.external = cached->pluginTexts[pluginColumn].c_str();
+    if (pluginColumn < cached->pluginTexts.size() && pluginColumn < std::size_t(plugin_->DisplayColumnCount())) {
+        const PluginCellText& value = cached->pluginTexts[pluginColumn];
+        pluginCell_.external = value.text.c_str();
+        pluginCell_.styled = value.icon > 0;
+        pluginCell_.style = static_cast<std::uint32_t>(std::max(value.icon, 0));
+    }
     return pluginCell_;
 }
 
@@ -193,10 +204,10 @@ std::optional<std::string> CFrameRowCache::GetCellText(std::uint32_t row, int co
     }
     if (!plugin_ || (IsFdFrame(time) && !plugin_->HandlesFd()))
         return std::nullopt;
-    const std::vector<std::string> details = plugin_->Format(time, frame, true);
+    const std::vector<PluginCellText> details = plugin_->Format(time, frame, true);
     const std::size_t pluginColumn = column - kStandardColumns;
     if (pluginColumn < details.size())
-        return details[pluginColumn];
+        return details[pluginColumn].text;
     return std::nullopt;
 }
 

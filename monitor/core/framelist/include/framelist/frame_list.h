@@ -10,7 +10,10 @@
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QTimer>
+
+#include <vector>
 
 class CCaptureBuffer;
 
@@ -36,6 +39,10 @@ public:
     void RowsChanged();
     // A plug-in's columns came or went.
     void ColumnsChanged();
+    // The active plug-in's icons: its cells' icon numbers 1 to n, and
+    // entries 11 on of the list's image list, which its texts of
+    // "Description" and "Text" name.
+    void SetPluginIcons(std::vector<QIcon> icons) { pluginIcons_ = std::move(icons); }
     bool toolTips = true;
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
@@ -44,8 +51,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    QVariant icon(const QModelIndex& index) const;
+
     CFrameRowCache& cache_;
     int count_ = 0;
+    std::vector<QIcon> pluginIcons_;
 };
 
 class CFrameListCtrl final : public CVirtualListCtrl {

@@ -15,15 +15,23 @@
 
 namespace framelist {
 
+// One text a plug-in gives a frame, with its icon number (0: none).
+struct PluginCellText {
+    std::string text;
+    std::int32_t icon = 0;
+};
+
 // The seam through which an interpreter plug-in adds its columns (17 on).
 class FramePluginColumns {
 public:
     virtual ~FramePluginColumns() = default;
     virtual int DisplayColumnCount() const = 0;
     virtual bool HandlesFd() const = 0;
-    // The plug-in's texts of its display columns for one frame; detail
-    // asks for the longer tool-tip texts instead.
-    virtual std::vector<std::string> Format(const FrameTimeRecord& time, const CapturedFrame& frame, bool detail) = 0;
+    // The plug-in's texts of its display columns for one frame, then those
+    // of "Description" and "Text"; detail asks for the longer tool-tip
+    // texts instead.
+    virtual std::vector<PluginCellText> Format(const FrameTimeRecord& time, const CapturedFrame& frame,
+                                               bool detail) = 0;
     // Heading and alignment (0 left, 1 right, 2 centre) of display column i.
     virtual std::string ColumnTitle(int /*column*/) const { return {}; }
     virtual int ColumnAlignment(int /*column*/) const { return 0; }
