@@ -56,7 +56,8 @@ void SignalViewContent::fillMessage(Message& message, const PluginDetailInfo* de
     }
 }
 
-void SignalViewContent::Fill(Source source, bool full, const std::vector<const PluginDetailInfo*>& details,
+void SignalViewContent::Fill(Source source, bool full, std::size_t count,
+                             const std::function<const PluginDetailInfo*(std::size_t)>& detailOf,
                              const std::vector<bool>* unchanged)
 {
     source_ = source;
@@ -65,13 +66,13 @@ void SignalViewContent::Fill(Source source, bool full, const std::vector<const P
         placeholder_ = false;
         overflow_ = false;
     }
-    messages_.resize(std::max(messages_.size(), details.size()));
-    for (std::size_t i = 0; i < details.size(); ++i) {
+    messages_.resize(std::max(messages_.size(), count));
+    for (std::size_t i = 0; i < count; ++i) {
         if (!full && unchanged && i < unchanged->size() && (*unchanged)[i])
             continue;
-        fillMessage(messages_[i], details[i], full);
+        fillMessage(messages_[i], detailOf(i), full);
     }
-    messages_.resize(details.size());
+    messages_.resize(count);
 }
 
 void SignalViewContent::ShowOverflowLine()

@@ -43,7 +43,7 @@ private Q_SLOTS:
 
         Detail detail("speed", "12 km/h");
         SignalViewContent content;
-        content.Fill(kScrollingList, true, std::vector<const PluginDetailInfo*>(201, &detail.info));
+        content.Fill(kScrollingList, true, 201, [&detail](std::size_t) { return &detail.info; });
         content.ShowOverflowLine();
         QCOMPARE(content.itemCount(), std::size_t(202));
         QVERIFY(content.IsOverflowItem(201));
@@ -76,14 +76,16 @@ private Q_SLOTS:
         QVERIFY(!IsValidDetail(0, &detail.info));
         QVERIFY(!IsValidDetail(1, &broken.info));
         // A CAN FD frame that the plug-in cannot decode gets no detail.
-        content.Fill(kStaticView, true, {&detail.info, nullptr});
+        const std::vector<const PluginDetailInfo*> details = {&detail.info, nullptr};
+        content.Fill(kStaticView, true, details.size(), [&details](std::size_t i) { return details[i]; });
         QCOMPARE(content.messages()[1].columns[0][0], std::string("(no details available)"));
         QCOMPARE(content.messages()[0].lineCount, 5u);
 
         // A partial fill redraws only the changed messages.
         Detail newer("rpm", "1200");
         const std::vector<bool> unchanged = {true, false};
-        content.Fill(kStaticView, false, {&newer.info, &newer.info}, &unchanged);
+        content.Fill(
+            kStaticView, false, 2, [&newer](std::size_t) { return &newer.info; }, &unchanged);
         QCOMPARE(content.messages()[0].columns[1][0], std::string("900"));
         QCOMPARE(content.messages()[1].columns[1][0], std::string("1200"));
     }

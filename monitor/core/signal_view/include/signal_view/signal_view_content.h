@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,13 @@ public:
 
     // The placeholder hint of the present mode; no source.
     void Reset(bool staticView);
-    // One detail per frame (null: "(no details available)"). A full fill
-    // replaces every message; a partial one redraws only the messages
-    // whose changed flag is false (all without flags).
-    void Fill(Source source, bool full, const std::vector<const PluginDetailInfo*>& details,
+    // One detail per frame (null: "(no details available)"), asked one by
+    // one in order and read before the next is asked: a plug-in refills
+    // one record per call. A full fill replaces every message; a partial
+    // one redraws only the messages whose changed flag is false (all
+    // without flags).
+    void Fill(Source source, bool full, std::size_t count,
+              const std::function<const PluginDetailInfo*(std::size_t)>& detailOf,
               const std::vector<bool>* unchanged = nullptr);
     void ShowOverflowLine();
 
