@@ -3,6 +3,7 @@
 #include "acquisition/statistics_engine.h"
 #include "shell/program_version.h"
 #include "shell/services/monitor_net.h"
+#include "shell/services/monitor_seams.h"
 
 #include <cstring>
 
@@ -42,12 +43,17 @@ void takeInterface(const net::OpenNetState& state, AboutFacts& facts)
 
 }  // namespace
 
-AboutFacts GatherAboutFacts(MonitorNet& net, CStatisticsEngine* statistics, bool logFilesShown)
+AboutFacts GatherAboutFacts(MonitorNet& net, CStatisticsEngine* statistics, const PluginHost& plugins,
+                            bool logFilesShown)
 {
     AboutFacts facts;
     const ProgramVersion version = GetProgramVersion();
     facts.versionMajor = version.major;
     facts.versionMinor = version.minor;
+    if (const std::optional<ActivePluginInfo> plugin = plugins.ActivePluginDetails()) {
+        facts.pluginName = plugin->name;
+        facts.pluginVersion = plugin->version;
+    }
     facts.noNetLayout = logFilesShown;
     facts.linMode = net.linMode();
     // The 29-bit filter is active when its ranges let through less than all.

@@ -140,6 +140,7 @@ void CMonitorDlg::OnInitDialog()
     profilePath_ = profile;
     if (!commandLine_.pluginName.empty())
         pluginName_ = commandLine_.pluginName;
+    ConnectPluginHandlers();
     services_.plugins->SetSettingsFile(profilePath_);
     if (!pluginName_.empty())
         ActivateProfilePlugin(pluginName_);

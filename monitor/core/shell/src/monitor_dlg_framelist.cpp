@@ -315,6 +315,8 @@ void CMonitorDlg::OnSelectionChanged()
     CFrameStore* store = ShownStore();
     if (!store)
         return;
+    if (signalViewAvailable_ && signalViewShown_)
+        signalViewTimer_.start();
     CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
     const bool staticView = capture && capture->IsStaticView();
     if (capture)

@@ -190,7 +190,8 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kGraph] = [this] { ShowGraph(!view_.graphShown); };
     on[menu::kDisableRetransmission] = [this] { OnDarSettings(); };
     on[menu::kAbout] = [this] {
-        CAboutDlg(GatherAboutFacts(*services_.net, services_.acquisition->Statistics(), services_.logFiles->IsShown()),
+        CAboutDlg(GatherAboutFacts(*services_.net, services_.acquisition->Statistics(), *services_.plugins,
+                                   services_.logFiles->IsShown()),
                   this)
             .exec();
     };
@@ -243,6 +244,7 @@ menu::State CMonitorDlg::MenuState() const
     state.statisticsShown = view_.statisticsShown;
     state.graphShown = view_.graphShown;
     state.signalViewShown = signalViewShown_;
+    state.signalViewAvailable = signalViewAvailable_;
     state.markFramesSent = view_.markFramesSent;
     state.fastScroll = view_.fastScroll;
     state.busStatisticsInLogFiles = view_.busStatisticsInLogFiles;

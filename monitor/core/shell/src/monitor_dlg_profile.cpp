@@ -176,7 +176,7 @@ bool CMonitorDlg::WriteProfile(const std::string& path)
     profiles::MonitorProfile profile;
     CCaptureBuffer* capture = services_.acquisition->Capture();
     profile.staticView = capture && capture->IsStaticView();
-    profile.detailsHide = detailsHide_;
+    profile.detailsHide = signalViewAvailable_ && !signalViewShown_;
     profile.sendList = sendListFile_;
     profile.plugin = pluginName_;
     const net::NetSessionOptions& options = services_.net->session().Options();
@@ -243,6 +243,8 @@ bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displa
         return false;
     }
     services_.acquisition->StopAcquisition();
+    if (!services_.plugins->UnloadActivePlugin())
+        return false;
     services_.net->idTables().Clear();
     ReadProfile(path);
     ApplyProfileListSettings();
@@ -252,6 +254,7 @@ bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displa
     bool loaded = true;
     if (!pluginName_.empty()) {
         profilePath_ = path;
+        services_.plugins->SetSettingsFile(path);
         loaded = ActivateProfilePlugin(pluginName_);
     }
     if (start)
@@ -263,6 +266,8 @@ bool CMonitorDlg::LoadProfile(const std::string& path, const std::string& displa
 void CMonitorDlg::ResetToDefaults()
 {
     services_.acquisition->StopAcquisition();
+    if (!services_.plugins->UnloadActivePlugin())
+        return;
     services_.net->idTables().Clear();
     ReadProfile("");
     ApplyProfileListSettings();
@@ -276,13 +281,14 @@ bool CMonitorDlg::StoreCurrentSettings()
     if (!services_.sendList->QuerySaveModified(sendListPath))
         return false;
     const std::string path = services_.profiles->MonitorIniPath();
-    profilePath_ = path;
+    TakePluginForProfile(path);
     sendListFile_ = sendListPath;
     if (!WriteProfile(path)) {
         win::MessageBox(this, QStringLiteral("The settings could not be stored in\n\n\"%1\".").arg(text(path)),
                         QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONERROR);
         return false;
     }
+    services_.plugins->SaveSettings(path);
     return true;
 }
 
@@ -316,10 +322,11 @@ bool CMonitorDlg::ProfileDialog(bool load)
 
     path = profiles::WithProfileExtension(path, IsLinMode());
     sendListFile_ = sendListPath;
+    TakePluginForProfile(path);
     if (!WriteProfile(path))
         return false;
     profileName_ = std::filesystem::path(path).filename().string();
     profileFolder_ = std::filesystem::path(path).parent_path().string();
-    profilePath_ = path;
+    services_.plugins->SaveSettings(path);
     return true;
 }

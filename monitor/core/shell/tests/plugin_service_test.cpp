@@ -4,13 +4,22 @@
 #include "services/plugin_service.h"
 #include "shell/lin_mode.h"
 #include "testsupport/test_folders.h"
+#include "win/profile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
-#include <QTableView>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "framelist/virtual_list_ctrl.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -50,6 +59,24 @@ public:
     FrameTimeRecord times[2]{};
 };
 
+// Background conversions that stay busy until stopped.
+class BusyConversions final : public ConversionQueues {
+public:
+    bool IsBusy() const override { return busy; }
+    bool HasExactlyOnePending() const override { return false; }
+    void Stop(std::chrono::milliseconds) override { busy = false; }
+    bool busy = true;
+};
+
+// Answers the next message box with the button, as a user would.
+void answerNextBox(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, [button] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(button)->click();
+    });
+}
+
 QApplication& application()
 {
     static int argc = 1;
@@ -80,7 +107,7 @@ protected:
     TwoFrameStore store_;
     framelist::CFrameRowCache cache_;
     framelist::FrameListModel model_{cache_};
-    QTableView list_;
+    CVirtualListCtrl list_;
 };
 
 TEST_F(PluginServiceTest, CanFdColumnOfA64ByteFrame)
@@ -97,7 +124,7 @@ TEST_F(PluginServiceTest, CanFdColumnOfA64ByteFrame)
                            "2021222324252627 28292A2B2C2D2E2F 3031323334353637 38393A3B3C3D3E3F  [len:64]");
     EXPECT_EQ(cell(1, 17), "");
 
-    service.UnloadPlugin();
+    EXPECT_TRUE(service.UnloadActivePlugin());
     EXPECT_EQ(model_.columnCount(), 17);
     EXPECT_EQ(heading(4), "Description");
 }
@@ -122,6 +149,94 @@ TEST_F(PluginServiceTest, CanopenColumnsAndRetitledHeadings)
     EXPECT_EQ(cell(1, 17), "001");
     EXPECT_EQ(cell(1, 18), "TX-PDO1");
     EXPECT_EQ(cell(1, 1), "S") << "the standard columns keep the trigger mark";
+}
+
+TEST_F(PluginServiceTest, IconsAndFixedPitchCellsOfALibraryPlugin)
+{
+    const auto folder = orvek::test::makeScratchFolder();
+    std::filesystem::copy_file(std::filesystem::path(TEST_PLUGINS) / "tp_icons.so", folder / "tp_icons.so");
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        ASSERT_TRUE(
+            image.save(QString::fromStdString((folder / ("tp_icon_" + std::to_string(i + 1) + ".png")).string())));
+    }
+    PluginService service(folder.string());
+    service.AttachFrameList(cache_, model_, list_, nullptr);
+    service.ActivatePluginByName("tp_icons.so");
+    ASSERT_NE(service.Active(), nullptr) << service.Active();
+    EXPECT_EQ(list_.m_fixedFontColumns, std::uint64_t(1) << 17) << "only the first column asks for it";
+    cell(1, 17);
+    for (int column = 17; column < 19; ++column) {
+        const auto icon = qvariant_cast<QIcon>(model_.data(model_.index(1, column), Qt::DecorationRole));
+        ASSERT_FALSE(icon.isNull()) << column;
+        EXPECT_EQ(icon.pixmap(16, 16).toImage().pixel(8, 8), colours[column - 17]) << column;
+    }
+    EXPECT_FALSE(model_.data(model_.index(1, 5), Qt::DecorationRole).isValid());
+
+    EXPECT_TRUE(service.UnloadActivePlugin());
+    EXPECT_EQ(list_.m_fixedFontColumns, 0u);
+    EXPECT_FALSE(model_.data(model_.index(1, 17), Qt::DecorationRole).isValid());
+}
+
+TEST_F(PluginServiceTest, UnloadDuringABackgroundConversionAsksFirst)
+{
+    BusyConversions conversions;
+    PluginService service(orvek::test::makeScratchFolder().string(), {}, {}, &conversions);
+    service.ActivatePluginByName(plugins::kCanFdPluginFileName);
+    ASSERT_NE(service.Active(), nullptr);
+    // The question needs a real box to answer.
+    const char* boxes = std::getenv("ORVEK_MESSAGEBOX");
+    const std::string saved = boxes ? boxes : "";
+    unsetenv("ORVEK_MESSAGEBOX");
+    answerNextBox(QMessageBox::Cancel);
+    EXPECT_FALSE(service.UnloadActivePlugin());
+    EXPECT_NE(service.Active(), nullptr) << "Cancel keeps the plug-in";
+    EXPECT_TRUE(conversions.busy) << "and the conversion";
+
+    answerNextBox(QMessageBox::Ok);
+    EXPECT_TRUE(service.UnloadActivePlugin());
+    EXPECT_EQ(service.Active(), nullptr);
+    EXPECT_FALSE(conversions.busy) << "the conversion is aborted";
+    if (boxes)
+        setenv("ORVEK_MESSAGEBOX", saved.c_str(), 1);
+}
+
+TEST_F(PluginServiceTest, SignalDetailsAndWhatTheWindowShowsOfThePlugin)
+{
+    const auto folder = orvek::test::makeScratchFolder();
+    const std::string profile = (folder / "profile.qrmini").string();
+    std::ofstream(profile) << "[Lumora::Orvek::CLS_CDBCPlugin]\nCANopen=1\n";
+    PluginService service(folder.string());
+    int changes = 0;
+    service.SetChangeHandler([&changes] { ++changes; });
+    EXPECT_FALSE(service.ActivePluginDetails());
+    service.SetSettingsFile(profile);
+    service.ActivatePluginByName(plugins::kDbcPluginFileName);
+    const std::optional<ActivePluginInfo> info = service.ActivePluginDetails();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->profileName, plugins::kDbcPluginFileName);
+    EXPECT_EQ(info->name, "DBC+CANopen");
+    EXPECT_EQ(info->displayName, "DBC+CANopen (Orvek)");
+    EXPECT_TRUE(info->signalView);
+    EXPECT_EQ(changes, 1);
+
+    const PluginDetailInfo* detail = service.SignalDetail(store_.times[1], store_.frames[1], 1);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_GE(detail->columnCount, 1u);
+    ASSERT_NE(detail->columns[0], nullptr);
+    ASSERT_GE(detail->columns[0]->rowCount, 1u);
+    EXPECT_STREQ(detail->columns[0]->rows[0], "[Node 1/TX-PDO1]");
+
+    // The plug-in writes its section into a profile.
+    const std::string written = (folder / "written.qrmini").string();
+    service.SaveSettings(written);
+    EXPECT_EQ(win::GetPrivateProfileString("Lumora::Orvek::CLS_CDBCPlugin", "CANopen", "", written), "1");
+
+    EXPECT_TRUE(service.UnloadActivePlugin());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(service.SignalDetail(store_.times[1], store_.frames[1], 1), nullptr);
 }
 
 TEST_F(PluginServiceTest, PathNamesAreRefusedAndNothingLoads)

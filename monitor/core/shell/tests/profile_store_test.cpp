@@ -1,6 +1,8 @@
 // The main window's profiles on disk: "S&tore current settings" writes the
 // monitor INI file, and reading it back gives the same state.
+#include "dialogs/about_dlg.h"
 #include "shell/command_line.h"
+#include "shell/main_menu.h"
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
 #include "shell/services/monitor_services.h"
@@ -40,6 +42,20 @@ struct Monitor {
     CMonitorApp app{LinkedVylan{}, nullptr};
     std::unique_ptr<CMonitorDlg> dialog;
 };
+
+// The About box's text, read while it is open.
+QString aboutText(CMonitorDlg& dialog)
+{
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            text = about->InfoText();
+            about->reject();
+        }
+    });
+    dialog.OnMenuCommand(menu::kAbout);
+    return text;
+}
 
 }  // namespace
 
@@ -98,6 +114,46 @@ private Q_SLOTS:
                                                 "send",           "DAR",      "Trig start", "Trig end",
                                                 "Trig output",    "settings", "colwidth",   "bitrates"};
         QCOMPARE(win::GetPrivateProfileSectionNames(profile + ".qrmini"), order);
+    }
+
+    void theProfilesPluginIsActiveNamedAndStoredWithItsSettings()
+    {
+        const std::string ini = (win::appDataFolder() / "Lumora.ini").string();
+        const char* section = "Lumora::Orvek::CLS_CDBCPlugin";
+        std::ofstream(ini, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n"
+                                                "Details hide=1\r\n[Lumora::Orvek::CLS_CDBCPlugin]\r\nCANopen=1\r\n"
+                                                "Columns=1\r\n";
+        Monitor monitor;
+        CMonitorDlg& dialog = *monitor.dialog;
+        const QString about = aboutText(dialog);
+        QVERIFY2(
+            about.contains(QRegularExpression("^ Lumora Version: [0-9.]+ \n Plugin: DBC\\+CANopen\tVersion: 01.04\n")),
+            qPrintable(about));
+        QVERIFY(dialog.MenuState().signalViewAvailable);
+        QVERIFY2(!dialog.MenuState().signalViewShown, "the profile hid the signal view");
+
+        QVERIFY(dialog.StoreCurrentSettings());
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "Plugin", "", ini),
+                 std::string("internal_class:CDbcPlugin"));
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "Details hide", "", ini), std::string("1"));
+        QCOMPARE(win::GetPrivateProfileString(section, "CANopen", "", ini), std::string("1"));
+        QCOMPARE(win::GetPrivateProfileString(section, "Columns", "", ini), std::string("1"));
+        QCOMPARE(win::GetPrivateProfileString(section, "CANopenDetails", "", ini), std::string("1"));
+
+        dialog.OnMenuCommand(menu::kShowSignalView);
+        const std::string saved = (win::appDataFolder() / "saved.qrmini").string();
+        QVERIFY(dialog.WriteProfile(saved));
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "Details hide", "", saved), std::string("0"));
+
+        // Another profile without a plug-in unloads it.
+        const std::string plain = (win::appDataFolder() / "plain.qrmini").string();
+        std::ofstream(plain, std::ios::binary) << "[Hexmir Profile]\r\nView=scroll\r\n";
+        QVERIFY(dialog.LoadProfile(plain, "plain.qrmini", false));
+        QVERIFY(!aboutText(dialog).contains("Plugin:"));
+        QVERIFY(!dialog.MenuState().signalViewAvailable);
+        QVERIFY(!dialog.MenuState().signalViewShown);
+        QVERIFY(dialog.StoreCurrentSettings());
+        QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "Plugin", "missing", ini), std::string(""));
     }
 
     void aPluginNameWithAFolderIsRefused()

@@ -4,7 +4,10 @@
 
 class CStatisticsEngine;
 class MonitorNet;
+class PluginHost;
 
-// What the About box reports of the program, the open net and its bit
-// rate. statistics may be null; logFilesShown gives the layout without net.
-AboutFacts GatherAboutFacts(MonitorNet& net, CStatisticsEngine* statistics, bool logFilesShown);
+// What the About box reports of the program, the active plug-in, the open
+// net and its bit rate. statistics may be null; logFilesShown gives the
+// layout without net.
+AboutFacts GatherAboutFacts(MonitorNet& net, CStatisticsEngine* statistics, const PluginHost& plugins,
+                            bool logFilesShown);

@@ -186,6 +186,14 @@ private:
     void OnDarSettings();
     void ShowSignalView();
     QWidget* BuildSignalView();
+    // The plug-in host's change handler and the signal view's selection timer.
+    void ConnectPluginHandlers();
+    // The active plug-in came, changed or went: status pane, signal view, menus.
+    void OnPluginChanged();
+    // The selected frames' details (at most 201) in the signal view.
+    void RefreshSignalViewFromSelection();
+    // The profile's plug-in name and settings file before a profile is written at path.
+    void TakePluginForProfile(const std::string& path);
     void BuildStatusBar();
     void ApplyToolTips(bool on);
     std::string ChooseProfile();
@@ -323,6 +331,8 @@ private:
     CBusLoadGraph* graph_ = nullptr;
     signalview::SignalViewContent signalContent_;
     bool signalViewShown_ = false;
+    bool signalViewAvailable_ = false;  // the active plug-in details frames
+    QTimer signalViewTimer_;  // the selection's details, 100 ms after it changed
     QWidget* statisticsView_ = nullptr;
     QWidget* sendListForm_ = nullptr;
 

@@ -28,8 +28,8 @@ int PluginFrameColumns::DisplayColumnCount() const
     return static_cast<int>(plugin_.DisplayColumns().size());
 }
 
-std::vector<std::string> PluginFrameColumns::Format(const FrameTimeRecord& time, const CapturedFrame& frame,
-                                                    bool detail)
+std::vector<framelist::PluginCellText> PluginFrameColumns::Format(const FrameTimeRecord& time,
+                                                                  const CapturedFrame& frame, bool detail)
 {
     CapturedFrame copy = frame;
     copy.len = PluginLenByte(frame, time);
@@ -44,13 +44,14 @@ std::vector<std::string> PluginFrameColumns::Format(const FrameTimeRecord& time,
     context.timeRecord = &timeCopy;
     std::uint32_t count = 0;
     PluginColumnValue* values = nullptr;
-    std::vector<std::string> texts;
+    std::vector<framelist::PluginCellText> texts;
     if (plugin_.Entries().getDisplay(&context, &count, &values) == 0 || !values)
         return texts;
     const std::size_t limit = plugin_.DisplayColumns().size() + plugin_.RetitledColumnCount();
     count = static_cast<std::uint32_t>(std::min<std::size_t>(count, limit));
+    // The list shows an icon only for a number that names one.
     for (std::uint32_t i = 0; i < count && values[i].size == sizeof(PluginColumnValue); ++i)
-        texts.push_back(boundedText(detail ? values[i].toolTip : values[i].text));
+        texts.push_back({boundedText(detail ? values[i].toolTip : values[i].text), std::max(values[i].icon, 0)});
     return texts;
 }
 

@@ -12,7 +12,8 @@ public:
 
     int DisplayColumnCount() const override;
     bool HandlesFd() const override { return plugin_.HandlesCanFd(); }
-    std::vector<std::string> Format(const FrameTimeRecord& time, const CapturedFrame& frame, bool detail) override;
+    std::vector<framelist::PluginCellText> Format(const FrameTimeRecord& time, const CapturedFrame& frame,
+                                                  bool detail) override;
     std::string ColumnTitle(int column) const override;
     int ColumnAlignment(int column) const override;
     std::string StandardColumnTitle(int column) const override;

@@ -4,15 +4,17 @@
 #include "plugin_builtins/plugin_factory.h"
 #include "plugin_host/analysis_plugin.h"
 #include "plugin_host/conversion_plugin.h"
+#include "shell/exit_limits.h"
 #include "shell/lin_mode.h"
 #include "shell/monitor_app.h"
 #include "shell/program_version.h"
+#include "signal_view/signal_view_content.h"
 #include "win/messagebox.h"
 
 #include <QHeaderView>
-#include <QTableView>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -25,8 +27,10 @@ void showWarning(QWidget* window, const std::string& text)
 
 }  // namespace
 
-PluginService::PluginService(std::string folder, std::function<void()> clearFrames, std::function<bool()> unattended)
-    : folder_(std::move(folder)), clearFrames_(std::move(clearFrames)), unattended_(std::move(unattended))
+PluginService::PluginService(std::string folder, std::function<void()> clearFrames, std::function<bool()> unattended,
+                             ConversionQueues* conversions)
+    : folder_(std::move(folder)), clearFrames_(std::move(clearFrames)), unattended_(std::move(unattended)),
+      conversions_(conversions)
 {
     plugins::PluginHostEnvironment environment;
     environment.linMode = IsLinMode();
@@ -87,7 +91,7 @@ bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, 
         warn(copy->ErrorText());
         return false;
     }
-    UnloadPlugin();
+    unload();
     active_ = std::move(copy);
     active_->SetFirstListColumn(framelist::kStandardColumns);
     columns_ = std::make_unique<PluginFrameColumns>(*active_);
@@ -98,10 +102,28 @@ bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, 
     }
     if (!active_->InitMessage().empty())
         warn(active_->InitMessage());
+    notifyChanged();
     return true;
 }
 
-void PluginService::UnloadPlugin()
+bool PluginService::UnloadActivePlugin()
+{
+    if (!active_)
+        return true;
+    const bool unattended = unattended_ && unattended_();
+    if (conversions_ && conversions_->IsBusy() && !unattended &&
+        win::MessageBox(window_, QStringLiteral("On-the-fly Conversion is still in progress and must be aborted!"),
+                        QStringLiteral("Unload Plugin..."), win::MB_OKCANCEL | win::MB_ICONWARNING) == win::IDCANCEL)
+        return false;
+    // The conversions call the plug-in: they end before it goes.
+    if (conversions_)
+        conversions_->Stop(exit_limits::kConversionWorkers);
+    unload();
+    notifyChanged();
+    return true;
+}
+
+void PluginService::unload()
 {
     if (!active_)
         return;
@@ -113,19 +135,78 @@ void PluginService::UnloadPlugin()
     active_.reset();
 }
 
+void PluginService::notifyChanged() const
+{
+    if (changed_)
+        changed_();
+}
+
+std::optional<ActivePluginInfo> PluginService::ActivePluginDetails() const
+{
+    if (!active_)
+        return std::nullopt;
+    ActivePluginInfo info;
+    info.profileName = active_->FileName();
+    info.name = active_->Name();
+    info.version = active_->Version();
+    info.displayName = active_->DisplayName();
+    info.signalView = active_->HasSignalView();
+    return info;
+}
+
+void PluginService::SaveSettings(const std::string& path)
+{
+    if (active_)
+        active_->Entries().saveSettings(path.c_str(), active_->GetClassId().c_str());
+}
+
+const PluginDetailInfo* PluginService::SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
+                                                    std::int32_t source)
+{
+    if (!active_ || !active_->HasSignalView() || (IsFdFrame(time) && !active_->HandlesCanFd()))
+        return nullptr;
+    CapturedFrame frameCopy = frame;
+    frameCopy.len = PluginLenByte(frame, time);
+    frameCopy.attributes = 0;
+    FrameTimeRecord timeCopy = time;
+    CPluginContext context{};
+    context.size = sizeof context;
+    context.contextValue = active_->ContextValue(LUMORA_CONTEXT_INDEX_RECEIVE);
+    context.flags = static_cast<std::uint32_t>(source);
+    context.frame = &frameCopy;
+    context.timeRecord = &timeCopy;
+    PluginDetailInfo* detail = nullptr;
+    const std::uint32_t result = active_->Entries().getDetailText(&context, &detail);
+    return signalview::IsValidDetail(result, detail) ? detail : nullptr;
+}
+
 void PluginService::showColumns()
 {
     if (!cache_ || !columns_)
         return;
     cache_->AttachPlugin(columns_.get());
     cache_->Refresh();
+    std::vector<QIcon> icons;
+    for (const std::string& path : active_->Icons()) {
+        // A relative path is the plug-in's own file.
+        const std::filesystem::path file(path);
+        icons.emplace_back(QString::fromStdString(
+            (file.is_relative() && !active_->IsInternal() ? std::filesystem::path(active_->Folder()) / file : file)
+                .string()));
+    }
+    model_->SetPluginIcons(std::move(icons));
     model_->ColumnsChanged();
     auto& columns = active_->DisplayColumns();
+    std::uint64_t fixedFont = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         columns[i].listColumn = static_cast<std::uint32_t>(framelist::kStandardColumns + i);
         list_->horizontalHeader()->resizeSection(static_cast<int>(columns[i].listColumn),
                                                  static_cast<int>(columns[i].widthPixels));
+        if (columns[i].fixedFont && columns[i].listColumn < 64)
+            fixedFont |= std::uint64_t(1) << columns[i].listColumn;
     }
+    list_->m_fixedFontColumns = fixedFont;
+    list_->viewport()->update();
 }
 
 void PluginService::hideColumns()
@@ -134,11 +215,13 @@ void PluginService::hideColumns()
         return;
     cache_->DetachPlugin();
     cache_->Refresh();
+    model_->SetPluginIcons({});
     model_->ColumnsChanged();
+    list_->m_fixedFontColumns = 0;
 }
 
 void PluginService::AttachFrameList(framelist::CFrameRowCache& cache, framelist::FrameListModel& model,
-                                    QTableView& list, QWidget* window)
+                                    CVirtualListCtrl& list, QWidget* window)
 {
     cache_ = &cache;
     model_ = &model;
@@ -196,17 +279,17 @@ void PluginService::ChangePlugins(plugins::PluginChangeRequest& request)
         request.reloadSucceeded = false;
         if (active_ && active_->GetClassId() == request.reload->GetClassId()) {
             const std::unique_ptr<plugins::CPlugin> copy = active_->Clone();
-            UnloadPlugin();
-            request.reloadSucceeded = ActivatePlugin(*copy, true, request.settings, request.settingsSize);
+            request.reloadSucceeded =
+                UnloadActivePlugin() && ActivatePlugin(*copy, true, request.settings, request.settingsSize);
         }
     }
-    if (request.unload) {
-        UnloadPlugin();
-        request.unloadSucceeded = true;
-    }
+    if (request.unload)
+        request.unloadSucceeded = UnloadActivePlugin();
     if (request.activate) {
         if (active_ && active_->GetClassId() == request.activate->GetClassId())
             request.activateSucceeded = true;
+        else if (!request.unloadSucceeded)
+            request.activateSucceeded = false;  // the plug-in the user kept stays
         else
             request.activateSucceeded = ActivatePlugin(*request.activate, false, nullptr, 0);
     }

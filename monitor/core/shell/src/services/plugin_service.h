@@ -14,23 +14,32 @@
 #include <string>
 
 // The monitor's active plug-in: activated by name from the profile or the
-// command line, its columns in the frame list, and the plug-in of a
-// --convert batch run.
+// command line, its columns, icons and fixed-pitch cells in the frame list,
+// its settings in the profiles, its details for the signal view, and the
+// plug-in of a --convert batch run.
 class PluginService final : public PluginHost, public dialogs::PluginChanger {
 public:
     // clearFrames empties the captured frames (activation clears them);
-    // unattended tells that a remote command runs, when no box may be shown.
-    PluginService(std::string folder, std::function<void()> clearFrames = {}, std::function<bool()> unattended = {});
+    // unattended tells that a remote command runs, when no box may be shown;
+    // conversions are the background conversions an unload aborts.
+    PluginService(std::string folder, std::function<void()> clearFrames = {}, std::function<bool()> unattended = {},
+                  ConversionQueues* conversions = nullptr);
     ~PluginService() override;
     PluginService(const PluginService&) = delete;
     PluginService& operator=(const PluginService&) = delete;
 
     void SetSettingsFile(const std::string& path) override { settingsFile_ = path; }
     void ActivatePluginByName(const std::string& name) override;
+    std::optional<ActivePluginInfo> ActivePluginDetails() const override;
+    bool UnloadActivePlugin() override;
+    void SaveSettings(const std::string& path) override;
+    void SetChangeHandler(std::function<void()> handler) override { changed_ = std::move(handler); }
+    const PluginDetailInfo* SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
+                                         std::int32_t source) override;
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
                                                              const std::string& profile) override;
     void NotifyExit() override;
-    void AttachFrameList(framelist::CFrameRowCache& cache, framelist::FrameListModel& model, QTableView& list,
+    void AttachFrameList(framelist::CFrameRowCache& cache, framelist::FrameListModel& model, CVirtualListCtrl& list,
                          QWidget* window) override;
     void ShowPluginsPage(QWidget* parent, bool receptionRunning) override;
     AdvancedPluginsPage* PluginsSettingsPage() override { return &settingsPage_; }
@@ -43,7 +52,6 @@ public:
     // Activates a copy of the plug-in: false (with the error shown) when it
     // does not load.
     bool ActivatePlugin(const plugins::CPlugin& plugin, bool reload, const void* data, std::uint32_t size);
-    void UnloadPlugin();
     const plugins::CPlugin* Active() const { return active_.get(); }
     // Told of the plug-in that analyses frames once it is active, and told
     // none before it is unloaded.
@@ -69,11 +77,16 @@ private:
     void showColumns();
     void warn(const std::string& text) const;
     void hideColumns();
+    // Takes the active plug-in out of the list and unloads it.
+    void unload();
+    void notifyChanged() const;
 
     std::string folder_;
     std::function<void()> clearFrames_;
     std::function<bool()> unattended_;
     std::function<void(const processing::AnalysisPlugin*)> analysisHandler_;
+    ConversionQueues* conversions_ = nullptr;
+    std::function<void()> changed_;
     std::string settingsFile_;
     std::unique_ptr<plugins::CPlugin> active_;
     std::unique_ptr<PluginFrameColumns> columns_;
@@ -83,6 +96,6 @@ private:
     std::unique_ptr<processing::ConversionPlugin> conversion_;
     framelist::CFrameRowCache* cache_ = nullptr;
     framelist::FrameListModel* model_ = nullptr;
-    QTableView* list_ = nullptr;
+    CVirtualListCtrl* list_ = nullptr;
     QWidget* window_ = nullptr;
 };

@@ -44,7 +44,8 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     Acquisition* capture = services.acquisition.get();
     RemoteServer* remote = services.remote.get();
     auto plugins = std::make_unique<PluginService>(
-        GetPluginFolder(), [capture] { capture->ClearFrames(); }, [remote] { return remote->IsCommandRunning(); });
+        GetPluginFolder(), [capture] { capture->ClearFrames(); }, [remote] { return remote->IsCommandRunning(); },
+        services.conversions.get());
     plugins->SetAnalysisHandler([engine, viewer](const processing::AnalysisPlugin* plugin) {
         engine->SetPlugin(plugin);
         viewer->SetAnalysisPlugin(plugin);

@@ -11,9 +11,12 @@
 
 class CCaptureBuffer;
 class CStatisticsEngine;
+class CVirtualListCtrl;
+struct CapturedFrame;
+struct FrameTimeRecord;
+struct PluginDetailInfo;
 class QObject;
 class QComboBox;
-class QTableView;
 class QWidget;
 
 namespace framelist {
@@ -159,6 +162,15 @@ public:
     virtual bool Stop(std::chrono::milliseconds limit) = 0;
 };
 
+// What the window shows and stores of the active plug-in.
+struct ActivePluginInfo {
+    std::string profileName;  // the profile's "Plugin" value: its file or built-in identity
+    std::string name;
+    std::string version;
+    std::string displayName;  // "name (publisher)"
+    bool signalView = false;  // it details frames for the signal view
+};
+
 class PluginHost {
 public:
     virtual ~PluginHost() = default;
@@ -166,15 +178,35 @@ public:
     virtual void SetSettingsFile(const std::string& /*path*/) { }
     // Refuses a name that is a path, with a message.
     virtual void ActivatePluginByName(const std::string& name) = 0;
+    // The active plug-in; none without one.
+    virtual std::optional<ActivePluginInfo> ActivePluginDetails() const { return std::nullopt; }
+    // Unloads the active plug-in. A background conversion still running is
+    // aborted once the user agrees; false when the user keeps the plug-in.
+    virtual bool UnloadActivePlugin() { return true; }
+    // After a profile was written: the active plug-in adds its own section.
+    virtual void SaveSettings(const std::string& /*path*/) { }
+    // Called on the GUI thread after the active plug-in came, changed or went.
+    // By value: an override keeps the handler.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetChangeHandler(std::function<void()> /*handler*/) { }
+    // The active plug-in's details of one frame for the signal view, source
+    // 1 (frame list), 2 (static view) or 16 (send list); null when it gives
+    // none. Valid until the next call.
+    virtual const PluginDetailInfo* SignalDetail(const FrameTimeRecord& /*time*/, const CapturedFrame& /*frame*/,
+                                                 std::int32_t /*source*/)
+    {
+        return nullptr;
+    }
     // A plug-in for the --convert batch run, loaded with the profile's
     // settings; null when it cannot be used (conversions run without it).
     virtual const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
                                                                      const std::string& profile) = 0;
     // Notify (0x80000000, 0) to the active plug-in.
     virtual void NotifyExit() = 0;
-    // The main window's frame list, which shows the active plug-in's columns.
+    // The main window's frame list, which shows the active plug-in's
+    // columns, headings, icons and fixed-pitch cells.
     virtual void AttachFrameList(framelist::CFrameRowCache& /*cache*/, framelist::FrameListModel& /*model*/,
-                                 QTableView& /*list*/, QWidget* /*window*/)
+                                 CVirtualListCtrl& /*list*/, QWidget* /*window*/)
     { }
     // The plug-ins page in a dialog of its own; locked while reception runs.
     virtual void ShowPluginsPage(QWidget* /*parent*/, bool /*receptionRunning*/) { }
