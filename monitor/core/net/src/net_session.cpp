@@ -255,6 +255,25 @@ bool NetSession::setBitrate(OpenRun& run)
 {
     if (state_.bitrateWord == kDefaultBitrate)
         return applyDefaultBitrate(run);
+    if (options_.linMode || !retransmission_.apply)
+        return setChosenBitrate(run);
+    std::string message;
+    if (!retransmission_.apply(state_.txHandle, state_.bitrateX, message,
+                               state_.ifInfoValid ? &state_.ifInfo : nullptr)) {
+        report(run, "Lumora cannot start:\n" + message, message, kIconError);
+        run.reported = true;
+        if (!run.remote && retransmission_.failed)
+            retransmission_.failed();
+        return false;
+    }
+    const bool ok = setChosenBitrate(run);
+    if (!message.empty())
+        report(run, message, message, 0);
+    return ok;
+}
+
+bool NetSession::setChosenBitrate(OpenRun& run)
+{
     std::uint32_t word = state_.bitrateWord;
     const BitrateSettingRecord& x = state_.bitrateX;
     const bool noRetransmission = x.flags & VYLAN_BITRATE_FLAG_NO_RETRANSMISSION;

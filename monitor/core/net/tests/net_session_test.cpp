@@ -1,5 +1,6 @@
 // The net session against the driver host: net 42 (first board) and net 43
 // (second board, whose rate no test sets).
+#include "controller_options/dar_options.h"
 #include "linked_entry_points.h"
 #include "net/bitrate_box.h"
 #include "net/net_session.h"
@@ -191,6 +192,58 @@ TEST_F(NetSessionTest, ListenOnlyNeedsAChosenRate)
     ASSERT_TRUE(session.OpenNet(requestFor(kNet, "500"), false));
     EXPECT_EQ(session.State().bitrateWord, VYLAN_BAUD_LISTEN_ONLY | 2);
     EXPECT_FALSE(session.State().transmitEnabled) << "a listening monitor sends nothing";
+}
+
+// The options run on the transmit handle of every open with a chosen rate:
+// net 42 cannot disable retransmission, which fails the open with the
+// reason; a set-up that succeeds with a note lets the rate be set and shows
+// the note; the DEFAULT rate is left as it is.
+TEST_F(NetSessionTest, RetransmissionOptionsComeBeforeAChosenRate)
+{
+    processing::DarOptions options;
+    options.modify = 1;
+    options.disableRetransmission = 1;
+    int applied = 0;
+    int dialogs = 0;
+    std::string note;
+    RetransmissionSetup setup;
+    setup.apply = [&](VYLAN_HANDLE tx, BitrateSettingRecord& record, std::string& message, const CAN_IF_INFO* info) {
+        ++applied;
+        EXPECT_EQ(tx, session.State().txHandle);
+        if (!note.empty()) {
+            message = note;
+            return true;
+        }
+        return ApplyDarOptions(vylan, tx, &options, &record, message, info);
+    };
+    setup.failed = [&] { ++dialogs; };
+    session.SetRetransmissionSetup(setup);
+
+    for (const bool remote : {false, true}) {
+        EXPECT_FALSE(session.OpenNet(requestFor(kNet, "500"), remote));
+        Peer peer(kNet);
+        EXPECT_TRUE(peer.alone());
+    }
+    EXPECT_EQ(sink.messages,
+              std::vector<std::string>{"Lumora cannot start:\nEnable DAR failed: Interface has no DAR support"});
+    EXPECT_EQ(sink.remoteErrors, std::vector<std::string>{"Enable DAR failed: Interface has no DAR support"});
+    EXPECT_EQ(dialogs, 1) << "the options dialog follows only outside remote control";
+
+    sink.messages.clear();
+    note = "Global DAR instead of unavailable frame-based DAR enabled.\n";
+    ASSERT_TRUE(session.OpenNet(requestFor(kNet, "125"), false));
+    EXPECT_EQ(sink.messages, std::vector<std::string>{note});
+    {
+        Peer peer(kNet);
+        std::uint32_t word = 0;
+        EXPECT_EQ(canGetBaudrate(peer.handle(), &word), VYLAN_SUCCESS);
+        EXPECT_EQ(word, 6u);
+    }
+    session.CloseNet();
+
+    applied = 0;
+    ASSERT_TRUE(session.OpenNet(requestFor(kNet, "DEFAULT", 0), false));
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(NetSessionTest, AClassicReopenKeepsTheBitrateChangeEvent)

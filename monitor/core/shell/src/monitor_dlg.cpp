@@ -95,6 +95,7 @@ void CMonitorDlg::OnInitDialog()
     const std::string profile = ChooseProfile();
     ReadProfile(profile);
     BindNetControls();
+    ConnectRetransmissionSetup();
     services_.acquisition->SetCaptureCapacity(settings_.backbuffer);
 
     tzset();

@@ -9,6 +9,8 @@
 #include "send_list/send_controls.h"
 #include "widgets/splitter_ctrl.h"
 
+#include <QTimer>
+
 void CMonitorDlg::ShowGraph(bool on)
 {
     if (on == view_.graphShown && (!on || graph_))
@@ -42,6 +44,19 @@ void CMonitorDlg::OnDarSettings()
         dialog.GetOptions(dar_);
     services_.net->session().Options().darModify = dar_.modify != 0;
     UpdateMenus();
+}
+
+// Every open of a chosen rate applies the options first; when they fail it,
+// their dialog follows the message.
+void CMonitorDlg::ConnectRetransmissionSetup()
+{
+    net::RetransmissionSetup setup;
+    setup.apply = [this](VYLAN_HANDLE txHandle, BitrateSettingRecord& record, std::string& message,
+                         const CAN_IF_INFO* info) {
+        return ApplyDarOptions(services_.net->entryPoints(), txHandle, &dar_, &record, message, info);
+    };
+    setup.failed = [this] { QTimer::singleShot(0, this, [this] { OnMenuCommand(menu::kDisableRetransmission); }); };
+    services_.net->session().SetRetransmissionSetup(std::move(setup));
 }
 
 void CMonitorDlg::ShowSignalView()

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Opening and closing the monitor's CAN net: a receive handle with a large
@@ -70,6 +71,19 @@ struct OpenNetState {
     bool transmitEnabled = false;
 };
 
+// The controller's retransmission options, which the session applies to the
+// transmit handle before it sets a chosen bit rate (not for DEFAULT, not in
+// LIN mode).
+struct RetransmissionSetup {
+    // May set the record's global retransmission flag; false fails the
+    // open. The message, when not empty, is shown in either case.
+    std::function<bool(VYLAN_HANDLE txHandle, BitrateSettingRecord& record, std::string& message,
+                       const CAN_IF_INFO* info)>
+        apply;
+    // After a set-up that failed the open outside remote control.
+    std::function<void()> failed;
+};
+
 // The receive thread as the session stops it.
 class ReceiveThreadControl {
 public:
@@ -87,6 +101,7 @@ public:
     ~NetSession();
 
     NetSessionOptions& Options() { return options_; }
+    void SetRetransmissionSetup(RetransmissionSetup setup) { retransmission_ = std::move(setup); }
     const OpenNetState& State() const { return state_; }
 
     // Opens both handles and sets the net up; on any failure everything it
@@ -114,6 +129,7 @@ private:
     bool checkOpened(OpenRun& run);
     bool applyDefaultBitrate(OpenRun& run);
     bool setBitrate(OpenRun& run);
+    bool setChosenBitrate(OpenRun& run);
     bool setClassicBitrate(OpenRun& run, std::uint32_t word);
     bool setExtendedBitrate(OpenRun& run);
     bool confirmRateDeviation(OpenRun& run, std::uint32_t word);
@@ -128,6 +144,7 @@ private:
     IdEnableTables& idTables_;
     CAcceptanceFilter& filter_;
     NetSessionOptions options_;
+    RetransmissionSetup retransmission_;
     OpenNetState state_;
 };
 

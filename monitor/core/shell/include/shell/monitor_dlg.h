@@ -184,6 +184,7 @@ private:
     void CreatePanes();
     void ShowGraph(bool on);
     void OnDarSettings();
+    void ConnectRetransmissionSetup();
     void ShowSignalView();
     QWidget* BuildSignalView();
     // The plug-in host's change handler and the signal view's selection timer.
