@@ -31,6 +31,7 @@ public:
     void SetFramesAvailable(std::function<void()> handler) override { framesAvailable_ = std::move(handler); }
     AcquisitionStatus Status() const override;
     CStatisticsEngine* Statistics() override { return &engine_.Statistics(); }
+    bool TakeBitrateChanged() override { return engine_.Statistics().TakeBitrateChanged(); }
 
     AcquisitionEngine& engine() { return engine_; }
 

@@ -90,6 +90,8 @@ public:
     virtual AcquisitionStatus Status() const { return {}; }
     // The bus statistics of the open net; null without an engine.
     virtual CStatisticsEngine* Statistics() { return nullptr; }
+    // The net reported a new bit rate since the last call.
+    virtual bool TakeBitrateChanged() { return false; }
 };
 
 // Profile files and the monitor INI file.
