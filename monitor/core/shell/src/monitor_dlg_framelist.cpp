@@ -175,6 +175,8 @@ void CMonitorDlg::ConnectListSignals()
 void CMonitorDlg::UpdateStatusLine()
 {
     listRefresh_->OnStatusTick();
+    if (services_.acquisition->IsRunning() && services_.acquisition->TakeBitrateChanged())
+        RefreshBitrateFromDriver();
     if (++fillTicks_ < kFillPaneTicks)
         return;
     fillTicks_ = 0;

@@ -8,7 +8,10 @@
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
+#include "vylan/vylan.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QtTest>
 
 namespace {
@@ -53,6 +56,25 @@ private Q_SLOTS:
         static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
         QCOMPARE(view->HeaderText(0), QString(" Statistics offline"));
         QVERIFY(QString(view->CellText(total, 1)).remove(' ').toULongLong() >= 3002);
+        QVERIFY(dialog.ExitApplication());
+    }
+
+    // Another program sets a new rate on the running net: the Bitrate field
+    // shows it once the statistics report the change.
+    void bitrateFieldFollowsAChangeOnTheNet()
+    {
+        MonitorOnNet monitor(42, 6);
+        CMonitorDlg& dialog = *monitor.dialog;
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
+        auto* bitrate = static_cast<QComboBox*>(dialog.Control(ids::kBitrate));
+        QTRY_COMPARE(bitrate->currentText(), QStringLiteral("250.0"));
+        VYLAN_HANDLE peer = VYLAN_NO_HANDLE;
+        QCOMPARE(canOpen(42, 0, 1, 1, 0, 0, &peer), VYLAN_SUCCESS);
+        QCOMPARE(canSetBaudrate(peer, 2), VYLAN_SUCCESS);
+        QTRY_VERIFY_WITH_TIMEOUT(bitrate->currentText().startsWith(QStringLiteral("500")), 10000);
+        QCOMPARE(bitrate->currentText(), QStringLiteral("500.0"));
+        canClose(peer);
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
         QVERIFY(dialog.ExitApplication());
     }
 };
