@@ -196,13 +196,16 @@ NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uin
     if (txQueueSize == 0 || txQueueSize > QUEUE_SIZE_MAX || rxQueueSize == 0 || rxQueueSize > QUEUE_SIZE_MAX)
         return STATUS_INVALID_PARAMETER;
 
-    // The handle and all its records in one allocation.
+    // The handle, its transmit records and its receive slots in one allocation.
     static_assert(sizeof(ocb) % alignof(FrameRecord) == 0);
-    void* memory = osif_alloc(sizeof(ocb) + size_t(txQueueSize + rxQueueSize) * sizeof(FrameRecord));
+    static_assert(sizeof(FrameRecord) % alignof(CMSG_X) == 0);
+    const size_t recordBytes = size_t(txQueueSize) * sizeof(FrameRecord);
+    void* memory = osif_alloc(sizeof(ocb) + recordBytes + size_t(rxQueueSize) * sizeof(CMSG_X));
     if (!memory)
         return STATUS_NO_MEMORY;
     auto* handle = new (memory) ocb();
     auto* records = reinterpret_cast<FrameRecord*>(static_cast<char*>(memory) + sizeof(ocb));
+    auto* slots = reinterpret_cast<CMSG_X*>(reinterpret_cast<char*>(records) + recordBytes);
 
     handle->node = node;
     handle->file = file;
@@ -213,12 +216,13 @@ NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uin
     handle->defaultFilterFlags = defaultFilterFlags(mode);
     osif_timer_create(handle->txTimer, nuc_tx_timer, handle);
     osif_timer_create(handle->rxTimer, nuc_rx_timer, handle);
-    for (uint32_t i = 0; i < txQueueSize + rxQueueSize; ++i) {
+    for (uint32_t i = 0; i < txQueueSize; ++i) {
         FrameRecord* record = new (&records[i]) FrameRecord{};
         record->owner = handle;
-        record->transmit = i < txQueueSize;
-        (record->transmit ? handle->freeTx : handle->freeRx).pushBack(record);
+        record->transmit = true;
+        handle->freeTx.pushBack(record);
     }
+    handle->rxQueue.attach(slots, rxQueueSize);
 
     node->handles.pushBack(handle);
     if (node->timestampFrequency == 0)

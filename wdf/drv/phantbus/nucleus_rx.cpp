@@ -158,31 +158,26 @@ void nuc_rx_put(ocb& handle, const FrameRecord& frame, uint8_t len)
     if (handle.readPending) {
         handle.readPending = false;
         stopRxTimer(handle);
-        FrameRecord copy{};
-        copyFrame(copy, frame);
-        copy.msg.len = len;
+        CMSG_X copy = frame.msg;
+        copy.len = len;
         handle.ops->ocb_op_rx_store(handle.file, copy);
         handle.ops->ocb_op_rx_complete(handle.file, STATUS_SUCCESS, 1);
         return;
     }
 
-    if (FrameRecord* record = handle.freeRx.popBack()) {  // freed last: still in the cache
-        copyFrame(*record, frame);
-        record->msg.len = len;
-        handle.rxQueue.pushBack(record);
-        notifyQueued(handle);
-        return;
+    FrameRing& queue = handle.rxQueue;
+    if (!queue.full()) {
+        CMSG_X& slot = queue.pushBack();
+        slot = frame.msg;
+        slot.len = len;
+    } else {
+        // A full queue keeps its oldest frames; its newest slot always holds the latest one.
+        CMSG_X& newest = queue.back();
+        const CMSG_X old = newest;
+        newest = frame.msg;
+        newest.len = len;
+        carryLostCounts(old, newest);
     }
-    // A full queue keeps its oldest frames; its newest record always holds the latest one.
-    FrameRecord* newest = handle.rxQueue.back();
-    if (!newest) {
-        osif_debugger_print("orvek can: Internal Driver Error! Please contact orvek!\n");
-        return;
-    }
-    const CMSG_X old = newest->msg;
-    copyFrame(*newest, frame);
-    newest->msg.len = len;
-    carryLostCounts(old, newest->msg);
     notifyQueued(handle);
 }
 
@@ -204,14 +199,11 @@ NTSTATUS nuc_rx_get(FILE_CONTEXT* file, uint32_t rxTimeout, uint32_t& count)
         }
         return STATUS_SUCCESS;
     }
+    FrameRing& queue = handle->rxQueue;
     uint32_t taken = 0;
-    while (taken < requested) {
-        FrameRecord* record = handle->rxQueue.popFront();
-        if (!record)
-            break;
-        handle->ops->ocb_op_rx_store(file, *record);
-        handle->freeRx.pushBack(record);
-        ++taken;
+    for (; taken < requested && !queue.empty(); ++taken) {
+        handle->ops->ocb_op_rx_store(file, queue.front());
+        queue.popFront();
     }
     handle->ops->ocb_op_rx_complete(file, STATUS_SUCCESS, taken);
     count = taken;
@@ -253,15 +245,13 @@ void nuc_rx_abort(FILE_CONTEXT* file, NTSTATUS status)
 
 void nuc_rx_flush(FILE_CONTEXT* file)
 {
-    if (ocb* handle = file->handle) {
-        while (FrameRecord* record = handle->rxQueue.popFront())
-            handle->freeRx.pushBack(record);
-    }
+    if (ocb* handle = file->handle)
+        handle->rxQueue.clear();
 }
 
 uint32_t nuc_rx_queued(FILE_CONTEXT* file)
 {
-    return file->handle ? uint32_t(file->handle->rxQueue.size()) : 0;
+    return file->handle ? file->handle->rxQueue.size() : 0;
 }
 
 void nuc_rx_objects_clear(CAN_NODE& node)

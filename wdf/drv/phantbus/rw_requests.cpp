@@ -53,16 +53,16 @@ Request::CancelRoutine cancelRoutineFor(FILE_CONTEXT* file)
     };
 }
 
-void writeRecord(FILE_CONTEXT* file, const FrameRecord& record, int32_t id)
+void writeRecord(FILE_CONTEXT* file, const CMSG_X& frame, int32_t id)
 {
     if (file->rxWritePos + file->rxRecordSize > file->rxLength)
         return;
     uint8_t* out = file->rxRequest->outputUpTo(file->rxWritePos + file->rxRecordSize) + file->rxWritePos;
     if (file->rxRecordSize == kTimedRecord) {
-        std::memcpy(out, &record.msg, kClassicRecord);
-        std::memcpy(out + kClassicRecord, &record.msg.timestamp, sizeof record.msg.timestamp);
+        std::memcpy(out, &frame, kClassicRecord);
+        std::memcpy(out + kClassicRecord, &frame.timestamp, sizeof frame.timestamp);
     } else {
-        std::memcpy(out, &record.msg, file->rxRecordSize);
+        std::memcpy(out, &frame, file->rxRecordSize);
     }
     std::memcpy(out, &id, sizeof id);
     file->rxWritePos += file->rxRecordSize;
@@ -139,17 +139,17 @@ void opRxComplete(FILE_CONTEXT* file, NTSTATUS status, uint32_t count)
     file->rxState = RX_STATE_IDLE;
 }
 
-void opRxStore(FILE_CONTEXT* file, const FrameRecord& record)
+void opRxStore(FILE_CONTEXT* file, const CMSG_X& frame)
 {
-    uint32_t id = record.id();
-    if (record.msg.len & LEN_ERROR)
+    uint32_t id = uint32_t(frame.id);
+    if (frame.len & LEN_ERROR)
         id = errorNumber(id);
-    writeRecord(file, record, int32_t(id));
+    writeRecord(file, frame, int32_t(id));
 }
 
 void opRxStoreObj(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextId)
 {
-    writeRecord(file, record, record.msg.id);
+    writeRecord(file, record.msg, record.msg.id);
     if (nextId && file->rxWritePos + sizeof *nextId <= file->rxLength)
         std::memcpy(nextId, file->rxRequest->outputUpTo(file->rxWritePos + sizeof *nextId) + file->rxWritePos,
                     sizeof *nextId);

@@ -6,6 +6,7 @@
 
 #include "phantbus/baud.h"
 #include "phantbus/filter.h"
+#include "phantbus/frame_ring.h"
 #include "phantbus/frame_record.h"
 #include "phantbus/id_table.h"
 #include "phantbus/nucleus.h"
@@ -44,7 +45,7 @@ struct OcbOperations {
     // The read ended with status and count frames.
     void (*ocb_op_rx_complete)(FILE_CONTEXT* file, NTSTATUS status, uint32_t count);
     // Write the frame at the request's next output record.
-    void (*ocb_op_rx_store)(FILE_CONTEXT* file, const FrameRecord& record);
+    void (*ocb_op_rx_store)(FILE_CONTEXT* file, const CMSG_X& frame);
     // The same for a receive object; when nextId is given, it receives the
     // identifier that stands behind the written record in the buffer.
     void (*ocb_op_rx_store_obj)(FILE_CONTEXT* file, const FrameRecord& record, uint32_t* nextId);
@@ -61,7 +62,7 @@ struct AcceptancePair {
 };
 
 // Open control block: one per attached file handle, in one allocation with
-// its transmit and receive records, so that the frame paths never allocate.
+// its transmit records and receive slots, so that the frame paths never allocate.
 struct ocb {
     CAN_NODE* node = nullptr;
     FILE_CONTEXT* file = nullptr;
@@ -83,8 +84,7 @@ struct ocb {
     OsifTimer rxTimer;
 
     RecordList freeTx;
-    RecordList freeRx;
-    RecordList rxQueue;
+    FrameRing rxQueue;
 
     // Transmit objects of the handle; their records, and those of the frames
     // they send, come from the object pool.
