@@ -64,9 +64,9 @@ constexpr std::array<uint8_t, 2 * BUS_DLC_CODES* kFramesPerRow> kStuffTable = []
 }();
 static_assert(kStuffTable.size() == 1024);
 
-}  // namespace
-
-uint32_t bus_payload_bytes(uint8_t len)
+// Payload bytes of a length byte: 0 for a classic remote frame, the CAN FD
+// lengths for codes 9-15 of a CAN FD frame, at most 8 for a classic one.
+inline uint32_t payloadBytes(uint8_t len)
 {
     const uint32_t dlc = len & VYLAN_LEN_DLC_MASK;
     if (isFd(len))
@@ -74,21 +74,25 @@ uint32_t bus_payload_bytes(uint8_t len)
     return isClassicRemote(len) ? 0 : std::min(dlc, 8u);
 }
 
-uint8_t bus_stuff_bits(bool fd, uint32_t dlc, uint32_t n)
+// Stuff bits of the n-th frame (n counted modulo 32) with this data length code.
+inline uint8_t stuffBits(bool fd, uint32_t dlc, uint32_t n)
 {
     return kStuffTable[((fd ? BUS_DLC_CODES : 0) + (dlc & 0xF)) * kFramesPerRow + n % kFramesPerRow];
 }
 
-uint32_t bus_frame_bits(uint32_t id, uint8_t len, uint32_t n)
+// Bits on the bus of one frame, stuff bits included; n as above.
+inline uint32_t frameBits(uint32_t id, uint8_t len, uint32_t n)
 {
-    const uint32_t bytes = bus_payload_bytes(len);
+    const uint32_t bytes = payloadBytes(len);
     const uint32_t extension = isExtended(id) ? 20 : 0;
     if (isFd(len))
-        return (bytes <= 16 ? 52 : 56) + 8 * bytes + extension + bus_stuff_bits(true, len & VYLAN_LEN_DLC_MASK, n);
+        return (bytes <= 16 ? 52 : 56) + 8 * bytes + extension + stuffBits(true, len & VYLAN_LEN_DLC_MASK, n);
     // A remote frame has no data field, whatever its length code says.
     const uint32_t stuffCode = isClassicRemote(len) ? 0 : len & VYLAN_LEN_DLC_MASK;
-    return 47 + 8 * bytes + extension + bus_stuff_bits(false, stuffCode, n);
+    return 47 + 8 * bytes + extension + stuffBits(false, stuffCode, n);
 }
+
+}  // namespace
 
 void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame)
 {
@@ -98,13 +102,13 @@ void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame)
     const bool remote = isClassicRemote(frame.len);
     if (isFd(frame.len))
         ++counters.tx_fd_frames;
-    counters.tx_bytes += bus_payload_bytes(frame.len);
+    counters.tx_bytes += payloadBytes(frame.len);
     if (extended)
         ++(remote ? counters.tx_ext_rtr : counters.tx_ext_data);
     else
         ++(remote ? counters.tx_std_rtr : counters.tx_std_data);
     uint32_t& sent = statistics.frameCounters[extended][frame.len & VYLAN_LEN_DLC_MASK];
-    counters.bit_count += bus_frame_bits(id, frame.len, sent % kFramesPerRow);
+    counters.bit_count += frameBits(id, frame.len, sent % kFramesPerRow);
     ++sent;
 }
 

@@ -21,16 +21,6 @@ struct BusStatistics {
     uint32_t frameCounters[2][BUS_DLC_CODES]{};
 };
 
-// Payload bytes of a length byte: 0 for a classic remote frame, the CAN FD
-// lengths for codes 9-15 of a CAN FD frame, at most 8 for a classic one.
-uint32_t bus_payload_bytes(uint8_t len);
-
-// Stuff bits of the n-th frame (n counted modulo 32) with this data length code.
-uint8_t bus_stuff_bits(bool fd, uint32_t dlc, uint32_t n);
-
-// Bits on the bus of one frame, stuff bits included; n as above.
-uint32_t bus_frame_bits(uint32_t id, uint8_t len, uint32_t n);
-
 // Counts one frame that went out without error. Run under the net's spin lock.
 void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame);
 
