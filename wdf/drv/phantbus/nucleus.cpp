@@ -198,14 +198,13 @@ NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uin
 
     // The handle, its transmit records and its receive slots in one allocation.
     static_assert(sizeof(ocb) % alignof(FrameRecord) == 0);
-    static_assert(sizeof(FrameRecord) % alignof(CMSG_X) == 0);
+    static_assert(sizeof(FrameRecord) % FrameRing::alignment() == 0);
     const size_t recordBytes = size_t(txQueueSize) * sizeof(FrameRecord);
-    void* memory = osif_alloc(sizeof(ocb) + recordBytes + size_t(rxQueueSize) * sizeof(CMSG_X));
+    void* memory = osif_alloc(sizeof(ocb) + recordBytes + FrameRing::bytesFor(rxQueueSize));
     if (!memory)
         return STATUS_NO_MEMORY;
     auto* handle = new (memory) ocb();
     auto* records = reinterpret_cast<FrameRecord*>(static_cast<char*>(memory) + sizeof(ocb));
-    auto* slots = reinterpret_cast<CMSG_X*>(reinterpret_cast<char*>(records) + recordBytes);
 
     handle->node = node;
     handle->file = file;
@@ -222,7 +221,7 @@ NTSTATUS nuc_ocb_open(FILE_CONTEXT* file, NetDescriptor& net, uint32_t mode, uin
         record->transmit = true;
         handle->freeTx.pushBack(record);
     }
-    handle->rxQueue.attach(slots, rxQueueSize);
+    handle->rxQueue.attach(reinterpret_cast<char*>(records) + recordBytes, rxQueueSize);
 
     node->handles.pushBack(handle);
     if (node->timestampFrequency == 0)

@@ -167,16 +167,13 @@ void nuc_rx_put(ocb& handle, const FrameRecord& frame, uint8_t len)
 
     FrameRing& queue = handle.rxQueue;
     if (!queue.full()) {
-        CMSG_X& slot = queue.pushBack();
-        slot = frame.msg;
-        slot.len = len;
+        queue.pushBack(frame.msg, len);
     } else {
         // A full queue keeps its oldest frames; its newest slot always holds the latest one.
-        CMSG_X& newest = queue.back();
-        const CMSG_X old = newest;
-        newest = frame.msg;
+        CMSG_X newest = frame.msg;
         newest.len = len;
-        carryLostCounts(old, newest);
+        carryLostCounts(queue.back(), newest);
+        queue.replaceBack(newest, len);
     }
     notifyQueued(handle);
 }

@@ -144,7 +144,7 @@ NTSTATUS nuc_rx_get(FILE_CONTEXT* file, uint32_t rxTimeout, uint32_t& count);
 NTSTATUS nuc_rx_get_obj(FILE_CONTEXT* file, uint32_t& count, uint32_t firstId);
 // Ends a pending read with status.
 void nuc_rx_abort(FILE_CONTEXT* file, NTSTATUS status);
-// Returns every queued received frame to the free list.
+// Drops every received frame the handle has queued.
 void nuc_rx_flush(FILE_CONTEXT* file);
 uint32_t nuc_rx_queued(FILE_CONTEXT* file);
 
