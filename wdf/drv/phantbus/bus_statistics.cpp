@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace phantbus {
 namespace {
@@ -110,6 +111,29 @@ void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame)
     uint32_t& sent = statistics.frameCounters[extended][frame.len & VYLAN_LEN_DLC_MASK];
     counters.bit_count += frameBits(id, frame.len, sent % kFramesPerRow);
     ++sent;
+}
+
+BusStatisticsBatch::BusStatisticsBatch(const BusStatistics& net)
+{
+    std::memcpy(counted_.frameCounters, net.frameCounters, sizeof counted_.frameCounters);
+    std::memcpy(startCounters_, net.frameCounters, sizeof startCounters_);
+}
+
+void BusStatisticsBatch::addTo(BusStatistics& net) const
+{
+    const CAN_BUS_STATISTIC& from = counted_.counters;
+    CAN_BUS_STATISTIC& to = net.counters;
+    to.tx_std_data += from.tx_std_data;
+    to.tx_std_rtr += from.tx_std_rtr;
+    to.tx_ext_data += from.tx_ext_data;
+    to.tx_ext_rtr += from.tx_ext_rtr;
+    to.tx_bytes += from.tx_bytes;
+    to.tx_fd_frames += from.tx_fd_frames;
+    to.bit_count += from.bit_count;
+    for (uint32_t kind = 0; kind < 2; ++kind) {
+        for (uint32_t dlc = 0; dlc < BUS_DLC_CODES; ++dlc)
+            net.frameCounters[kind][dlc] += counted_.frameCounters[kind][dlc] - startCounters_[kind][dlc];
+    }
 }
 
 }  // namespace phantbus

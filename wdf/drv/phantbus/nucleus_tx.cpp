@@ -124,6 +124,72 @@ void removePendingFrames(ocb& handle, NTSTATUS status)
     }
 }
 
+// Whether a blocking write may send, deliver and complete each frame as it
+// fetches it: nothing of the handle is on its way, none of its frames waits
+// for a time stamp, no frame of the net waits for the board or for
+// delivery, and no transmit object on the net could answer a remote frame
+// of the batch (its answer must follow the whole batch on the bus, in the
+// statistics too).
+bool goesStraight(const CAN_NODE& node, const ocb& handle)
+{
+    if (handle.outstanding || handle.freeTx.empty() || (handle.mode & VYLAN_MODE_TIMESTAMPED_TX) ||
+        !node.txObjects.empty() || !node.delivering.empty())
+        return false;
+    std::lock_guard spin(node.net->spinLock);
+    return node.pendingTx.empty() && node.inTransmission.empty() && node.completed.empty();
+}
+
+// The write of goesStraight: the frames go out one by one through one
+// record, with one time stamp and one count of the statistics for the
+// batch, as if the whole batch had been queued, sent and completed.
+uint32_t sendStraight(FILE_CONTEXT* file, ocb& handle, uint32_t requested, NTSTATUS base, NTSTATUS& stop)
+{
+    CAN_NODE& node = *handle.node;
+    // Every transmit record is free; a batch takes no more frames than they hold.
+    const size_t room = handle.freeTx.size();
+    FrameRecord& record = *handle.freeTx.back();
+    const uint64_t now = uint64_t(osif_perf_counter());
+    BusStatisticsBatch statistics(node.net->statistics);
+    NTSTATUS last = STATUS_SUCCESS;
+    uint32_t sent = 0;
+    stop = STATUS_SUCCESS;
+    for (; sent < requested; ++sent) {
+        if (sent == room) {
+            stop = VYLAN_CONTR_BUSY;
+            break;
+        }
+        handle.ops->ocb_op_tx_fetch(file, record);
+        stop = (record.msg.len & LEN_ERROR) ? STATUS_INVALID_PARAMETER : checkFrame(node, handle, record, base);
+        if (stop != STATUS_SUCCESS)
+            break;
+        record.msg.timestamp = now;
+        // No bus carries an event.
+        last = isEventId(record.id()) ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
+        if (last == STATUS_SUCCESS)
+            statistics.count(record.msg);
+        record.msg.len &= ~LEN_INTERACTION;
+        record.msg.msg_lost = 0;
+        ++handle.doneCount;
+        if (last == STATUS_SUCCESS) {
+            nuc_rx_dispatch(node, record, &handle);
+            if (handle.mode & VYLAN_MODE_LOCAL_ECHO)
+                nuc_rx_put(handle, record, record.msg.len | LEN_INTERACTION);
+            ++handle.doneOkCount;
+        } else if (handle.mode & VYLAN_MODE_LOCAL_ECHO) {
+            storeErrorRecord(handle, record, last);
+        }
+    }
+    if (sent == 0)
+        return 0;
+    {
+        std::lock_guard spin(node.net->spinLock);
+        statistics.addTo(node.net->statistics);
+    }
+    handle.outstanding = sent;
+    endBatch(handle, last);
+    return sent;
+}
+
 }  // namespace
 
 NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
@@ -134,7 +200,19 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     if (!handle)
         return STATUS_INVALID_HANDLE;
     CAN_NODE& node = *handle->node;
+    const bool blocking = (file->txState & STATE_MASK) == TX_STATE_WRITE;
+    // What the net sent before goes first. Not while frames of an earlier
+    // send of the handle are on their way: their completion would end this
+    // write before it began.
+    const bool straight = blocking && !handle->outstanding;
+    if (straight)
+        nuc_deliver_completed(node);
     const NTSTATUS base = baseResult(node.bitrate);
+    if (straight && goesStraight(node, *handle)) {
+        NTSTATUS stop;
+        count = sendStraight(file, *handle, requested, base, stop);
+        return stop;
+    }
 
     NTSTATUS stop = STATUS_SUCCESS;
     RecordList untimed;  // go on the pending list together, under one lock
@@ -175,12 +253,11 @@ NTSTATUS nuc_tx_put(FILE_CONTEXT* file, uint32_t txTimeout, uint32_t& count)
     // hand-off to the backend thread. A send returns at once and leaves its
     // frames to the backend.
     if (!untimed.empty()) {
-        const bool completeHere = (file->txState & STATE_MASK) == TX_STATE_WRITE;
         std::unique_lock spin(node.net->spinLock);
         node.pendingTx.spliceBack(untimed);
         if (node.inTransmission.empty()) {
-            board_tx_done(node, std::move(spin), completeHere ? TxCompletion::Caller : TxCompletion::Backend);
-            if (completeHere)
+            board_tx_done(node, std::move(spin), blocking ? TxCompletion::Caller : TxCompletion::Backend);
+            if (blocking)
                 nuc_deliver_completed(node);
         }
     }

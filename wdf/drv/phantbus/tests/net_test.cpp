@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 
 using namespace phantbus;
@@ -260,6 +262,116 @@ TEST(NetEvents, GeneratedEventsReachEveryHandleThatWantsThemUnmarked)
     EXPECT_EQ(oddEvents[0].len, 8);
     EXPECT_EQ(idsOf(all.take<CMSG>(8).records<CMSG>()),
               (std::vector<uint32_t>{0x40000001, 0x40000002, 0x40000003, 0x40000004}));
+}
+
+namespace {
+
+CMSG_X wide(const CMSG& classic)
+{
+    CMSG_X frame{};
+    std::memcpy(&frame, &classic, sizeof classic);
+    return frame;
+}
+
+// A frame as text, its time stamp left out.
+std::string shown(const CMSG_X& frame)
+{
+    std::string text = std::to_string(uint32_t(frame.id)) + " len " + std::to_string(frame.len) + " lost " +
+                       std::to_string(frame.msg_lost) + ":";
+    for (const uint8_t byte : frame.data)
+        text += " " + std::to_string(byte);
+    return text;
+}
+
+struct WriteResult {
+    NTSTATUS status;
+    size_t information;
+    std::vector<std::string> echoes;
+    std::vector<std::string> received;
+    bool oneTimestamp;  // every received frame of the batch has the same
+    CAN_BUS_STATISTIC statistics;
+};
+
+// One batch written on a fresh net; a transmit object of a bystander makes
+// the batch go through the board's lists instead of straight.
+WriteResult writeOnFreshNet(uint32_t mode, const std::vector<CMSG_X>& batch, bool bystanderObject)
+{
+    TestNet net;
+    EXPECT_EQ(net.setBitrate(2), STATUS_SUCCESS);
+    TestHandle bystander(net, 0);
+    if (bystanderObject) {
+        EXPECT_EQ(bystander.txObjects(TX_OBJ_CREATE, std::vector{frame(0x7F0, {1})}), STATUS_SUCCESS);
+    }
+    TestHandle sender(net, mode, 4);
+    TestHandle receiver(net, 0);
+    EXPECT_EQ(receiver.enable(0, kAll11Bit), STATUS_SUCCESS);
+    EXPECT_EQ(receiver.enable(0x20000100), STATUS_SUCCESS);
+
+    const Outcome written = sender.write(batch);
+    WriteResult result{written.status, written.information, {}, {}, true, sender.statistics()};
+    result.statistics.timestamp = 0;
+    for (const CMSG_X& echo : sender.take<CMSG_X>(16).records<CMSG_X>())
+        result.echoes.push_back(shown(echo));
+    const auto received = receiver.take<CMSG_X>(16).records<CMSG_X>();
+    for (const CMSG_X& frame : received) {
+        result.received.push_back(shown(frame));
+        result.oneTimestamp &= frame.timestamp == received[0].timestamp;
+    }
+    return result;
+}
+
+}  // namespace
+
+// A blocking write goes straight onto the bus when nothing on the net could
+// answer its frames, else through the board's lists; both end alike.
+TEST(NetWrites, StraightOrThroughTheBoardEndAlike)
+{
+    CMSG_X classicWithFdBytes = fdFrame(0x103, 9, 0xAB);  // sent by a classic handle
+    const struct {
+        const char* name;
+        uint32_t mode;
+        std::vector<CMSG_X> batch;
+        size_t sent;  // frames the write reports
+    } cases[] = {
+        {"data and remote frames",
+         0,
+         {wide(frame(0x100, {1, 2})), wide(frame(0x20000100, {3})), wide(frame(0x101, {}, VYLAN_LEN_RTR | 8))},
+         3},
+        {"an event inside the batch",
+         0,
+         {wide(frame(0x100, {1})), wide(frame(0x40000080, {1})), wide(frame(0x101))},
+         2},
+        {"an event last", 0, {wide(frame(0x100, {1})), wide(frame(0x40000081))}, 1},
+        {"an event with local echo",
+         VYLAN_MODE_LOCAL_ECHO,
+         {wide(frame(0x100, {1})), wide(frame(0x40000080, {1})), wide(frame(0x101))},
+         2},
+        {"a refused identifier stops the batch", 0, {wide(frame(0x100)), wide(frame(0x800)), wide(frame(0x101))}, 1},
+        {"more frames than the transmit queue holds", 0, std::vector(6, wide(frame(0x102, {9}))), 4},
+        {"a CAN FD frame from a classic handle", 0, {classicWithFdBytes}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteResult straight = writeOnFreshNet(c.mode, c.batch, false);
+        const WriteResult listed = writeOnFreshNet(c.mode, c.batch, true);
+        EXPECT_EQ(straight.status, STATUS_SUCCESS);
+        EXPECT_EQ(straight.information, c.sent * sizeof(CMSG_X));
+        EXPECT_TRUE(straight.oneTimestamp);
+        EXPECT_EQ(straight.status, listed.status);
+        EXPECT_EQ(straight.information, listed.information);
+        EXPECT_EQ(straight.echoes, listed.echoes);
+        EXPECT_EQ(straight.received, listed.received);
+        EXPECT_TRUE(listed.oneTimestamp);
+        EXPECT_EQ(std::memcmp(&straight.statistics, &listed.statistics, sizeof straight.statistics), 0);
+    }
+    // The classic frame keeps the bytes its record carried past the eighth.
+    const WriteResult classic = writeOnFreshNet(0, {classicWithFdBytes}, false);
+    ASSERT_EQ(classic.received.size(), 1u);
+    EXPECT_EQ(classic.received[0], shown([&] {
+                  CMSG_X expected = classicWithFdBytes;
+                  expected.len = 9;
+                  return expected;
+              }()));
 }
 
 TEST_F(NetTest, AWaitingReadCompletesWithExactlyOneFrame)

@@ -24,4 +24,20 @@ struct BusStatistics {
 // Counts one frame that went out without error. Run under the net's spin lock.
 void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame);
 
+// The frames of a batch, counted apart from the net's statistics (which
+// only the net's mutex, held for the batch, changes meanwhile) and added to
+// them in one step.
+class BusStatisticsBatch {
+public:
+    // Continues where the net's statistics stand.
+    explicit BusStatisticsBatch(const BusStatistics& net);
+    void count(const CMSG_X& frame) { bus_statistics_count(counted_, frame); }
+    // Run under the net's spin lock.
+    void addTo(BusStatistics& net) const;
+
+private:
+    BusStatistics counted_;  // counters from zero, frame counters from the net's
+    uint32_t startCounters_[2][BUS_DLC_CODES];
+};
+
 }  // namespace phantbus

@@ -31,6 +31,8 @@ public:
         }
     }
 
+    bool empty() const { return size_ == 0; }
+
     T* find(uint32_t id) const
     {
         if (!isValidIdRange(id, id))
@@ -60,6 +62,7 @@ public:
         }
         leaves->entry[indexOf(id)] = object;
         ++leaves->count;
+        ++size_;
         return STATUS_SUCCESS;
     }
 
@@ -70,6 +73,7 @@ public:
         Pages*& page = top_[pageOf(id)];
         Leaves*& leaves = page->entry[blockOf(id)];
         leaves->entry[indexOf(id)] = nullptr;
+        --size_;
         if (--leaves->count == 0) {
             osif_free(leaves);
             leaves = nullptr;
@@ -102,6 +106,7 @@ private:
     }
 
     Pages* top_[kPages] = {};
+    uint32_t size_ = 0;
 };
 
 }  // namespace phantbus
