@@ -189,6 +189,10 @@ void CMonitorDlg::BindNetControls()
     widgets.ranges = static_cast<QListWidget*>(Control(ids::kIdRangeList));
     netControls_ = new NetControls(this, widgets, services_.net, *services_.netEnumeration,
                                    [this] { return services_.acquisition->IsRunning(); });
+    netControls_->profileFolder = [this] { return profileFolder_; };
+    netControls_->bitrateTableChanged = [this] { services_.profiles->SetBitrateChangesUnsaved(true); };
+    services_.profiles->SetUnsavedBitrateOwner(
+        this, [this] { return StoreCurrentSettings(); }, [this] { return ProfileDialog(false); });
     new ComboFieldKeys(widgets.net, &field_keys::NetFieldAccepts);
     new ComboFieldKeys(widgets.bitrate, &field_keys::BitrateFieldAccepts);
     for (QAbstractButton* button : {widgets.add, widgets.del})

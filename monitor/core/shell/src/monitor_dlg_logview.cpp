@@ -1,6 +1,7 @@
 // The main window's side of the log-file viewer: opening log files, the
 // viewer's layout, and the window as the viewer's host.
 #include "core/capture_buffer.h"
+#include "dialogs/text_view_dlg.h"
 #include "framelist/frame_columns.h"
 #include "log_viewer_window.h"
 #include "shell/command_line.h"
@@ -64,6 +65,18 @@ void CMonitorDlg::OpenLogFiles()
         logViewerWindow_ = std::make_unique<LogViewerWindow>(*this);
     const std::int32_t sortColumn = std::exchange(commandLine_.sortColumn, -1);
     services_.logFiles->OpenQueuedFiles(commandLine_.queuedFiles, sortColumn, *logViewerWindow_);
+}
+
+void CMonitorDlg::OnLogFileHeaders()
+{
+    logview::CLogFileViewer* viewer = services_.logFiles->Viewer();
+    const processing::CLogViewStore* store = viewer ? viewer->Store() : nullptr;
+    if (!store)
+        return;
+    CTextViewDlg dialog(this);
+    dialog.caption = QStringLiteral("Logfile Headers");
+    dialog.text = latin1(store->GetHeaderText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    dialog.exec();
 }
 
 CFrameStore* CMonitorDlg::ShownStore()

@@ -147,6 +147,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kAdvancedSettings] = [this] { OnAdvancedSettings(); };
     on[menu::kResetSettingsAndView] = [this] { OnResetSettingsAndView(); };
     on[menu::kOpenLogFiles] = [this] { OpenLogFiles(); };
+    on[menu::kLogFileHeaders] = [this] { OnLogFileHeaders(); };
     on[menu::kSaveFrames] = [this] { SaveFrames(false); };
     on[menu::kSaveBookmarkFrames] = [this] { SaveFrames(true); };
     on[menu::kConvertLogFiles] = [this] { ConvertLogFiles(); };
@@ -390,9 +391,18 @@ void CMonitorDlg::OnResetSettingsAndView()
                         win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return;
     std::string sendListPath;
-    if (!services_.sendList->QuerySaveModified(sendListPath) || !services_.profiles->AskUnsavedBitrateChanges(false))
+    if (!services_.sendList->QuerySaveModified(sendListPath))
         return;
+    // The reset replaces the user's bit rates: they are offered for saving first.
     const bool logView = services_.logFiles->IsShown();
+    ProfileStore& profiles = *services_.profiles;
+    const bool unsaved = profiles.BitrateChangesUnsaved();
+    if (!logView && !services_.net->bitrateTable.empty())
+        profiles.SetBitrateChangesUnsaved(true);
+    if (!profiles.AskUnsavedBitrateChanges(false)) {
+        profiles.SetBitrateChangesUnsaved(unsaved);
+        return;
+    }
     if (logView) {
         view_.statisticsShown = false;
         view_.graphShown = false;

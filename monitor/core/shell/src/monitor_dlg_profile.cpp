@@ -289,6 +289,7 @@ bool CMonitorDlg::StoreCurrentSettings()
         return false;
     }
     services_.plugins->SaveSettings(path);
+    services_.profiles->SetBitrateChangesUnsaved(false);
     return true;
 }
 
@@ -317,8 +318,13 @@ bool CMonitorDlg::ProfileDialog(bool load)
             return false;
     }
     const std::string name = std::filesystem::path(path).filename().string();
-    if (load)
-        return LoadProfile(path, name, start);
+    // A failed load or save keeps the changes to be offered again.
+    if (load) {
+        const bool loaded = LoadProfile(path, name, start);
+        if (loaded)
+            services_.profiles->SetBitrateChangesUnsaved(false);
+        return loaded;
+    }
 
     path = profiles::WithProfileExtension(path, IsLinMode());
     sendListFile_ = sendListPath;
@@ -328,5 +334,6 @@ bool CMonitorDlg::ProfileDialog(bool load)
     profileName_ = std::filesystem::path(path).filename().string();
     profileFolder_ = std::filesystem::path(path).parent_path().string();
     services_.plugins->SaveSettings(path);
+    services_.profiles->SetBitrateChangesUnsaved(false);
     return true;
 }

@@ -1,7 +1,9 @@
 #include "shell/net_controls.h"
 
+#include "dialogs/bitrate_config_dlg.h"
 #include "dialogs/canopen_ids_dlg.h"
 #include "shell/drop_down_combo_box.h"
+#include "shell/vylan_binding.h"
 #include "win/folders.h"
 #include "win/messagebox.h"
 
@@ -372,6 +374,9 @@ void NetControls::OnNetChanged()
 
 void NetControls::OnBitrateConfigurator()
 {
+    // The statistics engine reads the table while a net runs.
+    if (running_() || net_->linMode())
+        return;
     const std::int32_t number = net_->ReadNetNumber();
     net::NetInterfaceRecord iface;
     const int probe = net::QueryNetInterface(net_->entryPoints(), number, net_->linMode(), iface);
@@ -386,7 +391,31 @@ void NetControls::OnBitrateConfigurator()
         widgets_.net->setFocus();
         return;
     }
-    std::fprintf(stderr, "Lumora: the bit-rate configurator is not built yet (net %d)\n", number);
+    // Read from a copy: the field keeps what the user typed.
+    const processing::BitrateEntry* selected = nullptr;
+    net::BitrateBox box = net_->bitrateBox;
+    net::GetBitrateWord(box, net_->linMode(), nullptr, &selected);
+    const NetEntryPoints& vylan = net_->entryPoints();
+    CBitrateConfigDlg dialog(window_);
+    dialog.SetBitrateSelection(number, {iface.boardName, iface.features, iface.controllerClock, iface.controllerType});
+    dialog.SetBitrateList(&net_->bitrateTable, selected);
+    dialog.importFolder = profileFolder ? QString::fromStdString(profileFolder()) : QString();
+    dialog.vylan = {vylan.canOpen,  vylan.canClose,        vylan.canSetBaudrate,
+                    vylan.canIoctl, vylan.canSetBaudrateX, Vylan().canFormatError};
+    dialog.exec();
+    if (!dialog.IsChanged())
+        return;
+    net::BitrateTableFlags& flags = net_->bitrateFlags;
+    if (dialog.IsDefaultsRestored()) {
+        flags.fdEdited = false;
+        flags.defaultsAdded = false;
+    } else if (iface.features & VYLAN_FEATURE_CAN_FD) {
+        flags.fdEdited = true;
+    }
+    if (bitrateTableChanged)
+        bitrateTableChanged();
+    net::RebuildBitrateList(net_->bitrateBox, net_->bitrateTable, net_->bitrateFlags, &iface, true, true);
+    ShowModel();
 }
 
 void NetControls::OnDeviceChange()

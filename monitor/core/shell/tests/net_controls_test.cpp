@@ -1,12 +1,18 @@
 // The main window's net controls bound to the net model: the ID filter
-// commands, the Bitrate box and the watch on the board sockets.
+// commands, the Bitrate box with the bit-rate configurator and the watch on
+// the board sockets.
+#include "dialogs/bitrate_config_dlg.h"
+#include "dialogs/new_bitrate_dlg.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/net_controls.h"
 
 #include "testsupport/test_folders.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -58,6 +64,23 @@ private:
     bool bound_ = false;
     std::string path_;
 };
+
+// Runs work on the bit-rate configurator once it is shown, then closes it.
+void onConfigurator(std::function<void(CBitrateConfigDlg&)> work)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
+        auto* dialog = qobject_cast<CBitrateConfigDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        work(*dialog);
+        dialog->findChild<QPushButton*>("control1")->click();
+    });
+    poll->start();
+}
 
 }  // namespace
 
@@ -150,11 +173,36 @@ private Q_SLOTS:
         QCOMPARE(widgets.bitrate->itemText(29), QStringLiteral("Configurator..."));
         QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
 
+        // "Configurator..." opens the configurator on the net; an entry added
+        // there is listed in the box, which keeps its rate.
+        int changes = 0;
+        controls->bitrateTableChanged = [&] { ++changes; };
+        QString netText;
+        onConfigurator([&](CBitrateConfigDlg& dialog) {
+            netText = dialog.findChild<QLabel*>("control1620")->text();
+            dialog.runNewBitrate = [](CNewBitrateDlg& added) {
+                added.name = QStringLiteral("Mine");
+                added.mode = VYLAN_BITRATE_MODE_NUMERIC;
+                return true;
+            };
+            dialog.findChild<QMenuBar*>()->actions().front()->menu()->actions().front()->trigger();
+        });
         widgets.bitrate->setCurrentIndex(29);
         Q_EMIT widgets.bitrate->activated(29);
-        QTRY_COMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
+        QTRY_COMPARE(changes, 1);
+        QVERIFY2(netText.startsWith(" Net 42: "), qPrintable(netText));
+        QVERIFY(net->bitrateFlags.fdEdited);
+        QCOMPARE(widgets.bitrate->count(), 20 + 10 + 1);
+        QCOMPARE(widgets.bitrate->itemText(21), QStringLiteral("Mine"));  // after the entry shown first
+        QCOMPARE(widgets.bitrate->itemText(30), QStringLiteral("Configurator..."));
+        QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
         QCOMPARE(net->bitrateBox.text, std::string("250"));
         QCOMPARE(net->OpenRequest().bitrateWord, 4u);
+
+        // Closed without a change, it leaves the list and its flags alone.
+        onConfigurator([](CBitrateConfigDlg&) {});
+        controls->OnBitrateConfigurator();
+        QCOMPARE(changes, 1);
     }
 
     void boardsComingAndGoingRefreshTheNetField()

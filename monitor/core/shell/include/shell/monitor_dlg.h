@@ -78,6 +78,8 @@ public:
 
     // "&Open logfiles...": the queued files, else those the user picks.
     void OpenLogFiles();
+    // "Logfile Headers...": the header texts of the opened log files.
+    void OnLogFileHeaders();
     // The frames the list shows: the opened log files, else the capture buffer.
     CFrameStore* ShownStore();
 

@@ -65,6 +65,11 @@ public:
     void OnDeviceChange();
     void RefreshIdFilterList();
 
+    // What the bit-rate configurator needs of the main window: the folder
+    // its import starts in, and who hears that the user's bit rates changed.
+    std::function<std::string()> profileFolder;
+    std::function<void()> bitrateTableChanged;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -106,6 +106,18 @@ public:
     virtual bool WriteProfile(const std::string& path, const profiles::MonitorProfile& profile) = 0;
     // Offers to store unsaved bit-rate configurator changes; false on Cancel.
     virtual bool AskUnsavedBitrateChanges(bool forLoad) = 0;
+    // The configurator changed the user's bit rates since they were last
+    // stored or saved in a profile.
+    virtual void SetBitrateChangesUnsaved(bool /*unsaved*/) { }
+    virtual bool BitrateChangesUnsaved() const { return false; }
+    // The window the question appears over, and what its two saving buttons
+    // run (true when the settings were saved).
+    // By value: an override keeps them.
+    // NOLINTBEGIN(performance-unnecessary-value-param)
+    virtual void SetUnsavedBitrateOwner(QWidget* /*owner*/, std::function<bool()> /*storeSettings*/,
+                                        std::function<bool()> /*saveProfile*/)
+    { }
+    // NOLINTEND(performance-unnecessary-value-param)
 };
 
 // What a check of files for the log-file viewer found wrong.
