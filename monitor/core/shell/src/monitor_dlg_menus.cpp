@@ -367,6 +367,7 @@ void CMonitorDlg::OnToggleStaticView()
     if (!capture)
         return;
     capture->SetStaticView(!capture->IsStaticView());
+    UpdateSendListSignalView();
     rowCache_.Refresh();
     listRefresh_->OnFramesAvailable();
 }

@@ -48,6 +48,7 @@ void CMonitorDlg::OnPluginChanged()
     } else if (signalViewShown_) {
         ShowSignalView();
     }
+    UpdateSendListSignalView();
     UpdateMenus();
 }
 

@@ -1,10 +1,12 @@
 // Frames between the main window and its send list: the frame list's
 // "Add to send list", "Insert send list" and "Copy to send bar", the send
 // bar's "^", and the send list's own commands towards the window.
+#include "core/capture_buffer.h"
 #include "core/frame_records.h"
 #include "shell/monitor_dlg.h"
 #include "shell/net_controls.h"
 #include "shell/send_bar.h"
+#include "signal_view/signal_view.h"
 
 #include <QString>
 
@@ -17,6 +19,10 @@ void CMonitorDlg::ConnectSendListCommands()
     commands.copyToSendBar = [this](const CapturedFrame& frame) { CopyToSendBar(frame); };
     commands.enableIds = [this](const std::vector<CapturedFrame>& frames, bool enable) {
         netControls_->EnableFrameIds(frames, enable);
+    };
+    commands.showInSignalView = [this](const std::vector<CapturedFrame>& frames,
+                                       const std::vector<FrameTimeRecord>& times) {
+        ShowSendListFramesInSignalView(frames, times);
     };
     services_.sendList->SetWindowCommands(std::move(commands));
 }
@@ -60,4 +66,36 @@ void CMonitorDlg::AddSendBarFrameToSendList(const CMSG& msg)
     const std::uint16_t length = (msg.len & kLenRemote) ? 0 : msg.len & kLenDlcMask;
     ShowSendList(true);
     services_.sendList->InsertFrame(frame, length, false);
+}
+
+// Outside the static view, while the active plug-in details frames.
+void CMonitorDlg::UpdateSendListSignalView()
+{
+    CCaptureBuffer* capture = services_.acquisition->Capture();
+    services_.sendList->SetSignalViewAvailable(signalViewAvailable_ && !(capture && capture->IsStaticView()));
+}
+
+// The send list's selected entries in the signal view, every one it handed
+// over; none clear what it showed before.
+void CMonitorDlg::ShowSendListFramesInSignalView(const std::vector<CapturedFrame>& frames,
+                                                 const std::vector<FrameTimeRecord>& times)
+{
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    const bool staticView = capture && capture->IsStaticView();
+    if (frames.empty()) {
+        if (signalContent_.source() != signalview::kSendList)
+            return;
+        signalContent_.Reset(staticView);
+    } else {
+        if (!signalViewAvailable_ || staticView)
+            return;
+        if (!signalViewShown_)
+            ShowSignalView();
+        signalContent_.Fill(signalview::kSendList, true, frames.size(), [this, &frames, &times](std::size_t i) {
+            return services_.plugins->SignalDetail(times[i], frames[i], signalview::kSendList);
+        });
+        if (frames.size() > signalview::kMaxSelection)
+            signalContent_.ShowOverflowLine();
+    }
+    static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
 }

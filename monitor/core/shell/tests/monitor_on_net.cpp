@@ -10,10 +10,10 @@
 namespace {
 
 // The command line names the profile before the application reads it.
-LinkedVylan withProfile(std::int32_t net, int bitrateIndex)
+LinkedVylan withProfile(std::int32_t net, int bitrateIndex, const std::string& furtherSections)
 {
     const std::string profile = (orvek::test::makeScratchFolder("profile") / "net.qrmini").string();
-    std::ofstream(profile) << "[device]\r\nnet=" << net << "\r\nbaud=" << bitrateIndex << "\r\n";
+    std::ofstream(profile) << "[device]\r\nnet=" << net << "\r\nbaud=" << bitrateIndex << "\r\n" << furtherSections;
     TheCommandLine() = CMonitorCommandLineInfo();
     const char* args[] = {"Lumora", profile.c_str()};
     TheCommandLine().ParseCommandLine(2, args);
@@ -22,7 +22,8 @@ LinkedVylan withProfile(std::int32_t net, int bitrateIndex)
 
 }  // namespace
 
-MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex) : app{withProfile(net, bitrateIndex), nullptr}
+MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections)
+    : app{withProfile(net, bitrateIndex, furtherSections), nullptr}
 {
     app.PrepareMainWindowState();
     dialog = std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(),

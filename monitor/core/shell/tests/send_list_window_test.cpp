@@ -9,6 +9,7 @@
 #include "send_list/send_list_form.h"
 #include "shell/control_ids.h"
 #include "shell/monitor_dlg.h"
+#include "signal_view/signal_view.h"
 #include "testsupport/test_folders.h"
 #include "vylan/vylan.h"
 
@@ -126,13 +127,22 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
+    void init() { open(); }
+    void open(const std::string& furtherSections = {})
     {
-        monitor = std::make_unique<MonitorOnNet>(42, 6);
+        monitor = std::make_unique<MonitorOnNet>(42, 6, furtherSections);
         dialog = monitor->dialog.get();
         list = dialog->findChild<framelist::CFrameListCtrl*>();
         form = dialog->findChild<sendlist::CSendlistForm*>();
         QVERIFY(list && form);
+    }
+
+    void typeIntoSendBar(const QString& id, const QString& length, const QStringList& data)
+    {
+        static_cast<QLineEdit*>(dialog->Control(ids::kSendId))->setText(id);
+        static_cast<QLineEdit*>(dialog->Control(ids::kSendLength))->setText(length);
+        for (int byte = 0; byte < data.size(); ++byte)
+            static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + byte))->setText(data[byte]);
     }
 
     void cleanup()
@@ -217,10 +227,7 @@ private Q_SLOTS:
     void sendListCommandsReachTheWindow()
     {
         auto* id = static_cast<QLineEdit*>(dialog->Control(ids::kSendId));
-        id->setText(QStringLiteral("2A5"));
-        static_cast<QLineEdit*>(dialog->Control(ids::kSendLength))->setText(QStringLiteral("2"));
-        static_cast<QLineEdit*>(dialog->Control(ids::kSendData1))->setText(QStringLiteral("11"));
-        static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + 1))->setText(QStringLiteral("22"));
+        typeIntoSendBar(QStringLiteral("2A5"), QStringLiteral("2"), {QStringLiteral("11"), QStringLiteral("22")});
         click(ids::kAddToSendList);
         static_cast<QCheckBox*>(dialog->Control(ids::kSendRtr))->click();
         click(ids::kAddToSendList);
@@ -242,6 +249,30 @@ private Q_SLOTS:
         QCOMPARE(lines(*ranges).join("|"), QStringLiteral("000 - 2A4|2A6 - 7FF|00000000 - 1FFFFFFF"));
         form->OnCommand(sendlist::kCommandEnableId);
         QCOMPARE(lines(*ranges).join("|"), QStringLiteral("000 - 7FF|00000000 - 1FFFFFFF"));
+    }
+
+    // With a plug-in that details frames, "Show in signal view" shows the
+    // selected entries; once the selection is gone the view is cleared.
+    void sendListEntriesShowInTheSignalView()
+    {
+        open("[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n"
+             "[Lumora::Orvek::CLS_CDBCPlugin]\r\nCANopen=1\r\n");
+        typeIntoSendBar(QStringLiteral("181"), QStringLiteral("2"), {QStringLiteral("01"), QStringLiteral("02")});
+        click(ids::kAddToSendList);
+        typeIntoSendBar(QStringLiteral("701"), QStringLiteral("1"), {QStringLiteral("05")});
+        click(ids::kAddToSendList);
+        form->List()->selectAll();
+        std::unique_ptr<QMenu> menu = form->BuildContextMenu();
+        QVERIFY(menu->findChild<QAction*>(QStringLiteral("control%1").arg(sendlist::kCommandShowInSignalView)));
+        form->OnCommand(sendlist::kCommandShowInSignalView);
+
+        auto* view = dialog->findChild<CSignalView*>();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->topLevelItemCount(), 2);
+        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("[Node 1/TX-PDO1]"));
+
+        form->List()->clearSelection();
+        QTRY_COMPARE(view->topLevelItem(0)->text(0), QStringLiteral("select from frame list above"));
     }
 };
 

@@ -260,6 +260,9 @@ private:
     void CopyToSendBar(const CapturedFrame& frame);
     void AddSnapshotToSendList(bool atSelection);
     void AddSendBarFrameToSendList(const CMSG& msg);
+    void UpdateSendListSignalView();
+    void ShowSendListFramesInSignalView(const std::vector<CapturedFrame>& frames,
+                                        const std::vector<FrameTimeRecord>& times);
     void ApplyLogViewerLayout();
     logview::CBookmarkStore* Bookmarks();
     logview::SaveLogSettings SaveSettingsFor(const std::string& path);

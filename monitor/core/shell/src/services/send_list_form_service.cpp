@@ -160,6 +160,12 @@ void SendListFormService::SetWindowCommands(SendListWindowCommands commands)
     ApplyHost();
 }
 
+void SendListFormService::SetSignalViewAvailable(bool available)
+{
+    if (form_)
+        form_->SetSignalViewAvailable(available);
+}
+
 int SendListFormService::InsertFrame(const CapturedFrame& frame, std::uint16_t lengthFlags, bool atSelection)
 {
     if (!form_)

@@ -33,6 +33,7 @@ public:
     void SetTransmittingHandler(std::function<void(bool)> handler) override;
     void SetStartItemHandler(std::function<void(const char*, bool)> handler) override;
     void SetWindowCommands(SendListWindowCommands commands) override;
+    void SetSignalViewAvailable(bool available) override;
     int InsertFrame(const CapturedFrame& frame, std::uint16_t lengthFlags, bool atSelection) override;
 
 private:

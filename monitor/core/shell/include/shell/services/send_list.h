@@ -63,6 +63,8 @@ public:
     virtual void SetStartItemHandler(std::function<void(const char* text, bool enabled)> /*handler*/) { }
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetWindowCommands(SendListWindowCommands /*commands*/) { }
+    // "Show in signal view" is offered: the window's signal view details frames.
+    virtual void SetSignalViewAvailable(bool /*available*/) { }
     // A frame from the window, with the length and flags of its time
     // record: at the end, or after the list's selection. Returns the new
     // row, -1 when the list is full.
