@@ -112,6 +112,22 @@ private Q_SLOTS:
         QVERIFY(control<QLabel>(d, 1675)->isVisible());
     }
 
+    void tabOrderFollowsTheLayout()
+    {
+        BitrateTable table;
+        add(table, "Fast", VYLAN_BITRATE_MODE_TIMING, true);
+        Configurator c(table);
+        QStringList order;
+        QWidget* widget = control<QComboBox>(c.dialog, 1619);
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible())
+                order << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != control<QComboBox>(c.dialog, 1619));
+        QCOMPARE(order, (QStringList{"control1619", "control1671", "control1611", "control1612", "control1616",
+                                     "control1613", "control1617", "control1614", "control1618", "control1"}));
+    }
+
     void typedValuesAreRecalculatedAndTakenIntoTheEntry()
     {
         BitrateTable table;
