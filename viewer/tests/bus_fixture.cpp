@@ -2,6 +2,7 @@
 
 #include "obexa/obexa.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ NodeProcess::NodeProcess(int node, const std::vector<std::string>& options)
     args.insert(args.end(), options.begin(), options.end());
     process_ = std::make_unique<orvek::test::ChildProcess>(orvek::test::binPath("dictora-test-node").string(), args,
                                                            output_.string());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + orvek::test::kPatience;
     for (;;) {
         std::ifstream file(output_);
         std::string first;
@@ -60,12 +61,11 @@ std::vector<std::string> NodeProcess::lines() const
 
 std::vector<std::string> NodeProcess::linesOnceThere(size_t count) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::vector<std::string> found = lines();
-    while (found.size() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
+    std::vector<std::string> found;
+    orvek::test::waitUntil([&] {
         found = lines();
-    }
+        return found.size() >= count;
+    });
     return found;
 }
 

@@ -38,7 +38,7 @@ public:
     explicit NodeProcess(int node, const std::vector<std::string>& options = {});
     // The lines it printed so far, "ready" left out.
     std::vector<std::string> lines() const;
-    // The lines once there are at least count of them (waiting up to 10 s).
+    // The lines once there are at least count of them (or when they never come).
     std::vector<std::string> linesOnceThere(size_t count) const;
 
 private:

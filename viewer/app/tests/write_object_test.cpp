@@ -72,12 +72,15 @@ TEST_F(WriteObject, EachTypeSendsItsBytes)
 
 TEST_F(WriteObject, AbortsAndRefusals)
 {
+    // The node logs a refused write a moment after it answered: each write
+    // waits for its line, so that the next one counts it.
     EXPECT_EQ(write(0x2007, 0, QStringLiteral("UNSIGNED16"), QStringLiteral("1")),
               QStringLiteral("ABORT $(0601.0002) - Attempt to write a read only object."));
+    ASSERT_EQ(node_->linesOnceThere(served_ + 1).size(), served_ + 1);
     EXPECT_EQ(write(0x2000, 9, QStringLiteral("UNSIGNED8"), QStringLiteral("1")),
               QStringLiteral("ABORT $(0609.0011) - Sub-index does not exist."));
-    // The node logs the refused write a moment after it answered.
     const size_t lines = node_->linesOnceThere(served_ + 1).size();
+    ASSERT_EQ(lines, served_ + 1);
     // A subindex beyond 255 and a text beyond the buffer send nothing.
     engine.setIndex(0x2000);
     bool back = true;
