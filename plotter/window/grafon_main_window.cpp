@@ -1,4 +1,5 @@
 #include "window/grafon_main_window.h"
+#include "window/log_import_job.h"
 
 #include <qwt_scale_widget.h>
 

@@ -22,7 +22,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -34,6 +33,7 @@
 #include "dialogs/dialog_custom_axis.h"
 #include "curves/curve_channel.h"
 #include "files/log_import.h"
+#include "window/log_import_job.h"
 #include "files/project_file.h"
 #include "placement/program_settings.h"
 #include "plot/data_plot.h"
@@ -62,30 +62,6 @@ QString shortName(const QString& path)
     const QString base = QFileInfo(path).baseName();
     return base.size() > 15 ? QStringLiteral("...") + base.right(15) : base;
 }
-
-class ProgressBox : public ImportProgress {
-public:
-    explicit ProgressBox(QWidget* parent) : dialog_(QString(), QObject::tr("Abort!"), 0, 0, parent)
-    {
-        dialog_.setWindowModality(Qt::WindowModal);
-        dialog_.setMinimumDuration(500);
-    }
-    void begin(const QString& label, int maximum) override
-    {
-        dialog_.setLabelText(label);
-        dialog_.setRange(0, maximum);
-        dialog_.setValue(0);
-    }
-    bool update(int value) override
-    {
-        dialog_.setValue(value);
-        QCoreApplication::processEvents();
-        return !dialog_.wasCanceled();
-    }
-
-private:
-    QProgressDialog dialog_;
-};
 
 }  // namespace
 
@@ -528,8 +504,17 @@ bool GrafonMainWindow::loadSnapshot(const QString& path)
 
 void GrafonMainWindow::importLogFile(const QString& path)
 {
-    ProgressBox progress(this);
-    const LogImport result = importLog(config_, path, &progress);
+    if (importJob_)
+        return;
+    importJob_ = std::make_unique<LogImportJob>(config_, path, this);
+    connect(importJob_.get(), &LogImportJob::finished, this, &GrafonMainWindow::showImportedLog);
+}
+
+void GrafonMainWindow::showImportedLog()
+{
+    const LogImport result = importJob_->takeResult();
+    // It may be inside its own progress dialog's call right now.
+    importJob_.release()->deleteLater();
     for (const FileMessage& m : result.messages)
         showFileMessage(m);
     if (result.outcome != LogImport::Outcome::Imported && result.outcome != LogImport::Outcome::Aborted)

@@ -19,15 +19,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "acquisition/curve_registry.h"
 #include "config/curve_config.h"
 #include "curves/curve_channel.h"
+#include "files/log_import.h"
 #include "files/snapshot_file.h"
 #include "placement/program_settings.h"
 #include "plot/data_plot.h"
@@ -36,6 +40,7 @@
 #include "testsupport/test_folders.h"
 #include "vylan/vylan.h"
 #include "window/grafon_main_window.h"
+#include "window/log_import_job.h"
 
 namespace {
 
@@ -83,6 +88,46 @@ int countOf(TablePlotDescription* table, int row)
     return table->cellText(row, DescCount).toInt();
 }
 
+// A monitor text log of 0x123 frames counting in their first byte, 10 ms apart.
+std::string countingTextLog(int frames)
+{
+    std::string text;
+    for (int i = 0; i < frames; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d\t\t12:%02d:%02d\t%03d\t0.010\t\t291\t123\t\t2\t%02X\t00\r\n", i + 1,
+                      i / 6000 % 60, i / 100 % 60, i % 100 * 10, i % 256);
+        text += line;
+    }
+    return text;
+}
+
+// Points of an offline curve, oldest last, for comparing two imports.
+std::vector<std::pair<double, double>> pointsOf(const CurveChannel& curve)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < curve.pointCount(); ++i)
+        points.emplace_back(curve.times()[i], curve.values()[i]);
+    return points;
+}
+
+// Holds a stand-in importer back until opened; opens at the end of the
+// scope at the latest, so that a failing test never leaves a worker waiting.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open()
+    {
+        if (!opened_.exchange(true))
+            promise_.set_value();
+    }
+    std::shared_future<void> future() { return future_; }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+    std::atomic<bool> opened_{false};
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -93,6 +138,66 @@ class WindowTest : public QObject {
 
 private slots:
     void initTestCase() { folder_ = orvek::test::makeScratchFolder("grafon-window"); }
+
+    // The import runs on a worker thread: while the worker is held up the
+    // window answers events, and the job then gives what importLog gives.
+    void importLeavesTheGuiThreadFree()
+    {
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadProject(writeProjectFile(folder_, "held.gfnprj", kCountingRow), false));
+        const auto file = folder_ / "held.txt";
+        std::ofstream(file, std::ios::binary) << countingTextLog(3000);
+        const QString path = QString::fromStdString(file.string());
+        const LogImport expected = importLog(window.config(), path);
+        QCOMPARE(int(expected.outcome), int(LogImport::Outcome::Imported));
+
+        Gate gate;
+        LogImportJob job(
+            window.config(), path, &window,
+            [held = gate.future()](const CurveConfig& config, const QString& log, ImportProgress* progress) {
+                held.wait();
+                return importLog(config, log, progress);
+            });
+        const struct Opener {
+            Gate& gate;
+            ~Opener() { gate.open(); }
+        } opener{gate};
+        bool finished = false;
+        connect(&job, &LogImportJob::finished, this, [&] { finished = true; });
+        bool answered = false;
+        QTimer::singleShot(0, &window, [&] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 120000);
+        QVERIFY(!finished);
+
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+        const LogImport result = job.takeResult();
+        QCOMPARE(int(result.outcome), int(LogImport::Outcome::Imported));
+        QCOMPARE(result.curves.size(), expected.curves.size());
+        QVERIFY(result.curves[0] && expected.curves[0]);
+        QVERIFY(pointsOf(*result.curves[0]) == pointsOf(*expected.curves[0]));
+    }
+
+    // The window's import shows the log's curves offline once it has ended.
+    void importShowsTheCurvesOfTheLog()
+    {
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadProject(writeProjectFile(folder_, "import.gfnprj", kCountingRow), false));
+        const auto file = folder_ / "counting.txt";
+        std::ofstream(file, std::ios::binary) << countingTextLog(3000);
+        const QString path = QString::fromStdString(file.string());
+        const LogImport expected = importLog(window.config(), path);
+
+        window.importLogFile(path);
+        QVERIFY(window.isImporting());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
+        QCOMPARE(window.runMode(), int(ModeOfflineImport));
+        QCOMPARE(window.latestRunTime(), expected.times.latestRunTime);
+        QCOMPARE(window.curves().size(), std::size_t(1));
+        QVERIFY(window.curves()[0]);
+        QCOMPARE(window.curves()[0]->pointCount(), 3000);
+        QVERIFY(pointsOf(*window.curves()[0]) == pointsOf(*expected.curves[0]));
+    }
 
     void firstStartWritesViewSettingsAndKeepsPlacement()
     {

@@ -50,6 +50,8 @@ enum GrafonRunMode {
 // The plotter's one window: the plot over the two curve tables, run control
 // and refresh, time base and markers, files, view settings and the window's
 // own handling.
+class LogImportJob;
+
 class GrafonMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -89,6 +91,10 @@ public:
     QString snapshotPath() const { return snapshotPath_; }
     int dropFileKind(const QMimeData* data, QString* path = nullptr) const;
     void addCurve();
+    // Imports a monitor log into offline curves on a worker thread; the
+    // curves show once it has ended (a second import meanwhile is refused).
+    void importLogFile(const QString& path);
+    bool isImporting() const { return importJob_ != nullptr; }
     // The bare plot view: no menus, bars or tables, a restore button on the plot.
     void setDecorationShown(bool shown);
     bool decorationShown() const { return decorationShown_; }
@@ -179,7 +185,7 @@ private:
     void openProject();
     void openSnapshotFromDialog();
     void saveSnapshotAs();
-    void importLogFile(const QString& path);
+    void showImportedLog();
     void setModified();
     void clearModified();
     void updateWindowTitle();
@@ -190,6 +196,7 @@ private:
     QStringList deviceSockets() const;
 
     CurveConfig config_;
+    std::unique_ptr<LogImportJob> importJob_;
     CanNetTable nets_{};
     CurveList curves_;
     DataPlot* plot_ = nullptr;
