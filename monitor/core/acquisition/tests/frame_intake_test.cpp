@@ -6,6 +6,8 @@
 #include "acquisition/statistics_engine.h"
 #include "core/capture_lock.h"
 #include "log_contents.h"
+#include "processing/log_records.h"
+#include "processing/log_view_store.h"
 #include "processing/log_writer.h"
 #include "processing/trigger_settings.h"
 
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -194,6 +198,7 @@ TEST_F(FrameIntakeTest, PrecedingFramesGoToThePreTriggerFileEndingWithTheTrigger
     feed(frames);
     EXPECT_TRUE(intake.triggerActive) << "no end condition: logging goes on";
     const std::string preTriggerFile = writer.PreTriggerFileName();
+    const std::string mainFile = writer.MainFileName();
     const LogContents log = closeAndRead();
     ASSERT_EQ(log.frames.size(), 5u);
     EXPECT_EQ(log.frames.front().id, 0x605u);
@@ -204,6 +209,34 @@ TEST_F(FrameIntakeTest, PrecedingFramesGoToThePreTriggerFileEndingWithTheTrigger
     EXPECT_EQ(preceding.frames.back().len & 0xE0, 0x20);
     EXPECT_EQ(preceding.frames.back().time.frameNumber, 26u);
     EXPECT_TRUE(preTrigger.Stop(10s));
+
+    // The headers tell the files apart, so that the viewer shows the pair
+    // with the trigger frame once.
+    const auto markOf = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        file.seekg(processing::log_header::kPreTrigger);
+        return file.get();
+    };
+    EXPECT_EQ(markOf(preTriggerFile), 1);
+    EXPECT_EQ(markOf(mainFile), 0);
+    processing::CLogViewStore viewer;
+    viewer.BeginLoad();
+    for (const std::string& path : {preTriggerFile, mainFile}) {
+        bool aborted = false;
+        std::string error;
+        EXPECT_TRUE(viewer.AddLogFile(path, &aborted, {}, &error)) << error;
+    }
+    viewer.EndLoad();
+    ASSERT_EQ(viewer.GetCount(), 30u);
+    std::vector<CapturedFrame> shown(30);
+    std::vector<FrameTimeRecord> times(30);
+    std::uint32_t count = 30;
+    viewer.Lock();
+    viewer.GetFrames(0, false, shown.data(), times.data(), nullptr, nullptr, count, nullptr);
+    viewer.Unlock();
+    ASSERT_EQ(count, 30u);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const CapturedFrame& f) { return f.id == 0x605; }), 1);
+    EXPECT_EQ(shown.back().id, 0x609u);
 }
 
 TEST_F(FrameIntakeTest, CanFdAndRemoteFramesKeepTheirLengthRules)
