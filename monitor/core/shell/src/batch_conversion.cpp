@@ -1,6 +1,7 @@
 #include "shell/batch_conversion.h"
 
 #include "dbc/dbc_convert.h"
+#include "dialogs/advanced_settings.h"
 #include "processing/id_description_map.h"
 #include "processing/log_batch_conversion.h"
 #include "shell/command_line.h"
@@ -9,10 +10,6 @@
 #include "shell/services/monitor_seams.h"
 #include "win/messagebox.h"
 #include "win/profile.h"
-
-namespace {
-constexpr size_t kPathLimit = 259;
-}
 
 int RunDbcConversion(const std::string& inputPath, const std::string& outputPath)
 {
@@ -26,8 +23,17 @@ int ConvertLogFilesToText(const CMonitorCommandLineInfo& commandLine, PluginHost
 {
     const std::string profile = commandLine.fileName.empty() ? GetMonitorIniPath() : commandLine.fileName;
     std::string idDescriptions = commandLine.idDescriptionFile;
-    if (idDescriptions.empty())
-        idDescriptions = win::GetPrivateProfileString("settings", "id2description", "", profile).substr(0, kPathLimit);
+    if (idDescriptions.empty()) {
+        idDescriptions = win::GetPrivateProfileString("settings", "id2description", "", profile);
+        // A path cut short would name another file: too long a path loads none.
+        if (idDescriptions.size() > CAdvancedSettings::kIdDescriptionLimit) {
+            idDescriptions.clear();
+            win::MessageBox(nullptr,
+                            QStringLiteral("The path of the ID description file in the profile is too long; no ID "
+                                           "description file is loaded."),
+                            QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
+        }
+    }
     processing::CIdDescriptionMap idMap;
     idMap.Load(idDescriptions);
     std::string pluginName = commandLine.pluginName;

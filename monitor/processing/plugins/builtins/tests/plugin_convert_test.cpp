@@ -180,6 +180,28 @@ TEST_F(PluginConvertTest, DbcSignalsWithThePluginOption)
     EXPECT_EQ(framePart(converted()), readFile(fs::path(PLUGIN_FIXTURES) / "dbc.txt"));
 }
 
+// The profile's ID description file is loaded by its whole path, however
+// deep its folder; a path longer than any file's is refused with a warning.
+TEST_F(PluginConvertTest, IdDescriptionsComeFromTheWholePathOfTheProfile)
+{
+    fs::path deep = folder_;
+    while (deep.string().size() < 300)
+        deep /= "descriptions-folder";
+    fs::create_directories(deep);
+    std::ofstream(deep / "ids.txt", std::ios::binary) << "ID descriptions\r\n0x185\t0\t0\tDrive status\r\n";
+    writeProfile("[settings]\r\nid2description=" + (deep / "ids.txt").string() + "\r\n");
+    const auto result = convert(canopenFrames());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(framePart(converted()).find("Drive status"), std::string::npos) << converted();
+
+    writeProfile("[settings]\r\nid2description=" + std::string(4096, 'x') + "\r\n");
+    const auto refused = convert(canopenFrames());
+    ASSERT_EQ(refused.exitCode, 0) << refused.err;
+    EXPECT_NE(refused.err.find("The path of the ID description file in the profile is too long"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(framePart(converted()).find("Drive status"), std::string::npos);
+}
+
 TEST_F(PluginConvertTest, NonsenseOfALibraryPluginLeavesTheStandardColumns)
 {
     writeProfile("");
