@@ -10,11 +10,11 @@ namespace {
 constexpr uint32_t kFramesPerRow = 32;
 constexpr uint8_t kFdLengths[BUS_DLC_CODES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
-bool isFd(uint8_t len)
+constexpr bool isFd(uint8_t len)
 {
     return len & VYLAN_LEN_FD;
 }
-bool isClassicRemote(uint8_t len)
+constexpr bool isClassicRemote(uint8_t len)
 {
     return (len & (VYLAN_LEN_FD | VYLAN_LEN_RTR)) == VYLAN_LEN_RTR;
 }
@@ -65,51 +65,55 @@ constexpr std::array<uint8_t, 2 * BUS_DLC_CODES* kFramesPerRow> kStuffTable = []
 }();
 static_assert(kStuffTable.size() == 1024);
 
-// Payload bytes of a length byte: 0 for a classic remote frame, the CAN FD
-// lengths for codes 9-15 of a CAN FD frame, at most 8 for a classic one.
-inline uint32_t payloadBytes(uint8_t len)
-{
-    const uint32_t dlc = len & VYLAN_LEN_DLC_MASK;
-    if (isFd(len))
-        return kFdLengths[dlc];
-    return isClassicRemote(len) ? 0 : std::min(dlc, 8u);
-}
+// What the bus carries of a frame, by its length byte.
+struct LengthInfo {
+    uint8_t bytes;  // payload: 0 for a classic remote frame, at most 8 for a classic one
+    uint8_t fd;
+    uint8_t remote;  // a classic remote frame
+    uint8_t dlc;
+    uint16_t bits;  // without stuff bits and the 29-bit identifier's extension
+    uint16_t stuffRow;  // of kStuffTable
+};
 
-// Stuff bits of the n-th frame (n counted modulo 32) with this data length code.
-inline uint8_t stuffBits(bool fd, uint32_t dlc, uint32_t n)
-{
-    return kStuffTable[((fd ? BUS_DLC_CODES : 0) + (dlc & 0xF)) * kFramesPerRow + n % kFramesPerRow];
-}
+constexpr std::array<LengthInfo, 256> kLengthInfo = [] {
+    std::array<LengthInfo, 256> table{};
+    for (uint32_t len = 0; len < table.size(); ++len) {
+        LengthInfo& info = table[len];
+        info.dlc = uint8_t(len & VYLAN_LEN_DLC_MASK);
+        info.fd = isFd(uint8_t(len));
+        info.remote = isClassicRemote(uint8_t(len));
+        if (info.fd) {
+            info.bytes = kFdLengths[info.dlc];
+            info.bits = uint16_t((info.bytes <= 16 ? 52 : 56) + 8 * info.bytes);
+            info.stuffRow = uint16_t(BUS_DLC_CODES + info.dlc);
+        } else {
+            // A remote frame has no data field, whatever its length code says.
+            info.bytes = info.remote ? 0 : std::min<uint8_t>(info.dlc, 8);
+            info.bits = uint16_t(47 + 8 * info.bytes);
+            info.stuffRow = info.remote ? 0 : info.dlc;
+        }
+    }
+    return table;
+}();
 
-// Bits on the bus of one frame, stuff bits included; n as above.
-inline uint32_t frameBits(uint32_t id, uint8_t len, uint32_t n)
-{
-    const uint32_t bytes = payloadBytes(len);
-    const uint32_t extension = isExtended(id) ? 20 : 0;
-    if (isFd(len))
-        return (bytes <= 16 ? 52 : 56) + 8 * bytes + extension + stuffBits(true, len & VYLAN_LEN_DLC_MASK, n);
-    // A remote frame has no data field, whatever its length code says.
-    const uint32_t stuffCode = isClassicRemote(len) ? 0 : len & VYLAN_LEN_DLC_MASK;
-    return 47 + 8 * bytes + extension + stuffBits(false, stuffCode, n);
-}
+// The counter of each kind of frame, by 29-bit identifier and remote frame.
+constexpr uint32_t CAN_BUS_STATISTIC::*kKindCounters[2][2] = {
+    {&CAN_BUS_STATISTIC::tx_std_data, &CAN_BUS_STATISTIC::tx_std_rtr},
+    {&CAN_BUS_STATISTIC::tx_ext_data, &CAN_BUS_STATISTIC::tx_ext_rtr},
+};
 
 }  // namespace
 
 void bus_statistics_count(BusStatistics& statistics, const CMSG_X& frame)
 {
+    const LengthInfo& info = kLengthInfo[frame.len];
+    const uint32_t extended = isExtended(uint32_t(frame.id)) ? 1 : 0;
     CAN_BUS_STATISTIC& counters = statistics.counters;
-    const uint32_t id = uint32_t(frame.id);
-    const bool extended = isExtended(id);
-    const bool remote = isClassicRemote(frame.len);
-    if (isFd(frame.len))
-        ++counters.tx_fd_frames;
-    counters.tx_bytes += payloadBytes(frame.len);
-    if (extended)
-        ++(remote ? counters.tx_ext_rtr : counters.tx_ext_data);
-    else
-        ++(remote ? counters.tx_std_rtr : counters.tx_std_data);
-    uint32_t& sent = statistics.frameCounters[extended][frame.len & VYLAN_LEN_DLC_MASK];
-    counters.bit_count += frameBits(id, frame.len, sent % kFramesPerRow);
+    counters.tx_fd_frames += info.fd;
+    counters.tx_bytes += info.bytes;
+    ++(counters.*kKindCounters[extended][info.remote]);
+    uint32_t& sent = statistics.frameCounters[extended][info.dlc];
+    counters.bit_count += info.bits + 20 * extended + kStuffTable[info.stuffRow * kFramesPerRow + sent % kFramesPerRow];
     ++sent;
 }
 
