@@ -26,12 +26,16 @@ const FrameCell& emptyCell()
 
 constexpr std::uint32_t kErrorEvent = 2;
 constexpr std::size_t kDetailTextLimit = 2000;
+// Room for the largest memory a store keeps per frame (a plug-in's at most
+// 128 bytes, the log view's buffer 132), so no stride a store writes with
+// can run past the window's buffer.
+constexpr std::uint32_t kPrivateMemoryRoom = 132;
 
 }  // namespace
 
 CFrameRowCache::CFrameRowCache()
     : frames_(kWindowRows), times_(kWindowRows), infos_(kWindowRows), refs_(kWindowRows),
-      rows_(std::make_unique<Row[]>(kWindowRows))
+      memory_(std::size_t{kWindowRows} * kPrivateMemoryRoom), rows_(std::make_unique<Row[]>(kWindowRows))
 { }
 
 CFrameRowCache::~CFrameRowCache() = default;
@@ -59,7 +63,13 @@ void CFrameRowCache::SetOptions(const FrameColumnOptions& options)
 void CFrameRowCache::AttachPlugin(FramePluginColumns* plugin)
 {
     plugin_ = plugin;
+    memorySize_ = plugin ? std::min(plugin->PrivateMemorySize(), kPrivateMemoryRoom) : 0;
     rowCount_ = 0;
+}
+
+const std::uint8_t* CFrameRowCache::rowMemory(std::uint32_t i) const
+{
+    return memorySize_ ? memory_.data() + std::size_t{i} * memorySize_ : nullptr;
 }
 
 int CFrameRowCache::ColumnCount() const
@@ -92,8 +102,8 @@ void CFrameRowCache::Prefetch(std::uint32_t first, std::uint32_t last, std::uint
     if (fdSeparate_)
         store_->BeginUse();
     std::uint32_t fdCount = 0;
-    store_->GetFrames(start, false, frames_.data(), times_.data(), nullptr, staticView_ ? infos_.data() : nullptr, rows,
-                      &fdCount);
+    store_->GetFrames(start, false, frames_.data(), times_.data(), memorySize_ ? memory_.data() : nullptr,
+                      staticView_ ? infos_.data() : nullptr, rows, &fdCount);
     std::uint32_t refCount = 0;
     if (fdSeparate_ && fdCount) {
         refCount = rows;
@@ -125,7 +135,7 @@ CFrameRowCache::Row* CFrameRowCache::format(std::uint32_t row)
         FormatFrameColumns(times_[i], frames_[i], options, cached.cells, cached.eventText);
         cached.pluginTexts.clear();
         if (plugin_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd())) {
-            cached.pluginTexts = plugin_->Format(times_[i], frames_[i], false);
+            cached.pluginTexts = plugin_->Format(times_[i], frames_[i], rowMemory(i), false);
             // Texts after the display columns replace "Description" and "Text".
             const std::size_t display = static_cast<std::size_t>(plugin_->DisplayColumnCount());
             const int standard[] = {kColumnDescription, kColumnText};
@@ -204,7 +214,7 @@ std::optional<std::string> CFrameRowCache::GetCellText(std::uint32_t row, int co
     }
     if (!plugin_ || (IsFdFrame(time) && !plugin_->HandlesFd()))
         return std::nullopt;
-    const std::vector<PluginCellText> details = plugin_->Format(time, frame, true);
+    const std::vector<PluginCellText> details = plugin_->Format(time, frame, rowMemory(i), true);
     const std::size_t pluginColumn = column - kStandardColumns;
     if (pluginColumn < details.size())
         return details[pluginColumn].text;

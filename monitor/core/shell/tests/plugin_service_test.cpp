@@ -1,4 +1,5 @@
 // The active plug-in's columns in the main window's frame list (offscreen).
+#include "core/capture_buffer.h"
 #include "framelist/frame_list.h"
 #include "plugin_host/plugin_names.h"
 #include "services/plugin_service.h"
@@ -236,7 +237,43 @@ TEST_F(PluginServiceTest, SignalDetailsAndWhatTheWindowShowsOfThePlugin)
 
     EXPECT_TRUE(service.UnloadActivePlugin());
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(service.SignalDetail(store_.times[1], store_.frames[1], 1), nullptr);
+    EXPECT_EQ(service.SignalDetail(store_.times[1], store_.frames[1], nullptr, 1), nullptr);
+}
+
+// The private memory a plug-in's analysis leaves with a frame is what its
+// cells are formatted from; the acquisition and the log view learn of the
+// plug-in once it is active and let go of it before it is unloaded.
+TEST_F(PluginServiceTest, ThePluginsCellsShowTheMemoryItsAnalysisLeftWithTheFrame)
+{
+    PluginService service(TEST_PLUGINS);
+    std::vector<std::string> handled;
+    service.SetAnalysisHandler([&handled, &service](const processing::AnalysisPlugin* plugin) {
+        handled.push_back(!plugin ? std::string(service.Active() ? "none, still loaded" : "none, unloaded")
+                                  : std::to_string(plugin->privateMemorySize) +
+                                        (plugin->analyzePresent ? " analyses" : ""));
+    });
+    CCaptureBuffer capture;
+    capture.Resize(100, 16);
+    std::uint8_t memory[2][16] = {{'P', 'M', 8, 0, 0x23, 0x01, 0, 0, 7}, {}};
+    CMSG frames[2]{};
+    frames[0].id = 0x123;
+    frames[0].len = 8;
+    frames[1].id = 0x124;
+    FrameTimeRecord times[2]{};
+    times[0].flags = times[1].flags = 8;
+    FrameTimeRecord batch{};
+    batch.frameNumber = 1;
+    capture.InsertFrames(frames, batch, times, memory[0], nullptr, 2);
+    cache_.SetStore(&capture);
+    service.AttachFrameList(cache_, model_, list_, nullptr);
+    service.ActivatePluginByName("tp_analysis.so");
+    ASSERT_NE(service.Active(), nullptr);
+    ASSERT_EQ(model_.columnCount(), 18);
+    EXPECT_EQ(cell(0, 17), "pm 123 #7 len 08");
+    EXPECT_EQ(cell(1, 17), "none");
+    EXPECT_TRUE(service.UnloadActivePlugin());
+    EXPECT_EQ(handled, (std::vector<std::string>{"16 analyses", "none, still loaded"}));
+    cache_.SetStore(&store_);
 }
 
 TEST_F(PluginServiceTest, PathNamesAreRefusedAndNothingLoads)

@@ -29,9 +29,12 @@ public:
     virtual bool HandlesFd() const = 0;
     // The plug-in's texts of its display columns for one frame, then those
     // of "Description" and "Text"; detail asks for the longer tool-tip
-    // texts instead.
+    // texts instead. privateMemory: what the plug-in's analysis left with
+    // the frame, PrivateMemorySize() bytes, or null.
     virtual std::vector<PluginCellText> Format(const FrameTimeRecord& time, const CapturedFrame& frame,
-                                               bool detail) = 0;
+                                               const std::uint8_t* privateMemory, bool detail) = 0;
+    // The bytes the stores keep with each frame for the plug-in (0: none).
+    virtual std::uint32_t PrivateMemorySize() const { return 0; }
     // Heading and alignment (0 left, 1 right, 2 centre) of display column i.
     virtual std::string ColumnTitle(int /*column*/) const { return {}; }
     virtual int ColumnAlignment(int /*column*/) const { return 0; }
@@ -81,6 +84,7 @@ public:
 private:
     struct Row;
     Row* format(std::uint32_t row);
+    const std::uint8_t* rowMemory(std::uint32_t i) const;
 
     CFrameStore* store_ = nullptr;
     FramePluginColumns* plugin_ = nullptr;
@@ -93,6 +97,8 @@ private:
     std::vector<FrameTimeRecord> times_;
     std::vector<StaticRowInfo> infos_;
     std::vector<FdDataRef> refs_;
+    std::vector<std::uint8_t> memory_;  // the plug-in's private memory of each row
+    std::uint32_t memorySize_ = 0;
     std::unique_ptr<Row[]> rows_;
     FrameCell pluginCell_;
 };

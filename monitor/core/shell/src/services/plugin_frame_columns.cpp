@@ -3,6 +3,7 @@
 #include "framelist/frame_columns.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,8 +30,12 @@ int PluginFrameColumns::DisplayColumnCount() const
 }
 
 std::vector<framelist::PluginCellText> PluginFrameColumns::Format(const FrameTimeRecord& time,
-                                                                  const CapturedFrame& frame, bool detail)
+                                                                  const CapturedFrame& frame,
+                                                                  const std::uint8_t* privateMemory, bool detail)
 {
+    std::array<std::uint8_t, plugins::kMaxPrivateMemory> memory{};
+    const std::uint32_t memorySize = privateMemory ? std::min(PrivateMemorySize(), plugins::kMaxPrivateMemory) : 0;
+    std::copy_n(privateMemory, memorySize, memory.begin());
     CapturedFrame copy = frame;
     copy.len = PluginLenByte(frame, time);
     copy.attributes = 0;
@@ -42,6 +47,8 @@ std::vector<framelist::PluginCellText> PluginFrameColumns::Format(const FrameTim
                     (staticView ? LUMORA_CONTEXT_STATIC_VIEW : LUMORA_CONTEXT_SCROLLING_VIEW);
     context.frame = &copy;
     context.timeRecord = &timeCopy;
+    context.privateMemory = memorySize ? memory.data() : nullptr;
+    context.privateMemorySize = memorySize;
     std::uint32_t count = 0;
     PluginColumnValue* values = nullptr;
     std::vector<framelist::PluginCellText> texts;
