@@ -9,12 +9,15 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kPluginPane = 6;
 constexpr int kSignalViewDelay = 100;
+// A plug-in's memory is at most 128 bytes; the log view hands out up to 132.
+constexpr std::size_t kPrivateMemoryRoom = 132;
 
 // The first limit selected rows in list order, and how many are selected.
 std::vector<int> selectedRowsUpTo(const QItemSelectionModel& selection, std::size_t limit, std::size_t& selected)
@@ -64,26 +67,33 @@ void CMonitorDlg::RefreshSignalViewFromSelection()
     const signalview::SelectionShown shown = signalview::LimitSelection(selected);
     std::vector<CapturedFrame> frames;
     std::vector<FrameTimeRecord> times;
+    // Room for the largest memory any store keeps with a frame.
+    std::vector<std::array<std::uint8_t, kPrivateMemoryRoom>> memory;
     store->Lock();
     for (const int row : rows) {
         CapturedFrame frame{};
         FrameTimeRecord time{};
+        std::array<std::uint8_t, kPrivateMemoryRoom> rowMemory{};
         std::uint32_t count = 1;
         if (static_cast<std::uint32_t>(row) >= store->GetCount())
             break;
-        store->GetFrames(static_cast<std::uint32_t>(row), true, &frame, &time, nullptr, nullptr, count, nullptr);
+        store->GetFrames(static_cast<std::uint32_t>(row), true, &frame, &time, rowMemory.data(), nullptr, count,
+                         nullptr);
         if (count != 1)
             break;
         frames.push_back(frame);
         times.push_back(time);
+        memory.push_back(rowMemory);
     }
     store->Unlock();
     if (frames.empty()) {
         signalContent_.Reset(false);
     } else {
-        signalContent_.Fill(signalview::kScrollingList, true, frames.size(), [this, &frames, &times](std::size_t i) {
-            return services_.plugins->SignalDetail(times[i], frames[i], signalview::kScrollingList);
-        });
+        signalContent_.Fill(signalview::kScrollingList, true, frames.size(),
+                            [this, &frames, &times, &memory](std::size_t i) {
+                                return services_.plugins->SignalDetail(times[i], frames[i], memory[i].data(),
+                                                                       signalview::kScrollingList);
+                            });
         if (shown.overflow)
             signalContent_.ShowOverflowLine();
     }

@@ -92,7 +92,7 @@ void CMonitorDlg::ShowSendListFramesInSignalView(const std::vector<CapturedFrame
         if (!signalViewShown_)
             ShowSignalView();
         signalContent_.Fill(signalview::kSendList, true, frames.size(), [this, &frames, &times](std::size_t i) {
-            return services_.plugins->SignalDetail(times[i], frames[i], signalview::kSendList);
+            return services_.plugins->SignalDetail(times[i], frames[i], nullptr, signalview::kSendList);
         });
         if (frames.size() > signalview::kMaxSelection)
             signalContent_.ShowOverflowLine();

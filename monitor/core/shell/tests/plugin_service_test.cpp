@@ -223,7 +223,7 @@ TEST_F(PluginServiceTest, SignalDetailsAndWhatTheWindowShowsOfThePlugin)
     EXPECT_TRUE(info->signalView);
     EXPECT_EQ(changes, 1);
 
-    const PluginDetailInfo* detail = service.SignalDetail(store_.times[1], store_.frames[1], 1);
+    const PluginDetailInfo* detail = service.SignalDetail(store_.times[1], store_.frames[1], nullptr, 1);
     ASSERT_NE(detail, nullptr);
     ASSERT_GE(detail->columnCount, 1u);
     ASSERT_NE(detail->columns[0], nullptr);

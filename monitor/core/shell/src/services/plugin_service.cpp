@@ -13,6 +13,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 
@@ -161,7 +163,7 @@ void PluginService::SaveSettings(const std::string& path)
 }
 
 const PluginDetailInfo* PluginService::SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
-                                                    std::int32_t source)
+                                                    const std::uint8_t* privateMemory, std::int32_t source)
 {
     if (!active_ || !active_->HasSignalView() || (IsFdFrame(time) && !active_->HandlesCanFd()))
         return nullptr;
@@ -175,6 +177,12 @@ const PluginDetailInfo* PluginService::SignalDetail(const FrameTimeRecord& time,
     context.flags = static_cast<std::uint32_t>(source);
     context.frame = &frameCopy;
     context.timeRecord = &timeCopy;
+    // Only a plug-in that analyses frames has memory kept with them.
+    std::array<std::uint8_t, plugins::kMaxPrivateMemory> memory{};
+    const std::uint32_t memorySize = privateMemory && active_->HasAnalyze() ? active_->PrivateMemorySize() : 0;
+    std::copy_n(privateMemory, memorySize, memory.begin());
+    context.privateMemory = memorySize ? memory.data() : nullptr;
+    context.privateMemorySize = memorySize;
     PluginDetailInfo* detail = nullptr;
     const std::uint32_t result = active_->Entries().getDetailText(&context, &detail);
     return signalview::IsValidDetail(result, detail) ? detail : nullptr;

@@ -35,7 +35,7 @@ public:
     void SaveSettings(const std::string& path) override;
     void SetChangeHandler(std::function<void()> handler) override { changed_ = std::move(handler); }
     const PluginDetailInfo* SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
-                                         std::int32_t source) override;
+                                         const std::uint8_t* privateMemory, std::int32_t source) override;
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
                                                              const std::string& profile) override;
     void NotifyExit() override;

@@ -204,10 +204,11 @@ public:
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetChangeHandler(std::function<void()> /*handler*/) { }
     // The active plug-in's details of one frame for the signal view, source
-    // 1 (frame list), 2 (static view) or 16 (send list); null when it gives
+    // 1 (frame list), 2 (static view) or 16 (send list), with the private
+    // memory its analysis left with the frame (or null); null when it gives
     // none. Valid until the next call.
     virtual const PluginDetailInfo* SignalDetail(const FrameTimeRecord& /*time*/, const CapturedFrame& /*frame*/,
-                                                 std::int32_t /*source*/)
+                                                 const std::uint8_t* /*privateMemory*/, std::int32_t /*source*/)
     {
         return nullptr;
     }
