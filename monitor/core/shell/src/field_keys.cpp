@@ -54,3 +54,22 @@ bool ComboFieldKeys::eventFilter(QObject* watched, QEvent* event)
         return true;
     return QObject::eventFilter(watched, event);
 }
+
+FrameListKeys::FrameListKeys(QAbstractItemView* list, std::function<void()> toggleBookmark)
+    : QObject(list), toggleBookmark_(std::move(toggleBookmark))
+{
+    list->installEventFilter(this);
+}
+
+bool FrameListKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.size() != 1 || !text[0].isPrint() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return QObject::eventFilter(watched, event);
+    if (text[0] == '*')
+        toggleBookmark_();
+    return true;
+}

@@ -9,6 +9,7 @@
 #include "processing/bitrate_texts.h"
 #include "send_engine/send_engine.h"
 #include "shell/control_ids.h"
+#include "shell/field_keys.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
 #include "shell/main_window_state.h"
@@ -170,6 +171,7 @@ void CMonitorDlg::ConnectListSignals()
     connect(header, &QHeaderView::sectionHandleDoubleClicked, frameList_, &CVirtualListCtrl::AutoSizeColumn);
     connect(frameList_, &CVirtualListCtrl::listSelection, this, &CMonitorDlg::OnSelectionChanged);
     connect(frameList_, &QWidget::customContextMenuRequested, this, &CMonitorDlg::OnListContextMenu);
+    new FrameListKeys(frameList_, [this] { ToggleBookmark(selectedRows(frameList_->selectionModel()).first); });
 }
 
 void CMonitorDlg::UpdateStatusLine()

@@ -13,6 +13,7 @@
 #include "logview/save_frames.h"
 #include "shell/id_descriptions.h"
 #include "shell/lin_mode.h"
+#include "acquisition/statistics_engine.h"
 #include "shell/monitor_dlg.h"
 #include "shell/program_version.h"
 #include "win/messagebox.h"
@@ -148,6 +149,28 @@ bool CMonitorDlg::SaveFrames(bool bookmarksOnly, std::string* savedPath)
     if (savedPath)
         *savedPath = path;
     return true;
+}
+
+// "Save statistics...": the statistics of the running net, then the file
+// as text beside it.
+void CMonitorDlg::SaveStatistics()
+{
+    CStatisticsEngine* statistics = services_.acquisition->Statistics();
+    if (!statistics)
+        return;
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save statistics"), latin1(logFolder_), logFilter());
+    if (chosen.isEmpty())
+        return;
+    const std::string path = withExtension(chosen, logExtension());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    processing::StatisticsSnapshot snapshot{};
+    statistics->GetSnapshot(&snapshot);
+    const logview::SaveResult result = logview::SaveStatistics(snapshot, SaveSettingsFor(path));
+    logFolder_ = std::filesystem::path(path).parent_path().string();
+    QApplication::restoreOverrideCursor();
+    if (!result.saved)
+        win::MessageBox(this, latin1(result.message), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
 }
 
 void CMonitorDlg::SaveSelectedFrames()

@@ -1,4 +1,5 @@
 // The main window's menu bar, its commands and the recent ID ranges.
+#include "acquisition/statistics_engine.h"
 #include "controller_options/dar_options.h"
 #include "dialogs/about_dlg.h"
 #include "core/capture_buffer.h"
@@ -151,6 +152,7 @@ void CMonitorDlg::BindMenuCommands()
     on[menu::kSaveFrames] = [this] { SaveFrames(false); };
     on[menu::kSaveBookmarkFrames] = [this] { SaveFrames(true); };
     on[menu::kConvertLogFiles] = [this] { ConvertLogFiles(); };
+    on[menu::kSaveStatistics] = [this] { SaveStatistics(); };
     on[menu::kFindNext] = [this] { FindNext(false); };
     on[menu::kFind] = [this] { OnFind(); };
     on[menu::kGoTo] = [this] { OnGoTo(); };
@@ -252,6 +254,8 @@ menu::State CMonitorDlg::MenuState() const
     state.decimalIds = view_.decimalIds;
     state.remoteServerRunning = services_.remote->IsRunning();
     state.storeHasFrames = acquisition.HasFrames();
+    const CStatisticsEngine* statistics = services_.acquisition->Statistics();
+    state.statisticsActive = statistics && statistics->Online();
     if (logview::CLogFileViewer* viewer = services_.logFiles->Viewer()) {
         state.bookmarkFramesAvailable = viewer->Bookmarks().GetBookmarkCount() > 0;
         if (viewer->IsShown() && viewer->Store()) {

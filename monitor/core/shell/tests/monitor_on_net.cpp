@@ -4,6 +4,10 @@
 #include "shell/services/monitor_services.h"
 #include "testsupport/test_folders.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <fstream>
 #include <string>
 
@@ -30,4 +34,15 @@ MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string
                                            MakeStandInServices(LinkedEntryPoints()));
     dialog->OnInitDialog();
     dialog->show();
+}
+
+void SaveInNextFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return SaveInNextFileDialog(path);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
 }

@@ -11,6 +11,11 @@
 #include <memory>
 #include <string>
 
+class QString;
+
+// Answers the next file dialog the window opens with this path.
+void SaveInNextFileDialog(const QString& path);
+
 struct MonitorOnNet {
     MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections = {});
 

@@ -4,6 +4,8 @@
 #include "dialogs/statistics_form_view.h"
 #include "monitor_on_net.h"
 #include "shell/control_ids.h"
+#include "shell/main_menu.h"
+#include "testsupport/file_text.h"
 #include "shell/monitor_dlg.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
@@ -11,8 +13,12 @@
 #include "vylan/vylan.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QtTest>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -53,9 +59,23 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QString(view->CellText(total, 1)).remove(' ').toULongLong() >= 3002, 30000);
         QVERIFY(view->CellText(total, 1).contains(' '));
 
+        // "Save statistics..." while the net runs: the record, and its text beside it.
+        dialog.UpdateMenus();
+        QVERIFY(dialog.MenuAction(menu::kSaveStatistics)->isEnabled());
+        const std::filesystem::path folder = orvek::test::makeScratchFolder("statistics");
+        SaveInNextFileDialog(QString::fromStdString((folder / "stats").string()));
+        dialog.OnMenuCommand(menu::kSaveStatistics);
+        QVERIFY(std::filesystem::exists(folder / "stats.qrmlog"));
+        const std::string text = orvek::test::readFile(folder / "stats.txt");
+        const auto line = text.find("[B4] Stats frames:");
+        QVERIFY2(line != std::string::npos, text.c_str());
+        QVERIFY(std::stoull(text.substr(text.find('\t', line) + 1)) >= 3002);
+
         static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
         QCOMPARE(view->HeaderText(0), QString(" Statistics offline"));
         QVERIFY(QString(view->CellText(total, 1)).remove(' ').toULongLong() >= 3002);
+        dialog.UpdateMenus();
+        QVERIFY(!dialog.MenuAction(menu::kSaveStatistics)->isEnabled());
         QVERIFY(dialog.ExitApplication());
     }
 

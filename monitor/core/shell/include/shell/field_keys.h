@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <functional>
+
+class QAbstractItemView;
 class QComboBox;
 
 // The keys the Net and Bitrate fields take: the Net field digits, the
@@ -26,4 +29,18 @@ protected:
 private:
     QComboBox* box_;
     bool (*accepts_)(char32_t);
+};
+
+// The frame list takes no typed characters, so that typing never moves the
+// selection; "*" toggles a bookmark.
+class FrameListKeys : public QObject {
+    Q_OBJECT
+public:
+    FrameListKeys(QAbstractItemView* list, std::function<void()> toggleBookmark);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> toggleBookmark_;
 };

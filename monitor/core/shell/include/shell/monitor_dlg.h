@@ -267,6 +267,7 @@ private:
     logview::CBookmarkStore* Bookmarks();
     logview::SaveLogSettings SaveSettingsFor(const std::string& path);
     void SaveSelectedFrames();
+    void SaveStatistics();
     void CopyFramesToClipboard();
 
     // The menus and their commands.

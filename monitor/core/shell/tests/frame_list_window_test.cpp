@@ -1,7 +1,8 @@
-// Frames between the main window and its send list, over the real services
-// on virtual net 42: the frame list's popup hands its selection to the send
+// The main window's frame list and send list over the real services on
+// virtual net 42: the frame list's popup hands its selection to the send
 // list and to the identifier enables, the send list hands frames back to
-// the send bar and to the enables, and the send bar's "^" adds its frame.
+// the send bar, the enables and the signal view, the send bar's "^" adds its
+// frame, and typed characters in the frame list only toggle bookmarks.
 #include "core/frame_records.h"
 #include "framelist/frame_list.h"
 #include "framelist/list_popup.h"
@@ -15,7 +16,6 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,18 +68,6 @@ void chooseInNextPopup(int command)
     });
 }
 
-// Saves the list into the folder when the window asks where to.
-void saveInNextFileDialog(const QString& path)
-{
-    QTimer::singleShot(0, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return saveInNextFileDialog(path);
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-}
-
 std::vector<std::uint32_t> frameIdsOf(const sendlist::CSendlistForm& form)
 {
     std::vector<std::uint32_t> ids;
@@ -98,7 +86,7 @@ QStringList lines(const QListWidget& list)
 
 }  // namespace
 
-class SendListWindowTest : public QObject {
+class FrameListWindowTest : public QObject {
     Q_OBJECT
 
 private:
@@ -150,7 +138,7 @@ private Q_SLOTS:
         if (dialog->Control(ids::kStop)->isEnabled())
             click(ids::kStop);
         if (form->IsModified())
-            saveInNextFileDialog(
+            SaveInNextFileDialog(
                 QString::fromStdString((orvek::test::makeScratchFolder("send_list") / "window.qrmsl").string()));
         QVERIFY(dialog->ExitApplication());
         monitor.reset();
@@ -192,6 +180,44 @@ private Q_SLOTS:
         QTRY_COMPARE(static_cast<QLineEdit*>(dialog->Control(ids::kSendId))->text(), QStringLiteral("1ABCDE"));
         QVERIFY(static_cast<QCheckBox*>(dialog->Control(ids::kSend29Bit))->isChecked());
         QCOMPARE(static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + 7))->text(), QStringLiteral("08"));
+    }
+
+    // "*" toggles the bookmark of the first selected row; other characters
+    // neither search nor move the selection.
+    void typedCharactersOnlyToggleBookmarks()
+    {
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        {
+            Peer peer;
+            for (std::int32_t id : {0x10, 0x20, 0x30})
+                peer.send(id, 0);
+        }
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        click(ids::kStop);
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const auto bookmarked = [this](int row) {
+            CFrameStore& store = *dialog->ShownStore();
+            CapturedFrame frame{};
+            FrameTimeRecord time{};
+            std::uint32_t count = 1;
+            store.Lock();
+            store.GetFrames(std::uint32_t(row), false, &frame, &time, nullptr, nullptr, count, nullptr);
+            store.Unlock();
+            return (frame.attributes & kAttributeBookmark) != 0;
+        };
+        QTest::keyClick(list, '3');
+        QTest::keyClick(list, 'x');
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(!bookmarked(1));
+        QTest::keyClick(list, '*');
+        QVERIFY(bookmarked(1));
+        QVERIFY(!bookmarked(0) && !bookmarked(2));
+        QTest::keyClick(list, '*');
+        QVERIFY(!bookmarked(1));
     }
 
     // While running, "Disable selected IDs" takes the identifier off the
@@ -276,5 +302,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SendListWindowTest)
-#include "send_list_window_test.moc"
+QTEST_MAIN(FrameListWindowTest)
+#include "frame_list_window_test.moc"
