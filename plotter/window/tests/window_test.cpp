@@ -136,6 +136,17 @@ class WindowTest : public QObject {
 
     QString dataFolder() const { return QString::fromStdString((folder_ / "data").string()); }
 
+    // The counting row's project loaded into window and a log of 3000 of its
+    // frames beside it: the log's path and what importLog makes of it.
+    std::pair<QString, LogImport> countingLogFor(GrafonMainWindow& window, const std::string& name)
+    {
+        const QString project = writeProjectFile(folder_, (name + ".gfnprj").c_str(), kCountingRow);
+        const auto file = folder_ / (name + ".txt");
+        std::ofstream(file, std::ios::binary) << countingTextLog(3000);
+        const QString path = QString::fromStdString(file.string());
+        return {path, window.loadProject(project, false) ? importLog(window.config(), path) : LogImport{}};
+    }
+
 private slots:
     void initTestCase() { folder_ = orvek::test::makeScratchFolder("grafon-window"); }
 
@@ -144,11 +155,7 @@ private slots:
     void importLeavesTheGuiThreadFree()
     {
         GrafonMainWindow window(dataFolder());
-        QVERIFY(window.loadProject(writeProjectFile(folder_, "held.gfnprj", kCountingRow), false));
-        const auto file = folder_ / "held.txt";
-        std::ofstream(file, std::ios::binary) << countingTextLog(3000);
-        const QString path = QString::fromStdString(file.string());
-        const LogImport expected = importLog(window.config(), path);
+        const auto [path, expected] = countingLogFor(window, "held");
         QCOMPARE(int(expected.outcome), int(LogImport::Outcome::Imported));
 
         Gate gate;
@@ -182,11 +189,8 @@ private slots:
     void importShowsTheCurvesOfTheLog()
     {
         GrafonMainWindow window(dataFolder());
-        QVERIFY(window.loadProject(writeProjectFile(folder_, "import.gfnprj", kCountingRow), false));
-        const auto file = folder_ / "counting.txt";
-        std::ofstream(file, std::ios::binary) << countingTextLog(3000);
-        const QString path = QString::fromStdString(file.string());
-        const LogImport expected = importLog(window.config(), path);
+        const auto [path, expected] = countingLogFor(window, "counting");
+        QCOMPARE(int(expected.outcome), int(LogImport::Outcome::Imported));
 
         window.importLogFile(path);
         QVERIFY(window.isImporting());
