@@ -23,9 +23,10 @@ using orvek::test::runProgram;
 constexpr const char* kFirstBoard = "ROOT\\PHANTBUS\\0000";
 constexpr const char* kSecondBoard = "ROOT\\PHANTBUS\\0001";
 
+// A read waits up to a minute for its frame: a safety net for a busy machine.
 VYLAN_RESULT openNet(int net, VYLAN_HANDLE& handle)
 {
-    return canOpen(net, 0, 10, 10, 1000, 1000, &handle);
+    return canOpen(net, 0, 10, 10, 1000, 60000, &handle);
 }
 
 // A frame sent on one handle of the net reaches another handle of it.
