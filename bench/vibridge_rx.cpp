@@ -4,6 +4,7 @@
 // every object holds the last frame of its id, which also shows none lost
 // on the way to it. Fresh settings and runtime folders of its own.
 
+#include "scratch_folders.h"
 #include "vibridge/vibridge.h"
 
 #include <benchmark/benchmark.h>
@@ -104,25 +105,11 @@ void BM_ProjectTakesInFrames(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectTakesInFrames)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-std::filesystem::path makeFolders()
-{
-    char pattern[] = "/tmp/vibridge-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-    return folder;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const auto folder = makeFolders();
+    const auto folder = bench::makeScratchFolders("vibridge-bench");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include "gateway_sim.h"
 
 #include "registry/registry.h"
+#include "scratch_folders.h"
 #include "vylan/vylan.h"
 
 #include <benchmark/benchmark.h>
@@ -76,15 +77,9 @@ BENCHMARK(BM_FramesWrittenAndConfirmed)->Iterations(2000)->UseRealTime()->Unit(b
 
 std::filesystem::path makeFolders()
 {
-    char pattern[] = "/tmp/vylaneth-bench-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
+    const std::filesystem::path folder = bench::makeScratchFolders("vylaneth-bench");
+    if (folder.empty())
         return {};
-    const std::filesystem::path folder(root);
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::create_directories(folder / "runtime");
-    setenv("ORVEK_CONFIG_DIR", (folder / "settings").c_str(), 1);
-    setenv("ORVEK_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     const auto instances = reg::Key::create(reg::Root::Machine, "Software\\Orvek\\CanInterfaces\\Ethernet").value;
     instances.setDword("Net0", kNet);
     instances.setString("PeerName0", "127.0.0.1");
