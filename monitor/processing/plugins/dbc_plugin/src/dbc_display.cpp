@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbc_entry_points.h"
 #include "plugin_decoders/canopen_decoder.h"
+#include "plugin_decoders/cell_writer.h"
 #include "plugin_state.h"
 
 namespace plugins::dbc {
@@ -16,10 +18,10 @@ constexpr std::uint32_t kIdEvent = 0x40000000;
 constexpr std::uint32_t kIdKey = 0x3FFFFFFF;
 constexpr std::size_t kMaxRule = 50;
 
-void setCell(int index, const char* text)
+void setCell(int index, std::string_view text)
 {
     if (index >= 0)
-        std::snprintf(State().cells[index], kCellText, "%s", text);
+        CellWriter(State().cells[index], kCellText).text(text);
 }
 
 bool isRemote(const CapturedFrame& frame)
@@ -27,23 +29,30 @@ bool isRemote(const CapturedFrame& frame)
     return (frame.len & 0x10) && !(frame.len & 0x80);
 }
 
-// The signals the eight pairs show: all in order when they fit, else the
-// ones longer than 6 bits first.
-std::vector<std::size_t> pairSelection(const DecodedSignal* decoded, std::size_t count)
+// The signals the eight pairs show.
+struct PairSelection {
+    std::size_t signal[kSignalPairs] = {};
+    std::size_t count = 0;
+
+    void add(std::size_t i) { signal[count++] = i; }
+};
+
+// All signals in order when they fit, else the ones longer than 6 bits first.
+PairSelection pairSelection(const DecodedSignal* decoded, std::size_t count)
 {
-    std::vector<std::size_t> order;
+    PairSelection pairs;
     if (count <= kSignalPairs) {
         for (std::size_t i = 0; i < count; ++i)
-            order.push_back(i);
-        return order;
+            pairs.add(i);
+        return pairs;
     }
-    for (std::size_t i = 0; i < count && order.size() < kSignalPairs; ++i)
+    for (std::size_t i = 0; i < count && pairs.count < kSignalPairs; ++i)
         if (decoded[i].info->signal->length > 6)
-            order.push_back(i);
-    for (std::size_t i = 0; i < count && order.size() < kSignalPairs; ++i)
+            pairs.add(i);
+    for (std::size_t i = 0; i < count && pairs.count < kSignalPairs; ++i)
         if (decoded[i].info->signal->length <= 6)
-            order.push_back(i);
-    return order;
+            pairs.add(i);
+    return pairs;
 }
 
 // The count column's tool tip: the message, a rule, one line per signal.
@@ -117,15 +126,14 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
     const MessageInfo* message = s.database.Decodable(key);
     if (!message) {
         if (display) {
-            setCell(s.countColumn, "");
-            setCell(s.messageColumn, "");
+            // Count and message stay as emptied above.
             setCell(s.senderColumn, s.database.IsUnsupported(key) ? "<DBC unsupp.>" : " ");
         }
         return 1;
     }
     if (display) {
-        setCell(s.messageColumn, message->displayName.c_str());
-        setCell(s.senderColumn, message->senderText.empty() ? " " : message->senderText.c_str());
+        setCell(s.messageColumn, message->displayName);
+        setCell(s.senderColumn, message->senderText.empty() ? std::string_view(" ") : message->senderText);
     }
     if (settings.columns <= 0 || isRemote(frame))
         return 1;
@@ -139,7 +147,7 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
             else
                 std::snprintf(text, sizeof text, "%s: none", message->displayName.c_str());
         } else if (signals) {
-            std::snprintf(text, sizeof text, "%8d", int(signals));
+            CellWriter(text, sizeof text).decimal(int(signals), 8);
         } else {
             std::snprintf(text, sizeof text, "    none");
         }
@@ -158,11 +166,11 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
     PreparedDatabase::Decode(*message, *group, frame, s.decoded);
     for (std::size_t i = 0; i < signals; ++i)
         FormatValueText(s.decoded[i], s.valueTexts[i], kCellText);
-    const std::vector<std::size_t> pairs = pairSelection(s.decoded, signals);
+    const PairSelection pairs = pairSelection(s.decoded, signals);
     if (display && settings.columns == 2 && s.pairFirst >= 0) {
-        for (std::size_t p = 0; p < pairs.size(); ++p) {
-            setCell(s.pairFirst + int(2 * p), s.decoded[pairs[p]].info->signal->name);
-            setCell(s.pairFirst + int(2 * p + 1), s.valueTexts[pairs[p]]);
+        for (std::size_t p = 0; p < pairs.count; ++p) {
+            setCell(s.pairFirst + int(2 * p), s.decoded[pairs.signal[p]].info->signal->name);
+            setCell(s.pairFirst + int(2 * p + 1), s.valueTexts[pairs.signal[p]]);
         }
     }
     if (tip && settings.tips > 0 && s.countColumn >= 0) {
@@ -170,9 +178,9 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
         joinInto(lines, s.countTip);
         s.values[std::size_t(s.countColumn)].toolTip = s.countTip;
         if (settings.tips == 2 && settings.columns == 2 && s.pairFirst >= 0) {
-            for (std::size_t p = 0; p < pairs.size(); ++p) {
+            for (std::size_t p = 0; p < pairs.count; ++p) {
                 std::vector<std::string> marked = lines;
-                std::string& line = marked[2 + pairs[p]];
+                std::string& line = marked[2 + pairs.signal[p]];
                 line.front() = '*';
                 line.back() = '*';
                 joinInto(marked, s.pairTips[p]);

@@ -1,5 +1,7 @@
 #include "prepared_database.h"
 
+#include "plugin_decoders/cell_writer.h"
+
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -298,25 +300,31 @@ std::size_t PreparedDatabase::Decode(const MessageInfo& message, const GroupInfo
 void FormatValueText(const DecodedSignal& d, char* out, std::size_t size)
 {
     const char* unit = d.info && d.info->signal->unit ? d.info->signal->unit : "";
+    CellWriter text(out, size);
     if (d.kind != Kind::Missing && d.valueText) {
-        std::snprintf(out, size, "%10s", d.valueText);
+        text.right(d.valueText, 10);
         return;
     }
     switch (d.kind) {
     case Kind::Unsigned:
-        std::snprintf(out, size, "%10" PRIu64 " %s", std::uint64_t(d.integer), unit);
+        text.decimal(std::uint64_t(d.integer), 10).ch(' ').text(unit);
         break;
     case Kind::Signed:
-        std::snprintf(out, size, "%10" PRId64 " %s", d.integer, unit);
+        text.decimal(d.integer, 10).ch(' ').text(unit);
         break;
     case Kind::Float:
-        std::snprintf(out, size, std::fabs(d.real) > 10000000.0 ? "%7E %s" : "%10.3f %s", d.real, unit);
+        if (std::fabs(d.real) > 10000000.0)
+            std::snprintf(out, size, "%7E %s", d.real, unit);
+        else
+            text.fixed3(d.real, 10).ch(' ').text(unit);
         break;
     case Kind::Double:
-        std::snprintf(out, size, std::fabs(d.real) > 1e10 ? "%.16E %s" : "%10.3f %s", d.real, unit);
+        if (std::fabs(d.real) > 1e10)
+            std::snprintf(out, size, "%.16E %s", d.real, unit);
+        else
+            text.fixed3(d.real, 10).ch(' ').text(unit);
         break;
     case Kind::Missing:
-        out[0] = 0;
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canopen_tables.h"
+#include "plugin_decoders/cell_writer.h"
 
 namespace plugins {
 
@@ -48,34 +49,48 @@ __attribute__((format(printf, 2, 3))) void put(char* out, const char* format, ..
     va_end(args);
 }
 
-void append(char* out, const char* text)
+// A column cell of the decoder, written from its start.
+CellWriter cell(char* out)
 {
-    const std::size_t used = std::strlen(out);
-    std::snprintf(out + used, kCanopenTextSize - used, "%s", text);
+    return {out, kCanopenTextSize};
+}
+
+// The cell's text goes on after what it holds.
+CellWriter cellEnd(char* out)
+{
+    const std::size_t used = strnlen(out, kCanopenTextSize - 1);
+    return {out + used, kCanopenTextSize - used};
 }
 
 // ' "' + the bytes as characters (an underscore below 0x20) + '"'.
+void appendQuoted(CellWriter& out, const std::uint8_t* bytes, int count)
+{
+    out.text(" \"");
+    for (int i = 0; i < count; ++i)
+        out.ch(bytes[i] < 0x20 ? '_' : char(bytes[i]));
+    out.ch('"');
+}
+
 std::string quoted(const std::uint8_t* bytes, int count)
 {
-    std::string text = " \"";
-    for (int i = 0; i < count; ++i)
-        text += bytes[i] < 0x20 ? '_' : char(bytes[i]);
-    return text + "\"";
+    char text[kCanopenTextSize];
+    CellWriter out(text, sizeof text);
+    appendQuoted(out, bytes, count);
+    return text;
 }
 
 // "data[" (or "data [") + the bytes as "%02X " with the last blank replaced
 // by "]" + the quoted characters.
-std::string dataBytes(const char* prefix, const std::uint8_t* bytes, int count)
+void appendDataBytes(CellWriter& out, const char* prefix, const std::uint8_t* bytes, int count)
 {
-    std::string text = prefix;
-    char hex[4];
+    out.text(prefix);
     for (int i = 0; i < count; ++i) {
-        std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
-        text += hex;
+        if (i > 0)
+            out.ch(' ');
+        out.hex(bytes[i], 2);
     }
-    if (count > 0)
-        text.pop_back();
-    return text + "]" + quoted(bytes, count);
+    out.ch(']');
+    appendQuoted(out, bytes, count);
 }
 
 std::string dateText(std::uint32_t milliseconds, std::uint32_t days)
@@ -93,47 +108,58 @@ std::string dateText(std::uint32_t milliseconds, std::uint32_t days)
     return std::string(text) + fraction;
 }
 
-std::string emergencyColumnText(std::uint16_t code)
+void emergencyColumnText(CellWriter out, std::uint16_t code)
 {
-    if (code == 0)
-        return "eec: error reset";
-    char text[kCanopenTextSize];
+    if (code == 0) {
+        out.text("eec: error reset");
+        return;
+    }
+    out.text("eec:").hex(code, 4).text("h  [");
     if (code >= 0x8F01 && code <= 0x8F7F)
-        std::snprintf(text, sizeof text, "eec:%04Xh  [H-beat error node %03d]", code, code - 0x8F00);
+        out.text("H-beat error node ").zeroPadded(code - 0x8F00u, 3);
     else
-        std::snprintf(text, sizeof text, "eec:%04Xh  [%s]", code, canopen::EmergencyCodeText(code));
-    return text;
+        out.text(canopen::EmergencyCodeText(code));
+    out.ch(']');
 }
 
-std::string segmentData(const Frame& f)
+void segmentData(CellWriter out, const Frame& f)
 {
     const int n = (f.d[0] >> 1) & 7;
-    return dataBytes("data[", f.d + 1, n == 7 ? 7 : 7 - n);
+    appendDataBytes(out, "data[", f.d + 1, n == 7 ? 7 : 7 - n);
 }
 
 // Parameters 2 and 3 of an initiate transfer.
 void initiateTexts(const Frame& f, char* parameter2, char* parameter3)
 {
     const int n = (f.d[0] >> 2) & 3;
-    put(parameter2, "n:%d e:%d s:%d", n, (f.d[0] >> 1) & 1, f.d[0] & 1);
+    cell(parameter2).text("n:").decimal(n).text(" e:").decimal((f.d[0] >> 1) & 1).text(" s:").decimal(f.d[0] & 1);
+    CellWriter out = cell(parameter3);
     switch (f.d[0] & 3) {
     case 1:
-        put(parameter3, "[%u bytes]", f.u32(4));
+        out.ch('[').decimal(f.u32(4)).text(" bytes]");
         break;
     case 2:
-        put(parameter3, "data [%02X %02X %02X %02X]%s", f.d[4], f.d[5], f.d[6], f.d[7], quoted(f.d + 4, 4).c_str());
+        appendDataBytes(out, "data [", f.d + 4, 4);
         break;
     case 3:
-        put(parameter3, "%s", dataBytes("data [", f.d + 4, 4 - n).c_str());
+        appendDataBytes(out, "data [", f.d + 4, 4 - n);
         break;
     default:
         break;
     }
 }
 
+// Parameters 2 and 3 of a segment.
+void segmentTexts(const Frame& f, char* p2, char* p3)
+{
+    const std::uint8_t b = f.d[0];
+    cell(p2).text("t:").decimal((b >> 4) & 1).text(" n:").decimal((b >> 1) & 7).text(" c:").decimal(b & 1);
+    segmentData(cell(p3), f);
+}
+
 void indexAndSub(const Frame& f, char* state)
 {
-    put(state, "%04X Sub %d", f.u16(1), f.d[3]);
+    cell(state).hex(f.u16(1), 4).text(" Sub ").decimal(f.d[3]);
 }
 
 // The texts of commands 4 to 6 of one side of an SDO transfer: the abort
@@ -163,20 +189,20 @@ void abortOrBlockCommand(const Frame& f, char* state, char* p1, char* p2, const 
     const std::uint8_t b = f.d[0];
     switch (b >> 5) {
     case 4:
-        put(p1, "%s", texts.abort);
-        put(p2, "code:%s", canopen::SdoAbortText(f.u32(4)));
+        cell(p1).text(texts.abort);
+        cell(p2).text("code:").text(canopen::SdoAbortText(f.u32(4)));
         indexAndSub(f, state);
         break;
     case 5:
-        put(p1, "%s", texts.block[b & 3]);
+        cell(p1).text(texts.block[b & 3]);
         if ((b & 3) == 0)
             indexAndSub(f, state);
         break;
     default:  // 6
         if (b & 1) {
-            put(p1, "%s", texts.blockEnd);
+            cell(p1).text(texts.blockEnd);
         } else {
-            put(p1, "%s", texts.blockInitiate);
+            cell(p1).text(texts.blockInitiate);
             indexAndSub(f, state);
         }
         break;
@@ -187,26 +213,25 @@ void serverCommand(const Frame& f, char* state, char* p1, char* p2, char* p3)
 {
     const std::uint8_t b = f.d[0];
     if (b >= 0xE0) {
-        put(p1, "Block upload?");
+        cell(p1).text("Block upload?");
         return;
     }
     switch (b >> 5) {
     case 0:
-        put(p1, "  <SRead   Upload segment response(scs:0)");
-        put(p2, "t:%d n:%d c:%d", (b >> 4) & 1, (b >> 1) & 7, b & 1);
-        put(p3, "%s", segmentData(f).c_str());
+        cell(p1).text("  <SRead   Upload segment response(scs:0)");
+        segmentTexts(f, p2, p3);
         break;
     case 1:
-        put(p1, "  <SWrite  Download segment response(scs:1)");
-        put(p2, "t:%d", (b >> 4) & 1);
+        cell(p1).text("  <SWrite  Download segment response(scs:1)");
+        cell(p2).text("t:").decimal((b >> 4) & 1);
         break;
     case 2:
-        put(p1, "< Read   Initiate upload response(scs:2)");
+        cell(p1).text("< Read   Initiate upload response(scs:2)");
         indexAndSub(f, state);
         initiateTexts(f, p2, p3);
         break;
     case 3:
-        put(p1, "< Write  Initiate download response(scs:3)");
+        cell(p1).text("< Write  Initiate download response(scs:3)");
         indexAndSub(f, state);
         break;
     default:
@@ -219,27 +244,26 @@ void clientCommand(const Frame& f, char* state, char* p1, char* p2, char* p3)
 {
     const std::uint8_t b = f.d[0];
     if (b >= 0xE0) {
-        put(p1, "Block download?");
+        cell(p1).text("Block download?");
         return;
     }
     switch (b >> 5) {
     case 0:
-        put(p1, "  >SWrite  Download segment request(ccs:0)");
-        put(p2, "t:%d n:%d c:%d", (b >> 4) & 1, (b >> 1) & 7, b & 1);
-        put(p3, "%s", segmentData(f).c_str());
+        cell(p1).text("  >SWrite  Download segment request(ccs:0)");
+        segmentTexts(f, p2, p3);
         break;
     case 1:
-        put(p1, "> Write  Initiate download request(ccs:1)");
+        cell(p1).text("> Write  Initiate download request(ccs:1)");
         indexAndSub(f, state);
         initiateTexts(f, p2, p3);
         break;
     case 2:
-        put(p1, "> Read   Initiate upload request(ccs:2)");
+        cell(p1).text("> Read   Initiate upload request(ccs:2)");
         indexAndSub(f, state);
         break;
     case 3:
-        put(p1, "  >SRead   Upload segment request(ccs:3)");
-        put(p2, "t:%d", (b >> 4) & 1);
+        cell(p1).text("  >SRead   Upload segment request(ccs:3)");
+        cell(p2).text("t:").decimal((b >> 4) & 1);
         break;
     default:
         abortOrBlockCommand(f, state, p1, p2, kClientAbortAndBlock);
@@ -252,14 +276,11 @@ void checkFrame(const Frame& f, char* state, int lowest, int highest, bool remot
 {
     if (f.remote) {
         if (!remoteMeaningful)
-            append(state, " /Err: RTR/");
+            cellEnd(state).text(" /Err: RTR/");
         return;
     }
-    if (f.dlc < lowest || f.dlc > highest) {
-        char text[32];
-        std::snprintf(text, sizeof text, " /Err: LEN!=%d/", highest);
-        append(state, text);
-    }
+    if (f.dlc < lowest || f.dlc > highest)
+        cellEnd(state).text(" /Err: LEN!=").decimal(highest).ch('/');
 }
 
 }  // namespace
@@ -319,41 +340,46 @@ void CanopenColumnTexts(const CapturedFrame& frame, char* node, char* object, ch
     const canopen::ObjectOf kind = canopen::Classify(f.id);
     if (kind.object == Object::None)
         return;
-    put(object, "%s", kind.name);
+    cell(object).text(kind.name);
     switch (kind.object) {
     case Object::Nmt:
-        put(node, "Master");
+        cell(node).text("Master");
         if (f.bytes >= 1)
-            put(state, "%s", canopen::NmtCommandName(f.d[0]));
+            cell(state).text(canopen::NmtCommandName(f.d[0]));
         if (f.bytes >= 2) {
             if (f.d[1] == 0)
-                put(node, "000/all");
+                cell(node).text("000/all");
             else
-                put(node, "%03d%s", f.d[1], f.d[1] >= 0x80 ? "/Reserved?" : "");
+                cell(node).zeroPadded(f.d[1], 3).text(f.d[1] >= 0x80 ? "/Reserved?" : "");
         }
         checkFrame(f, state, 2, 2, false);
         break;
     case Object::Sync:
         if (f.bytes >= 1)
-            put(parameter1, "Counter:%02Xh", f.d[0]);
+            cell(parameter1).text("Counter:").hex(f.d[0], 2).ch('h');
         checkFrame(f, state, 0, 1, false);
         break;
     case Object::Emcy:
-        put(node, "%03d", kind.node);
+        cell(node).zeroPadded(std::uint32_t(kind.node), 3);
         if (f.bytes >= 2)
-            put(parameter1, "%s", emergencyColumnText(f.u16(0)).c_str());
+            emergencyColumnText(cell(parameter1), f.u16(0));
         if (f.bytes >= 3) {
             if (f.d[2] == 0)
                 put(parameter2, "er: error reset");
             else
-                put(parameter2, "er:%02Xh [%s]", f.d[2], canopen::ErrorRegisterText(f.d[2]).c_str());
+                cell(parameter2)
+                    .text("er:")
+                    .hex(f.d[2], 2)
+                    .text("h [")
+                    .text(canopen::ErrorRegisterText(f.d[2]))
+                    .ch(']');
         }
         if (f.bytes >= 8) {
             const std::uint64_t specific = std::uint64_t(f.d[3]) | std::uint64_t(f.d[4]) << 8 |
                                            std::uint64_t(f.d[5]) << 16 | std::uint64_t(f.d[6]) << 24 |
                                            std::uint64_t(f.d[7]) << 32;
             if (specific)
-                put(parameter3, "msef:%010llXh", static_cast<unsigned long long>(specific));
+                cell(parameter3).text("msef:").hex(specific, 10).ch('h');
         }
         checkFrame(f, state, 8, 8, false);
         break;
@@ -367,11 +393,11 @@ void CanopenColumnTexts(const CapturedFrame& frame, char* node, char* object, ch
         checkFrame(f, state, 6, 6, false);
         break;
     case Object::Pdo:
-        put(node, "%03d", kind.node);
+        cell(node).zeroPadded(std::uint32_t(kind.node), 3);
         break;
     case Object::TxSdo:
     case Object::RxSdo:
-        put(node, "%03d", kind.node);
+        cell(node).zeroPadded(std::uint32_t(kind.node), 3);
         if (f.bytes >= 1) {
             if (kind.object == Object::TxSdo)
                 serverCommand(f, state, parameter1, parameter2, parameter3);
@@ -381,19 +407,19 @@ void CanopenColumnTexts(const CapturedFrame& frame, char* node, char* object, ch
         checkFrame(f, state, 8, 8, false);
         break;
     case Object::Heartbeat:
-        put(node, "%03d", kind.node);
+        cell(node).zeroPadded(std::uint32_t(kind.node), 3);
         if (f.remote) {
-            put(state, "Node guarding request");
+            cell(state).text("Node guarding request");
         } else if (f.bytes >= 1) {
-            put(state, "%s", canopen::NodeStateName(f.d[0] & 0x7F));
-            put(parameter1, "toggle:%d", f.d[0] >> 7);
+            cell(state).text(canopen::NodeStateName(f.d[0] & 0x7F));
+            cell(parameter1).text("toggle:").decimal(f.d[0] >> 7);
         }
         checkFrame(f, state, 1, 1, true);
         break;
     case Object::SlaveLss:
     case Object::MasterLss:
         if (f.bytes >= 1)
-            put(parameter1, "command specifier: %02Xh", f.d[0]);
+            cell(parameter1).text("command specifier: ").hex(f.d[0], 2).ch('h');
         checkFrame(f, state, 8, 8, false);
         break;
     case Object::None:
