@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kStreamBufferSize = 2 * 1024 * 1024;
 constexpr std::size_t kFlushThreshold = 1024 * 1024;
 constexpr int kNameTries = 10000;
 constexpr std::uint32_t kAbortCheckInterval = 4096;
@@ -65,8 +64,8 @@ public:
         file_.emplace(path);
         if (!file_->open(append))
             return false;
-        streamBuffer_.resize(kStreamBufferSize);
-        std::setvbuf(file_->stream(), streamBuffer_.data(), _IOFBF, streamBuffer_.size());
+        // The text gathers in blocks of its own: the stream copies nothing.
+        std::setvbuf(file_->stream(), nullptr, _IONBF, 0);
         text.reserve(kFlushThreshold + 64 * 1024);
         return true;
     }
@@ -117,7 +116,6 @@ public:
 
 private:
     std::optional<win::FinalFile> file_;
-    std::vector<char> streamBuffer_;
     bool failed_ = false;
 };
 

@@ -161,17 +161,16 @@ void appendPluginField(TextOut& o, std::string_view text, std::int32_t width)
 FrameLineFormatter::FrameLineFormatter(const TextLogContext& context) : context_(context)
 { }
 
-void FrameLineFormatter::appendTime(std::string& out, const FrameTimeRecord& time)
+void FrameLineFormatter::appendTime(TextOut& o, const FrameTimeRecord& time)
 {
     if (time.seconds == 0) {
-        out += FormatAbsTimeColumns(time, context_.time);
+        o.text(FormatAbsTimeColumns(time, context_.time));
         return;
     }
     if (time.seconds != cachedSeconds_ || cachedTime_.empty()) {
         cachedSeconds_ = time.seconds;
         cachedTime_ = TimeOfDayText(time.seconds, context_.time, "%H:%M:%S") + "\t";
     }
-    TextOut o(out);
     o.text(cachedTime_).zeroPadded(time.milliseconds, 3);
     if (time.flags & kTimeHardware)
         o.ch('.').zeroPadded(time.microseconds, 3);
@@ -189,7 +188,7 @@ void FrameLineFormatter::Format(std::string& out, const FrameTimeRecord& time, c
     if (frame.lost)
         o.text(" - ").number(static_cast<int>(frame.lost)).text(" lost");
     o.tab().left(triggerMarkLetter(frame.len), 4).tab();
-    appendTime(out, time);
+    appendTime(o, time);
     appendDelta(o, time);
     appendDescription(o, frame, pluginText(values, count, displayCount));
     appendIdentifier(o, frame);
@@ -278,11 +277,9 @@ void FormatFrameShortHeaderLine(std::string& out, const TextLogContext& context)
         out += "[--]     Num\tTrig\t     Abs\tMsec\t            Rel\tDesc\t     IdDec\t     IdHex\tAttr\tLen\t"
                "d1\td2\td3\td4\td5\td6\td7\td8\tText    \t";
     if (context.plugin) {
-        std::string line;
-        TextOut o(line);
+        TextOut o(out);
         for (const PluginColumnLayout& column : context.plugin->columns.display)
             appendPluginField(o, column.title, column.widthChars);
-        out += line;
     }
     out += "\r\n";
 }

@@ -95,7 +95,7 @@ public:
                 const PluginColumnValue* values = nullptr, std::uint32_t count = 0);
 
 private:
-    void appendTime(std::string& out, const FrameTimeRecord& time);
+    void appendTime(TextOut& o, const FrameTimeRecord& time);
     void appendDescription(TextOut& o, const CapturedFrame& frame, std::string_view pluginText) const;
     void appendText(TextOut& o, const FrameTimeRecord& time, const CapturedFrame& frame, std::uint32_t shown,
                     std::string_view pluginText) const;
