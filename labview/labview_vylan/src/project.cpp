@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unistd.h>
 
 namespace vibridge {
 namespace {
@@ -66,6 +68,7 @@ void waitForState(CanProject& project, int32_t state)
 void receiveLoop(void* argument)
 {
     auto& project = *static_cast<CanProject*>(argument);
+    project.receiveThreadId = gettid();
     setState(project, kRunning);
     while (project.threadState == kRunning) {
         int32_t count = kReceiveBufferRecords;
@@ -77,6 +80,17 @@ void receiveLoop(void* argument)
         updateObjects(project, project.receiveBuffer.data(), count);
     }
     setState(project, kEnded);
+}
+
+// The receive thread is detached: after it has said it ended it still runs a
+// few instructions of this library and of libqorm, so the project's mutex may
+// not go nor the library be unloaded before the kernel no longer lists it.
+void waitForThreadExit(pid_t thread)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    const uint64_t pause = 100000;  // ns
+    while (access(task.c_str(), F_OK) == 0)
+        qormSleep(&pause);
 }
 
 // Sync objects of a project that never got its receive thread.
@@ -226,6 +240,7 @@ VYLAN_RESULT closeProject(int32_t slot)
         debugPrint("ERROR: Failed to abort RX deamon (%d)\n", static_cast<int>(result));
     waitForState(*project, kEnded);
     qormMutexUnlock(&project->receiveMutex);
+    waitForThreadExit(project->receiveThreadId);
 
     if (const VYLAN_RESULT result = canClose(project->passThroughHandle); result != VYLAN_SUCCESS)
         debugPrint("ERROR: Failed to close (VYLAN) CAN handle (%d)\n", static_cast<int>(result));

@@ -6,6 +6,7 @@
 #include "vylan/vylan.h"
 
 #include <atomic>
+#include <sys/types.h>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct CanProject {
     VYLAN_HANDLE projectHandle = VYLAN_NO_HANDLE;  // read by the receive thread, used for sending
     VYLAN_HANDLE passThroughHandle = VYLAN_NO_HANDLE;
     QormThread receiveThread{};
+    pid_t receiveThreadId = 0;  // the kernel's id of the receive thread
     QormMutex receiveMutex{};
     QormCond receiveCondition{};
     std::atomic<int32_t> threadState{kStopAsked};  // changed under receiveMutex
