@@ -60,9 +60,12 @@ CMonitorDlg::CMonitorDlg(CMonitorCommandLineInfo& commandLine, const MainWindowS
     : QDialog(parent), commandLine_(commandLine), windowState_(windowState), services_(std::move(services))
 { }
 
-// The net controls use the services, which go before the dialog's children.
+// The net controls use the services, which go before the dialog's children;
+// the window is hidden while the plug-in columns its list's header reads
+// still exist.
 CMonitorDlg::~CMonitorDlg()
 {
+    hide();
     if (graph_)
         services_.statistics->DetachGraph(graph_);
     delete netControls_;
