@@ -25,11 +25,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -244,10 +247,56 @@ void CMonitorDlg::UpdateMainTitle()
 void CMonitorDlg::OnColumnClick(int column)
 {
     CCaptureBuffer* capture = services_.acquisition->Capture();
-    // The live view keeps arrival order; reopening sorted frames in a new
-    // monitor needs saving frames and the log-file viewer.
-    if (services_.logFiles->IsShown() || (capture && capture->IsStaticView()))
+    if (services_.logFiles->IsShown() || (capture && capture->IsStaticView())) {
         SortByColumn(column);
+        return;
+    }
+    if (capture)
+        SortInNewInstance(*capture, column);
+}
+
+// The live view keeps arrival order: its frames go into a file that a new
+// monitor opens sorted by the column.
+void CMonitorDlg::SortInNewInstance(CCaptureBuffer& capture, int column)
+{
+    {
+        std::lock_guard lock(g_captureLock);
+        if (capture.GetCount() < 2)
+            return;
+    }
+    Acquisition& acquisition = *services_.acquisition;
+    const auto idle = [&acquisition] { return !acquisition.IsRunning() || acquisition.Status().paused; };
+    const QString question = QStringLiteral("Sorting is available only in static view mode or the logfile viewer.\n\n"
+                                            "Instead, do you want to %1create a file and reopen it in the logfile "
+                                            "viewer?")
+                                 .arg(idle() ? QString() : QStringLiteral("PAUSE(!) Lumora, "));
+    if (win::MessageBox(this, question, QStringLiteral("Lumora"), win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
+        return;
+    if (!idle()) {
+        acquisition.PauseResume();
+        setEnabled(false);
+        while (!idle() && acquisition.IsRunning()) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        setEnabled(true);
+        UpdateRunControls();
+    }
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string path = (std::filesystem::path(logFolder_) / ("Save for sorting" + std::string(stamp))).string();
+    if (!SaveFrames(false, &path) || path.empty())
+        return;
+    std::vector<std::string> arguments{"--sortcol", std::to_string(column), "--id2description",
+                                       settings_.id2description};
+    if (const std::optional<ActivePluginInfo> plugin = services_.plugins->ActivePluginDetails();
+        plugin && !plugin->profileName.empty()) {
+        arguments.emplace_back("--plugin");
+        arguments.push_back(plugin->profileName);
+    }
+    arguments.push_back(path);
+    services_.instances->StartNewInstance(isMinimized() ? nullptr : this, 0, arguments);
 }
 
 void CMonitorDlg::SortByColumn(int column)

@@ -7,6 +7,7 @@
 #include "framelist/frame_list.h"
 #include "framelist/list_popup.h"
 #include "monitor_on_net.h"
+#include "processing/log_view_store.h"
 #include "send_list/send_list_form.h"
 #include "shell/control_ids.h"
 #include "shell/monitor_dlg.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -76,6 +79,20 @@ std::vector<std::uint32_t> frameIdsOf(const sendlist::CSendlistForm& form)
     return ids;
 }
 
+// Keeps the arguments of the monitors the window would start.
+class RecordingInstances final : public InstanceStarter {
+public:
+    explicit RecordingInstances(std::vector<std::vector<std::string>>& started) : started_(started) { }
+    bool StartNewInstance(QWidget*, int, const std::vector<std::string>& arguments) override
+    {
+        started_.push_back(arguments);
+        return true;
+    }
+
+private:
+    std::vector<std::vector<std::string>>& started_;
+};
+
 QStringList lines(const QListWidget& list)
 {
     QStringList texts;
@@ -114,11 +131,17 @@ private:
         form->List()->selectRow(row);
     }
 
-private Q_SLOTS:
-    void init() { open(); }
+    std::vector<std::vector<std::string>> started;
+
+    // A window of its own for a test that needs further profile sections.
     void open(const std::string& furtherSections = {})
     {
-        monitor = std::make_unique<MonitorOnNet>(42, 6, furtherSections);
+        if (monitor) {
+            QVERIFY(dialog->ExitApplication());
+            monitor.reset();
+        }
+        started.clear();
+        monitor = std::make_unique<MonitorOnNet>(42, 6, furtherSections, std::make_unique<RecordingInstances>(started));
         dialog = monitor->dialog.get();
         list = dialog->findChild<framelist::CFrameListCtrl*>();
         form = dialog->findChild<sendlist::CSendlistForm*>();
@@ -132,6 +155,9 @@ private Q_SLOTS:
         for (int byte = 0; byte < data.size(); ++byte)
             static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + byte))->setText(data[byte]);
     }
+
+private Q_SLOTS:
+    void init() { open(); }
 
     void cleanup()
     {
@@ -218,6 +244,40 @@ private Q_SLOTS:
         QVERIFY(!bookmarked(0) && !bookmarked(2));
         QTest::keyClick(list, '*');
         QVERIFY(!bookmarked(1));
+    }
+
+    // A click on a column of the running live view pauses it, saves its
+    // frames and opens them in a new monitor sorted by that column, with the
+    // active plug-in.
+    void columnClickReopensTheLiveFramesSorted()
+    {
+        open("[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n");
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        {
+            Peer peer;
+            for (std::int32_t id : {0x30, 0x10, 0x20})
+                peer.send(id, 0);
+        }
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        const std::filesystem::path folder = orvek::test::makeScratchFolder("sorting");
+        SaveInNextFileDialog(QString::fromStdString((folder / "live").string()));
+        QHeaderView* header = list->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(framelist::kColumnId) + 4, header->height() / 2));
+        QVERIFY(dialog->MenuState().running);
+        QVERIFY2(dialog->MenuState().listBrowsable, "paused");
+        const std::string saved = (folder / "live.qrmlog").string();
+        QCOMPARE(started.size(), std::size_t(1));
+        QCOMPARE(started[0],
+                 (std::vector<std::string>{"--sortcol", std::to_string(framelist::kColumnId), "--id2description", "",
+                                           "--plugin", "internal_class:CDbcPlugin", saved}));
+        processing::CLogViewStore store;
+        store.BeginLoad();
+        bool aborted = false;
+        QVERIFY(store.AddLogFile(saved, &aborted, {}, nullptr));
+        store.EndLoad();
+        QCOMPARE(store.GetCount(), 3u);
     }
 
     // While running, "Disable selected IDs" takes the identifier off the

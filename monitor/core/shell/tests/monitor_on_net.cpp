@@ -26,12 +26,15 @@ LinkedVylan withProfile(std::int32_t net, int bitrateIndex, const std::string& f
 
 }  // namespace
 
-MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections)
+MonitorOnNet::MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections,
+                           std::unique_ptr<InstanceStarter> instances)
     : app{withProfile(net, bitrateIndex, furtherSections), nullptr}
 {
     app.PrepareMainWindowState();
-    dialog = std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(),
-                                           MakeStandInServices(LinkedEntryPoints()));
+    MonitorServices services = MakeStandInServices(LinkedEntryPoints());
+    if (instances)
+        services.instances = std::move(instances);
+    dialog = std::make_unique<CMonitorDlg>(app.commandLine(), app.mainWindowState(), std::move(services));
     dialog->OnInitDialog();
     dialog->show();
 }

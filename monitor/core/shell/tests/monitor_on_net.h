@@ -6,6 +6,7 @@
 
 #include "shell/monitor_app.h"
 #include "shell/monitor_dlg.h"
+#include "shell/services/monitor_seams.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,9 @@ class QString;
 void SaveInNextFileDialog(const QString& path);
 
 struct MonitorOnNet {
-    MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections = {});
+    // instances, when given, replaces the starter of new monitors.
+    MonitorOnNet(std::int32_t net, int bitrateIndex, const std::string& furtherSections = {},
+                 std::unique_ptr<InstanceStarter> instances = nullptr);
 
     CMonitorApp app;
     std::unique_ptr<CMonitorDlg> dialog;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class CCaptureBuffer;
 class CFindDlg;
 class CGotoDlg;
 class CMonitorCommandLineInfo;
@@ -246,6 +247,7 @@ private:
     void UpdateRunTimePane(std::int64_t seconds);
     void UpdateMainTitle();
     void OnColumnClick(int column);
+    void SortInNewInstance(CCaptureBuffer& capture, int column);
     void SortByColumn(int column);
     void OnHeaderContextMenu(const QPoint& position);
     void OnSelectionChanged();
