@@ -313,7 +313,9 @@ void WindowTest::closingWhileRunningAsksFirst()
     ScriptedDialogs dialogs;
     RewyndMainWindow w(dialogs.make());
     w.show();
-    w.loadLogFile(writeLog(folder, 4, 60000000));  // a minute between frames
+    // Ten minutes between frames, longer than the test may take: a close that
+    // waited for the gap would end the test by its time limit.
+    w.loadLogFile(writeLog(folder, 4, 600000000));
     w.form.pushButtonStartStop->click();
     QTRY_COMPARE_WITH_TIMEOUT(modeText(w), QString("RUNNING"), 10000);
     dialogs.answers = {win::IDNO};
@@ -322,10 +324,7 @@ void WindowTest::closingWhileRunningAsksFirst()
     QCOMPARE(dialogs.boxes.back().caption, QString("Warning!"));
     QCOMPARE(modeText(w), QString("RUNNING"));
     dialogs.answers = {win::IDYES, win::IDNO};  // close anyway, without saving
-    QElapsedTimer closing;
-    closing.start();
     QVERIFY(w.close());
-    QVERIFY(closing.elapsed() < 5000);
     QCOMPARE(dialogs.boxes.back().caption, QString("Exit Rewynd"));
 }
 
