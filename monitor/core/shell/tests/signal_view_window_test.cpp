@@ -1,0 +1,67 @@
+// The signal view of the monitor's window on virtual net 42 with the DBC and
+// CANopen plug-in of its profile: the details of the selected frames, the
+// first 201 of a longer selection with the overflow line.
+#include "framelist/virtual_list_ctrl.h"
+#include "monitor_on_net.h"
+#include "shell/control_ids.h"
+#include "shell/monitor_dlg.h"
+#include "signal_view/signal_view.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_folders.h"
+
+#include <QAbstractButton>
+#include <QtTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void selectRows(CVirtualListCtrl& list, int first, int last)
+{
+    QAbstractItemModel& model = *list.model();
+    list.selectionModel()->select(QItemSelection(model.index(first, 0), model.index(last, 0)),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+class SignalViewWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheDetailsOfTheSelectedFrames()
+    {
+        MonitorOnNet monitor(42, 2,
+                             "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n"
+                             "[Lumora::Orvek::CLS_CDBCPlugin]\r\nCANopen=1\r\n");
+        CMonitorDlg& dialog = *monitor.dialog;
+        QVERIFY(dialog.MenuState().signalViewAvailable);
+        QVERIFY(dialog.MenuState().signalViewShown);
+        auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
+        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("select from frame list above"));
+
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
+        orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "300", "0x181"});
+        QCOMPARE(sender.waitForExit(60s).value_or(-1), 0);
+        auto* list = static_cast<CVirtualListCtrl*>(dialog.Control(ids::kFrameList));
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 302, 30000);
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
+
+        // One frame: its message, expanded into its detail lines.
+        selectRows(*list, 0, 0);
+        QTRY_COMPARE(view->topLevelItem(0)->text(0), QStringLiteral("[Node 1/TX-PDO1]"));
+        QCOMPARE(view->topLevelItemCount(), 1);
+        QVERIFY(view->topLevelItem(0)->childCount() > 0);
+
+        // 250 frames: the first 201 and the overflow line.
+        selectRows(*list, 0, 249);
+        QTRY_COMPARE(view->topLevelItemCount(), 202);
+        QCOMPARE(view->topLevelItem(201)->text(0), QStringLiteral("(more than max.=200 selected)"));
+        selectRows(*list, 0, 199);
+        QTRY_COMPARE(view->topLevelItemCount(), 200);
+        QVERIFY(dialog.ExitApplication());
+    }
+};
+
+QTEST_MAIN(SignalViewWindowTest)
+#include "signal_view_window_test.moc"
