@@ -102,6 +102,8 @@ void CFrameRowCache::Prefetch(std::uint32_t first, std::uint32_t last, std::uint
     if (fdSeparate_)
         store_->BeginUse();
     std::uint32_t fdCount = 0;
+    // A store that keeps no memory for a row leaves zeros, not an earlier row's.
+    std::fill_n(memory_.begin(), std::size_t{rows} * memorySize_, std::uint8_t{0});
     store_->GetFrames(start, false, frames_.data(), times_.data(), memorySize_ ? memory_.data() : nullptr,
                       staticView_ ? infos_.data() : nullptr, rows, &fdCount);
     std::uint32_t refCount = 0;

@@ -245,8 +245,8 @@ TEST_F(PluginServiceTest, SignalDetailsAndWhatTheWindowShowsOfThePlugin)
 // plug-in once it is active and let go of it before it is unloaded.
 TEST_F(PluginServiceTest, ThePluginsCellsShowTheMemoryItsAnalysisLeftWithTheFrame)
 {
-    PluginService service(TEST_PLUGINS);
     std::vector<std::string> handled;
+    PluginService service(TEST_PLUGINS);
     service.SetAnalysisHandler([&handled, &service](const processing::AnalysisPlugin* plugin) {
         handled.push_back(!plugin ? std::string(service.Active() ? "none, still loaded" : "none, unloaded")
                                   : std::to_string(plugin->privateMemorySize) +
@@ -274,6 +274,12 @@ TEST_F(PluginServiceTest, ThePluginsCellsShowTheMemoryItsAnalysisLeftWithTheFram
     EXPECT_TRUE(service.UnloadActivePlugin());
     EXPECT_EQ(handled, (std::vector<std::string>{"16 analyses", "none, still loaded"}));
     cache_.SetStore(&store_);
+
+    // The built-in plug-ins analyse nothing: the receive thread never calls them.
+    handled.clear();
+    service.ActivatePluginByName(plugins::kCanFdPluginFileName);
+    EXPECT_EQ(handled, (std::vector<std::string>{"0"}));
+    EXPECT_TRUE(service.UnloadActivePlugin());
 }
 
 TEST_F(PluginServiceTest, PathNamesAreRefusedAndNothingLoads)
