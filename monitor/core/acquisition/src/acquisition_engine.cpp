@@ -374,6 +374,15 @@ void AcquisitionEngine::PauseResume()
         writer_->WritePauseRecord(paused);
 }
 
+void AcquisitionEngine::WriteIdFilterRecord(bool singleErrorEnabled)
+{
+    if (!writer_ || !flags_.receptionRunning)
+        return;
+    processing::LogRunInfo info;
+    net_.FillRunInfo(info);
+    writer_->WriteIdFilterRecord(!info.ext29Disabled, singleErrorEnabled, info.idEnableStates);
+}
+
 bool AcquisitionEngine::StopReception(std::chrono::milliseconds limit)
 {
     flags_.receptionRunning = false;

@@ -162,6 +162,24 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
         << "bus statistics are logged";
 }
 
+// Enables changed while a log file is written leave a record of them; with
+// no file nothing is written.
+TEST_F(AcquisitionRunTest, IdFilterRecordsGoIntoTheRunningLogOnly)
+{
+    engine.WriteIdFilterRecord(true);
+    logTo("filter.qrmlog");
+    ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+    engine.WriteIdFilterRecord(true);
+    engine.WriteIdFilterRecord(false);
+    sendFrames(1);  // a run without frames leaves no file
+    ASSERT_TRUE(waitForCount(engine.Capture(), 3));
+    engine.StopAcquisition();
+    engine.WriteIdFilterRecord(true);
+    const LogContents log = ReadLog(folder / "filter.qrmlog");
+    EXPECT_TRUE(log.readToEnd) << log.message;
+    EXPECT_EQ(std::count(log.otherTypes.begin(), log.otherTypes.end(), processing::kLogRecordIdFilter), 2);
+}
+
 TEST_F(AcquisitionRunTest, ATriggerRunLogsFromTheStartFrameToTheEndFrameAndEndsByItself)
 {
     processing::CTriggerSettings& trigger = engine.Trigger();

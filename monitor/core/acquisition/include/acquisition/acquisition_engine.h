@@ -67,6 +67,8 @@ public:
     // True when the acquisition runs afterwards.
     bool StartAcquisition(bool remote);
     void PauseResume();
+    // While a log file is written: the identifier enables as they are now.
+    void WriteIdFilterRecord(bool singleErrorEnabled);
     void StopAcquisition();
     void ClearFrames();
     // Ends the receive thread and closes the net (exit, net change).
