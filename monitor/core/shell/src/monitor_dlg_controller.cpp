@@ -25,6 +25,7 @@ void CMonitorDlg::OnToggleSingleErrorDiagnostic()
     net::NetSessionOptions& options = services_.net->session().Options();
     options.singleErrorEvents = !options.singleErrorEvents;
     services_.net->session().EnableSingleErrorEvents(options.singleErrorEvents);
+    services_.acquisition->WriteIdFilterRecord(options.singleErrorEvents);
     UpdateMenus();
 }
 

@@ -487,7 +487,7 @@ void CMonitorDlg::OnListCommand(int command)
         break;
     case framelist::list_commands::kEnableSelectedIds:
     case framelist::list_commands::kDisableSelectedIds:
-        netControls_->EnableFrameIds(selectionFrames_, command == framelist::list_commands::kEnableSelectedIds);
+        EnableFrameIds(selectionFrames_, command == framelist::list_commands::kEnableSelectedIds);
         break;
     default:
         break;

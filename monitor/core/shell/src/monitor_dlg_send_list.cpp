@@ -18,7 +18,7 @@ void CMonitorDlg::ConnectSendListCommands()
     SendListWindowCommands commands;
     commands.copyToSendBar = [this](const CapturedFrame& frame) { CopyToSendBar(frame); };
     commands.enableIds = [this](const std::vector<CapturedFrame>& frames, bool enable) {
-        netControls_->EnableFrameIds(frames, enable);
+        EnableFrameIds(frames, enable);
     };
     commands.showInSignalView = [this](const std::vector<CapturedFrame>& frames,
                                        const std::vector<FrameTimeRecord>& times) {
@@ -98,4 +98,12 @@ void CMonitorDlg::ShowSendListFramesInSignalView(const std::vector<CapturedFrame
             signalContent_.ShowOverflowLine();
     }
     static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
+}
+
+// "Enable selected IDs", "Disable selected IDs" and the send list's "Enable
+// ID", "Disable ID"; a log file being written records the change.
+void CMonitorDlg::EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable)
+{
+    netControls_->EnableFrameIds(frames, enable);
+    services_.acquisition->WriteIdFilterRecord(services_.net->session().Options().singleErrorEvents);
 }

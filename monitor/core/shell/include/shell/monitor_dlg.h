@@ -262,6 +262,7 @@ private:
     void CopyToSendBar(const CapturedFrame& frame);
     void AddSnapshotToSendList(bool atSelection);
     void AddSendBarFrameToSendList(const CMSG& msg);
+    void EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable);
     void UpdateSendListSignalView();
     void ShowSendListFramesInSignalView(const std::vector<CapturedFrame>& frames,
                                         const std::vector<FrameTimeRecord>& times);

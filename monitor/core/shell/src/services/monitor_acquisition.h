@@ -32,6 +32,7 @@ public:
     AcquisitionStatus Status() const override;
     CStatisticsEngine* Statistics() override { return &engine_.Statistics(); }
     bool TakeBitrateChanged() override { return engine_.Statistics().TakeBitrateChanged(); }
+    void WriteIdFilterRecord(bool singleErrorEnabled) override { engine_.WriteIdFilterRecord(singleErrorEnabled); }
 
     AcquisitionEngine& engine() { return engine_; }
 

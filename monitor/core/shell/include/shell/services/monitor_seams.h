@@ -92,6 +92,8 @@ public:
     virtual CStatisticsEngine* Statistics() { return nullptr; }
     // The net reported a new bit rate since the last call.
     virtual bool TakeBitrateChanged() { return false; }
+    // While a log file is written: a record of the identifier enables.
+    virtual void WriteIdFilterRecord(bool /*singleErrorEnabled*/) { }
 };
 
 // Profile files and the monitor INI file.
