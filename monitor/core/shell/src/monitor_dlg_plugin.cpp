@@ -2,6 +2,7 @@
 // the signal view it fills with the selected frames' details, and its name
 // and settings in the profiles the window writes.
 #include "core/capture_buffer.h"
+#include "dialogs/find_dlg.h"
 #include "shell/monitor_dlg.h"
 #include "signal_view/signal_view.h"
 
@@ -52,6 +53,11 @@ void CMonitorDlg::OnPluginChanged()
         ShowSignalView();
     }
     UpdateSendListSignalView();
+    // Find texts may name columns that came or went.
+    if (findDlg_) {
+        findDlg_->close();
+        findDlg_->SetPlugin(plugin ? plugin->identity : nullptr);
+    }
     UpdateMenus();
 }
 

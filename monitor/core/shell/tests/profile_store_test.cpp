@@ -1,6 +1,7 @@
 // The main window's profiles on disk: "S&tore current settings" writes the
 // monitor INI file, and reading it back gives the same state.
 #include "dialogs/about_dlg.h"
+#include "dialogs/find_dlg.h"
 #include "shell/command_line.h"
 #include "shell/main_menu.h"
 #include "shell/monitor_app.h"
@@ -145,10 +146,15 @@ private Q_SLOTS:
         QVERIFY(dialog.WriteProfile(saved));
         QCOMPARE(win::GetPrivateProfileString("Hexmir Profile", "Details hide", "", saved), std::string("0"));
 
-        // Another profile without a plug-in unloads it.
+        // Another profile without a plug-in unloads it, and closes Find,
+        // whose texts may name its columns.
+        dialog.OnMenuCommand(menu::kFind);
+        auto* find = dialog.findChild<CFindDlg*>();
+        QVERIFY(find && find->isVisible());
         const std::string plain = (win::appDataFolder() / "plain.qrmini").string();
         std::ofstream(plain, std::ios::binary) << "[Hexmir Profile]\r\nView=scroll\r\n";
         QVERIFY(dialog.LoadProfile(plain, "plain.qrmini", false));
+        QVERIFY(!find->isVisible());
         QVERIFY(!aboutText(dialog).contains("Plugin:"));
         QVERIFY(!dialog.MenuState().signalViewAvailable);
         QVERIFY(!dialog.MenuState().signalViewShown);

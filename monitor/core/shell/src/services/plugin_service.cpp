@@ -153,6 +153,7 @@ std::optional<ActivePluginInfo> PluginService::ActivePluginDetails() const
     info.version = active_->Version();
     info.displayName = active_->DisplayName();
     info.signalView = active_->HasSignalView();
+    info.identity = active_.get();
     return info;
 }
 

@@ -185,6 +185,7 @@ struct ActivePluginInfo {
     std::string version;
     std::string displayName;  // "name (publisher)"
     bool signalView = false;  // it details frames for the signal view
+    const void* identity = nullptr;  // another with every activation
 };
 
 class PluginHost {
