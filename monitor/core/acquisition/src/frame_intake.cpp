@@ -205,7 +205,11 @@ bool FrameIntake::analyse(const std::uint8_t* records, std::uint32_t count, cons
         if (canFd && !plugin->HandlesCanFd())
             continue;
         const std::uint8_t* record = records + std::size_t(i) * size;
-        std::memcpy(&frame, record, offsetof(CapturedFrame, data) + dataBytes);
+        // Copies of a fixed size: a copy of a size known only at run time costs more than the rest.
+        if (dataBytes == 8)
+            std::memcpy(&frame, record, offsetof(CapturedFrame, data) + 8);
+        else
+            std::memcpy(&frame, record, sizeof frame);
         frame.len = processing::PluginLenByte(frame.len, canFd);
         frame.attributes = 0;
         frame.reserved = 0;
