@@ -45,8 +45,10 @@ void claimNets()
     plugin.value.setBinary("LogNets", logNets);
 }
 
-// Instance 0 on net 60, pointed at the simulator with short time limits.
-void configure(uint16_t port, int timeoutMs = 500, const std::string& peer = "127.0.0.1")
+// Instance 0 on net 60, pointed at the simulator. The time limits only end
+// waits for a gateway that never answers: the cases that want one give a
+// short limit, the others a long one that a busy machine never reaches.
+void configure(uint16_t port, int timeoutMs = 30000, const std::string& peer = "127.0.0.1")
 {
     const auto key = instances();
     key.setDword("Net0", kNet);
@@ -58,7 +60,7 @@ void configure(uint16_t port, int timeoutMs = 500, const std::string& peer = "12
 }
 
 template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 5s)
+bool eventually(Condition condition, std::chrono::milliseconds limit = 60s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
