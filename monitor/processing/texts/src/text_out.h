@@ -103,12 +103,11 @@ private:
     TextOut& digits(Integer value, std::size_t width, char pad)
     {
         using Unsigned = std::make_unsigned_t<Integer>;
-        Unsigned magnitude = value < 0 ? Unsigned(0) - Unsigned(value) : Unsigned(value);
+        const Unsigned magnitude = value < 0 ? Unsigned(0) - Unsigned(value) : Unsigned(value);
+        // Counted by comparing, not dividing; the line's numbers are short.
         std::size_t n = value < 0 ? 2 : 1;
-        while (magnitude >= 10) {
-            magnitude /= 10;
+        for (std::uint64_t limit = 10; magnitude >= limit && n < 20; limit *= 10)
             ++n;
-        }
         if (width > n)
             repeat(pad, width - n);
         makeRoom(24);
