@@ -7,6 +7,7 @@
 #include "shell/net_controls.h"
 
 #include "testsupport/test_folders.h"
+#include "win/messagebox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -203,6 +204,20 @@ private Q_SLOTS:
         onConfigurator([](CBitrateConfigDlg&) {});
         controls->OnBitrateConfigurator();
         QCOMPARE(changes, 1);
+
+        // Restoring the defaults brings back the default CAN FD entries alone.
+        onConfigurator([](CBitrateConfigDlg& dialog) {
+            dialog.messageBox = [](const QString&, unsigned) { return int(win::IDYES); };
+            for (QAction* action : dialog.findChild<QMenuBar*>()->actions().front()->menu()->actions())
+                if (action->text() == QStringLiteral("Restore default bitrates"))
+                    action->trigger();
+        });
+        controls->OnBitrateConfigurator();
+        QCOMPARE(changes, 2);
+        QVERIFY(!net->bitrateFlags.fdEdited);
+        QVERIFY(net->bitrateFlags.defaultsAdded);
+        QCOMPARE(widgets.bitrate->count(), 20 + 9 + 1);
+        QCOMPARE(widgets.bitrate->findText(QStringLiteral("Mine")), -1);
     }
 
     void boardsComingAndGoingRefreshTheNetField()
