@@ -411,6 +411,8 @@ void CMonitorDlg::RefreshBitrateFromDriver()
             bitrate.fdListenOnly = record.flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY;
     }
     netControls_->ShowDriverBitrate(net::ViewOfDriverBitrate(bitrate, services_.net->bitrateBox));
+    driverBitrateWord_ = bitrate.read ? std::optional<std::uint32_t>(bitrate.word) : std::nullopt;
+    UpdateMainTitle();
 }
 
 void CMonitorDlg::UpdateRunControls()
@@ -432,10 +434,12 @@ void CMonitorDlg::UpdateRunControls()
         UpdateSendListOnline(running);
         if (logview::CBookmarkStore* bookmarks = Bookmarks())
             bookmarks->SetAcquisitionMode(running);
-        if (running)
+        if (running) {
             RefreshBitrateFromDriver();
-        else
+        } else {
+            driverBitrateWord_.reset();
             netControls_->ShowModel();
+        }
         titleValid_ = true;
         UpdateMainTitle();
         // The last frames of a run reach the list even when no more arrive.

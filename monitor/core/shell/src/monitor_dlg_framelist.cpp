@@ -237,7 +237,9 @@ void CMonitorDlg::UpdateMainTitle()
     framelist::TitleValues values;
     values.net = status.net;
     values.board = status.board;
-    values.bitrateText = processing::FormatBitrateText(status.bitrateWord, false, nullptr, IsLinMode());
+    // While running, the rate the driver reports, which may change during the run.
+    values.bitrateText =
+        processing::FormatBitrateText(driverBitrateWord_.value_or(status.bitrateWord), false, nullptr, IsLinMode());
     values.running = services_.acquisition->IsRunning();
     values.staticView = capture && capture->IsStaticView();
     values.listenOnly = status.listenOnly;

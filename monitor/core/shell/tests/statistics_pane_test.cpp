@@ -93,6 +93,7 @@ private Q_SLOTS:
         QCOMPARE(canSetBaudrate(peer, 2), VYLAN_SUCCESS);
         QTRY_VERIFY_WITH_TIMEOUT(bitrate->currentText().startsWith(QStringLiteral("500")), 10000);
         QCOMPARE(bitrate->currentText(), QStringLiteral("500.0"));
+        QVERIFY2(dialog.windowTitle().contains(QStringLiteral("500")), qPrintable(dialog.windowTitle()));
         canClose(peer);
         static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
         QVERIFY(dialog.ExitApplication());

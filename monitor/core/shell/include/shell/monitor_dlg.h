@@ -358,6 +358,7 @@ private:
     QTimer elapsedTimer_;  // the run-time pane, every 200 ms
     std::int64_t shownSeconds_ = -1;
     bool titleValid_ = false;
+    std::optional<std::uint32_t> driverBitrateWord_;  // read by RefreshBitrateFromDriver during a run
     bool wasRunning_ = false;
     int fillTicks_ = 0;
     std::string shownFill_;
