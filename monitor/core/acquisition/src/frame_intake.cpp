@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -67,13 +68,26 @@ void FrameIntake::SetAnalysis(const processing::AnalysisPlugin* plugin, bool end
     analysis_ = plugin && plugin->analyzePresent ? plugin : nullptr;
     pluginEnds_ = analysis_ && endEveryFrame;
     firstFrameAfterStart_ = true;
+    memorySize_ = 0;
     if (!analysis_) {
         privateMemory_ = {};
         results_ = {};
         return;
     }
-    privateMemory_.assign(std::size_t{kReceiveBatch} * plugin->privateMemorySize + kPrivateMemorySpare, 0);
-    results_.assign(kReceiveBatch, PluginFrameResult{});
+    try {
+        results_.assign(kReceiveBatch, PluginFrameResult{});
+    } catch (const std::bad_alloc&) {
+        analysis_ = nullptr;
+        pluginEnds_ = false;
+        return;
+    }
+    // Without room for the memory the plug-in analyses without any.
+    memorySize_ = plugin->privateMemorySize;
+    try {
+        privateMemory_.assign(std::size_t{kReceiveBatch} * memorySize_ + kPrivateMemorySpare, 0);
+    } catch (const std::bad_alloc&) {
+        memorySize_ = 0;
+    }
     context_ = CPluginContext{};
     context_.size = sizeof context_;
     context_.contextValue = plugin->contextValue;
@@ -176,7 +190,7 @@ bool FrameIntake::analyse(const std::uint8_t* records, std::uint32_t count, cons
     if (!plugin)
         return false;
     const std::uint32_t size = road_.recordSize;
-    const std::uint32_t memorySize = plugin->privateMemorySize;
+    const std::uint32_t memorySize = memorySize_;
     const std::uint32_t dataBytes = RecordDataCapacity(road_.recordFormat);
     const bool staticView = capture_.IsStaticView();
     const std::uint32_t batchFlags =
@@ -309,7 +323,7 @@ void FrameIntake::insert(const std::uint8_t* records, std::uint32_t count, const
 {
     if (count == 0)
         return;
-    const std::uint32_t memorySize = batchAnalysed_ ? analysis_->privateMemorySize : 0;
+    const std::uint32_t memorySize = batchAnalysed_ ? memorySize_ : 0;
     const std::uint8_t* memory = memorySize ? privateMemory_.data() + std::size_t(first) * memorySize : nullptr;
     const PluginFrameResult* results = batchAnalysed_ ? results_.data() + first : nullptr;
     if (road_.hwTimestampsInUse) {

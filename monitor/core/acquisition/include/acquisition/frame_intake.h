@@ -135,6 +135,7 @@ private:
     bool pluginEnds_ = false;
     bool batchAnalysed_ = false;
     CPluginContext context_{};
+    std::uint32_t memorySize_ = 0;  // the plug-in's private memory per frame, 0 without room for it
     std::vector<std::uint8_t> privateMemory_;  // per frame of a batch, then 132 spare bytes
     std::vector<PluginFrameResult> results_;
 };
