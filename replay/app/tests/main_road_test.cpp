@@ -4,15 +4,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "processing/log_reader.h"
 #include "replay/log_import.h"
 #include "replay/project_file.h"
 #include "test_logs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 #include "vylan/vylan.h"
 #include "win/folders.h"
 
@@ -32,6 +33,19 @@ int openHandles()
     canIoctl(handle, VYLAN_IOCTL_GET_INFO, &info);
     canClose(handle);
     return info.open_handles - 1;  // without this one
+}
+
+// The log holds a frame of this identifier, as far as it is written.
+bool loggedFrameWithId(const fs::path& log, std::uint32_t id)
+{
+    processing::LogRecordReader reader({99, 0}, processing::LogWalkRules::Framing);
+    if (!reader.Open(log))
+        return false;
+    while (reader.Next() == processing::LogReadResult::Record)
+        if (reader.Record().type == processing::kLogRecordFrame &&
+            processing::decodeLogFrameRecord(reader.Record().first<processing::kLogFrameRecordSize>()).id == id)
+            return true;
+    return false;
 }
 
 TEST(MainRoad, TheMonitorLogsWhatRewyndReplays)
@@ -65,13 +79,14 @@ TEST(MainRoad, TheMonitorLogsWhatRewyndReplays)
         << "[device]\r\nnet=42\r\nbaud=6\r\n[Trig output]\r\nfilename=" << logged.string() << "\r\n";
     const fs::path monitorErrors = folder / "monitor.err";
     orvek::test::ChildProcess monitor(binPath("Lumora").string(), {"--log"}, {}, monitorErrors.string());
-    for (int i = 0; i < 2000 && openHandles() < 3; ++i)
-        std::this_thread::sleep_for(10ms);
+    orvek::test::waitUntil([] { return openHandles() >= 3; });
     ASSERT_GE(openHandles(), 3) << "the monitor does not listen";
 
     const auto run = orvek::test::runProgram(binPath("Rewynd").string(), {project.toStdString(), "--run"}, 60s);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::this_thread::sleep_for(500ms);  // the monitor's writer takes the last frames
+    // The monitor's writer takes the last frame a moment later.
+    EXPECT_TRUE(
+        orvek::test::waitUntil([&] { return loggedFrameWithId(logged, std::uint32_t(frames.back().record.id)); }));
     monitor.terminate();
     ASSERT_EQ(monitor.waitForExit(60s), 0);
 
