@@ -58,7 +58,8 @@ bool listCommandBuilt(int command)
     return command == kCopyToSendBar || command == kSendSelectedIds || command == kToggleBookmark ||
            command == kNextBookmark || command == kPreviousBookmark || command == kBookmarks ||
            command == kCopyToClipboard || command == kSaveSelectedFrames || command == kAddToSendList ||
-           command == kInsertSendList || command == kEnableSelectedIds || command == kDisableSelectedIds;
+           command == kInsertSendList || command == kEnableSelectedIds || command == kDisableSelectedIds ||
+           command == kAddToSignalView || command == kRemoveFromSignalView;
 }
 
 // The selected rows as ranges: first and last row and how many.
@@ -442,6 +443,7 @@ void CMonitorDlg::OnListContextMenu(const QPoint& position)
     state.logView = services_.logFiles->IsShown();
     CCaptureBuffer* capture = services_.acquisition->Capture();
     state.staticView = !state.logView && capture && capture->IsStaticView();
+    state.pluginDetails = signalViewAvailable_;
     const net::OpenNetState& net = services_.net->session().State();
     state.canSend = net.txOpen && net.transmitEnabled;
     state.built = &listCommandBuilt;
@@ -467,6 +469,10 @@ void CMonitorDlg::OnListCommand(int command)
         return;
     case framelist::list_commands::kCopyToClipboard:
         CopyFramesToClipboard();
+        return;
+    case framelist::list_commands::kAddToSignalView:
+    case framelist::list_commands::kRemoveFromSignalView:
+        ChangeStaticSignalSet(command == framelist::list_commands::kAddToSignalView);
         return;
     case framelist::list_commands::kSaveSelectedFrames:
         SaveSelectedFrames();

@@ -64,8 +64,11 @@ void CMonitorDlg::ShowSignalView()
     signalViewShown_ = !signalViewShown_;
     if (signalViewShown_) {
         splitter2_->ShowBottomPane();
+        staticRefill_ = true;
+        RefreshStaticSignalView();
     } else {
         splitter2_->HideBottomPane();
+        ClearStaticSignalMarks();
         CCaptureBuffer* capture = services_.acquisition->Capture();
         signalContent_.Reset(capture && capture->IsStaticView());
         static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);

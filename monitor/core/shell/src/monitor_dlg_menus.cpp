@@ -370,6 +370,7 @@ void CMonitorDlg::OnToggleStaticView()
     CCaptureBuffer* capture = services_.acquisition->Capture();
     if (!capture)
         return;
+    ClearStaticSignalMarks();
     capture->SetStaticView(!capture->IsStaticView());
     UpdateSendListSignalView();
     rowCache_.Refresh();

@@ -2,6 +2,9 @@
 // the signal view it fills with the selected frames' details, and its name
 // and settings in the profiles the window writes.
 #include "core/capture_buffer.h"
+#include "core/capture_lock.h"
+#include "framelist/frame_list.h"
+#include "win/messagebox.h"
 #include "dialogs/find_dlg.h"
 #include "shell/monitor_dlg.h"
 #include "signal_view/signal_view.h"
@@ -17,6 +20,7 @@ namespace {
 
 constexpr std::size_t kPluginPane = 6;
 constexpr int kSignalViewDelay = 100;
+constexpr int kStaticSignalDelay = 30;
 // A plug-in's memory is at most 128 bytes; the log view hands out up to 132.
 constexpr std::size_t kPrivateMemoryRoom = 132;
 
@@ -106,6 +110,113 @@ void CMonitorDlg::RefreshSignalViewFromSelection()
     static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
 }
 
+void CMonitorDlg::ChangeStaticSignalSet(bool add)
+{
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    if (!capture || !capture->IsStaticView())
+        return;
+    std::vector<signalview::StaticEntry> chosen;
+    capture->Lock();
+    for (const QModelIndex& index : frameList_->selectionModel()->selectedRows()) {
+        CapturedFrame frame{};
+        FrameTimeRecord time{};
+        StaticRowInfo info{};
+        std::uint32_t count = 1;
+        capture->GetFrames(static_cast<std::uint32_t>(index.row()), false, &frame, &time, nullptr, &info, count,
+                           nullptr);
+        if (count == 1 && info.entry)
+            chosen.push_back({info.rowKey, info.entry});
+    }
+    capture->Unlock();
+    std::size_t changed = 0;
+    bool overflow = false;
+    {
+        std::lock_guard lock(g_captureLock);
+        for (const signalview::StaticEntry& entry : chosen) {
+            // The set keeps the records as the buffer hands them out; the mark is the buffer's.
+            auto* record = const_cast<IdLatestEntry*>(static_cast<const IdLatestEntry*>(entry.record));
+            if (add && !staticSignals_.Contains(entry.record)) {
+                if (staticSignals_.entries().size() >= signalview::kMaxStaticEntries) {
+                    overflow = true;
+                    break;
+                }
+                if (capture->SetHighlight(record, true))
+                    changed += staticSignals_.Add({entry}).changed;
+            } else if (!add && staticSignals_.Contains(entry.record)) {
+                capture->SetHighlight(record, false);
+                changed += staticSignals_.Remove({entry}).changed;
+            }
+        }
+    }
+    if (changed) {
+        rowCache_.Invalidate();
+        listModel_->RowsChanged();
+        if (signalViewShown_) {
+            staticRefill_ = true;
+            if (staticSignals_.empty()) {
+                signalContent_.Reset(true);
+                static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
+            } else {
+                RefreshStaticSignalView();
+            }
+        }
+    }
+    if (overflow)
+        win::MessageBox(this, QStringLiteral("You cannot select more than 200 entries!"), QStringLiteral("Lumora"),
+                        win::MB_OK | win::MB_ICONWARNING);
+}
+
+void CMonitorDlg::RefreshStaticSignalView()
+{
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    if (!capture || !capture->IsStaticView() || !signalViewAvailable_ || !signalViewShown_ || staticSignals_.empty())
+        return;
+    const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
+    const std::size_t n = entries.size();
+    std::vector<CapturedFrame> frames(n);
+    std::vector<FrameTimeRecord> times(n);
+    std::vector<std::array<std::uint8_t, kPrivateMemoryRoom>> memory(n);
+    {
+        std::lock_guard lock(g_captureLock);
+        for (std::size_t i = 0; i < n; ++i)
+            capture->GetEntry(static_cast<const IdLatestEntry*>(entries[i].record), &frames[i], &times[i],
+                              memory[i].data());
+    }
+    // Only messages whose newest frame changed are asked for again.
+    std::vector<bool> unchanged(n, false);
+    bool anyUnchanged = false;
+    staticShownNumbers_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        unchanged[i] = !staticRefill_ && staticShownNumbers_[i] == times[i].frameNumber;
+        anyUnchanged = anyUnchanged || unchanged[i];
+        staticShownNumbers_[i] = times[i].frameNumber;
+    }
+    signalContent_.Fill(
+        signalview::kStaticView, staticRefill_, n,
+        [this, &frames, &times, &memory](std::size_t i) {
+            return services_.plugins->SignalDetail(times[i], frames[i], memory[i].data(), signalview::kStaticView);
+        },
+        anyUnchanged ? &unchanged : nullptr);
+    staticRefill_ = false;
+    static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
+}
+
+void CMonitorDlg::ClearStaticSignalMarks()
+{
+    if (staticSignals_.empty())
+        return;
+    if (CCaptureBuffer* capture = services_.acquisition->Capture()) {
+        std::lock_guard lock(g_captureLock);
+        for (const signalview::StaticEntry& entry : staticSignals_.entries())
+            capture->SetHighlight(const_cast<IdLatestEntry*>(static_cast<const IdLatestEntry*>(entry.record)), false);
+    }
+    staticSignals_.Clear();
+    staticShownNumbers_.clear();
+    staticRefill_ = true;
+    rowCache_.Invalidate();
+    listModel_->RowsChanged();
+}
+
 void CMonitorDlg::TakePluginForProfile(const std::string& path)
 {
     const std::optional<ActivePluginInfo> plugin = services_.plugins->ActivePluginDetails();
@@ -119,5 +230,12 @@ void CMonitorDlg::ConnectPluginHandlers()
     signalViewTimer_.setSingleShot(true);
     signalViewTimer_.setInterval(kSignalViewDelay);
     connect(&signalViewTimer_, &QTimer::timeout, this, &CMonitorDlg::RefreshSignalViewFromSelection);
+    staticSignalTimer_.setSingleShot(true);
+    staticSignalTimer_.setInterval(kStaticSignalDelay);
+    connect(&staticSignalTimer_, &QTimer::timeout, this, &CMonitorDlg::RefreshStaticSignalView);
+    connect(listRefresh_, &framelist::FrameListRefresh::refreshed, this, [this] {
+        if (signalViewShown_ && !staticSignals_.empty())
+            staticSignalTimer_.start();
+    });
     services_.plugins->SetChangeHandler([this] { OnPluginChanged(); });
 }

@@ -1,26 +1,48 @@
 // The signal view of the monitor's window on virtual net 42 with the DBC and
 // CANopen plug-in of its profile: the details of the selected frames, the
-// first 201 of a longer selection with the overflow line.
+// first 201 of a longer selection with the overflow line, and in the static
+// view the identifiers added to and removed from it.
+#include "framelist/list_popup.h"
 #include "framelist/virtual_list_ctrl.h"
 #include "monitor_on_net.h"
 #include "shell/control_ids.h"
+#include "shell/main_menu.h"
 #include "shell/monitor_dlg.h"
 #include "signal_view/signal_view.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QtTest>
 
 namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* kPluginSections =
+    "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n[Lumora::Orvek::CLS_CDBCPlugin]\r\nCANopen=1\r\n";
+
 void selectRows(CVirtualListCtrl& list, int first, int last)
 {
     QAbstractItemModel& model = *list.model();
     list.selectionModel()->select(QItemSelection(model.index(first, 0), model.index(last, 0)),
                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Chooses the command in the frame list's popup, as a right click would.
+void chooseFromListPopup(CVirtualListCtrl& list, int command)
+{
+    QTimer::singleShot(0, [command] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == command && action->isEnabled())
+                menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    Q_EMIT list.customContextMenuRequested(QPoint(10, 10));
 }
 
 }  // namespace
@@ -31,9 +53,7 @@ class SignalViewWindowTest : public QObject {
 private Q_SLOTS:
     void showsTheDetailsOfTheSelectedFrames()
     {
-        MonitorOnNet monitor(42, 2,
-                             "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n"
-                             "[Lumora::Orvek::CLS_CDBCPlugin]\r\nCANopen=1\r\n");
+        MonitorOnNet monitor(42, 2, kPluginSections);
         CMonitorDlg& dialog = *monitor.dialog;
         QVERIFY(dialog.MenuState().signalViewAvailable);
         QVERIFY(dialog.MenuState().signalViewShown);
@@ -59,6 +79,37 @@ private Q_SLOTS:
         QCOMPARE(view->topLevelItem(201)->text(0), QStringLiteral("(more than max.=200 selected)"));
         selectRows(*list, 0, 199);
         QTRY_COMPARE(view->topLevelItemCount(), 200);
+        QVERIFY(dialog.ExitApplication());
+    }
+
+    void theStaticViewShowsTheIdentifiersAddedToIt()
+    {
+        MonitorOnNet monitor(42, 2, kPluginSections);
+        CMonitorDlg& dialog = *monitor.dialog;
+        dialog.OnMenuCommand(menu::kStaticView);
+        auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
+        auto* list = static_cast<CVirtualListCtrl*>(dialog.Control(ids::kFrameList));
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
+        orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "300", "0x181"});
+        QCOMPARE(sender.waitForExit(60s).value_or(-1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 258, 30000);
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
+
+        selectRows(*list, 0, 2);
+        chooseFromListPopup(*list, framelist::list_commands::kAddToSignalView);
+        QTRY_COMPARE(view->topLevelItemCount(), 3);
+        QVERIFY(!view->topLevelItem(0)->text(0).isEmpty());
+        QVERIFY(view->topLevelItem(0)->text(0) != QStringLiteral("right click frame list above:"));
+
+        selectRows(*list, 1, 1);
+        chooseFromListPopup(*list, framelist::list_commands::kRemoveFromSignalView);
+        QTRY_COMPARE(view->topLevelItemCount(), 2);
+
+        // Hiding the view empties the set: shown again it asks for identifiers.
+        dialog.OnMenuCommand(menu::kShowSignalView);
+        dialog.OnMenuCommand(menu::kShowSignalView);
+        QCOMPARE(view->topLevelItemCount(), 1);
+        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("right click frame list above:"));
         QVERIFY(dialog.ExitApplication());
     }
 };

@@ -9,6 +9,7 @@
 #include "processing/bitrate_table.h"
 #include "processing/trigger_settings.h"
 #include "signal_view/signal_view_content.h"
+#include "signal_view/static_signal_set.h"
 #include "shell/main_menu.h"
 #include "shell/recent_id_ranges.h"
 #include "profiles/monitor_profile.h"
@@ -196,6 +197,14 @@ private:
     void OnPluginChanged();
     // The selected frames' details (at most 201) in the signal view.
     void RefreshSignalViewFromSelection();
+    // "Add to signal view" / "Remove from signal view": the selected rows'
+    // identifiers of the static view join or leave the signal view.
+    void ChangeStaticSignalSet(bool add);
+    // The chosen identifiers' newest frames in the signal view; only those
+    // that changed are asked again.
+    void RefreshStaticSignalView();
+    // Empties the set and takes its marks off the frame list.
+    void ClearStaticSignalMarks();
     // The profile's plug-in name and settings file before a profile is written at path.
     void TakePluginForProfile(const std::string& path);
     void BuildStatusBar();
@@ -343,6 +352,12 @@ private:
     bool signalViewShown_ = false;
     bool signalViewAvailable_ = false;  // the active plug-in details frames
     QTimer signalViewTimer_;  // the selection's details, 100 ms after it changed
+    // The static view's identifiers in the signal view, the frame numbers
+    // last shown of them, and whether the next update refills the view.
+    signalview::StaticSignalSet staticSignals_;
+    std::vector<std::uint32_t> staticShownNumbers_;
+    bool staticRefill_ = true;
+    QTimer staticSignalTimer_;  // their details, 30 ms after a list refresh
     QWidget* statisticsView_ = nullptr;
     QWidget* sendListForm_ = nullptr;
 
