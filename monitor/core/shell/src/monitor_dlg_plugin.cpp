@@ -176,11 +176,13 @@ void CMonitorDlg::RefreshStaticSignalView()
     std::vector<CapturedFrame> frames(n);
     std::vector<FrameTimeRecord> times(n);
     std::vector<std::array<std::uint8_t, kPrivateMemoryRoom>> memory(n);
+    // An identifier the buffer no longer has (cleared since) shows no details.
+    std::vector<bool> present(n, false);
     {
         std::lock_guard lock(g_captureLock);
         for (std::size_t i = 0; i < n; ++i)
-            capture->GetEntry(static_cast<const IdLatestEntry*>(entries[i].record), &frames[i], &times[i],
-                              memory[i].data());
+            present[i] = capture->GetEntry(static_cast<const IdLatestEntry*>(entries[i].record), &frames[i], &times[i],
+                                           memory[i].data());
     }
     // Only messages whose newest frame changed are asked for again.
     std::vector<bool> unchanged(n, false);
@@ -193,8 +195,10 @@ void CMonitorDlg::RefreshStaticSignalView()
     }
     signalContent_.Fill(
         signalview::kStaticView, staticRefill_, n,
-        [this, &frames, &times, &memory](std::size_t i) {
-            return services_.plugins->SignalDetail(times[i], frames[i], memory[i].data(), signalview::kStaticView);
+        [this, &frames, &times, &memory, &present](std::size_t i) {
+            return present[i]
+                       ? services_.plugins->SignalDetail(times[i], frames[i], memory[i].data(), signalview::kStaticView)
+                       : nullptr;
         },
         anyUnchanged ? &unchanged : nullptr);
     staticRefill_ = false;
