@@ -15,12 +15,11 @@ Request::Request(std::vector<uint8_t> buffer, size_t inputLength, size_t outputL
       outputLength_(outputLength), completion_(std::move(completion))
 { }
 
-uint8_t* Request::outputUpTo(size_t end)
+uint8_t* Request::grownTo(size_t end)
 {
     if (end > capacity_)
         return nullptr;
-    if (end > buffer_.size())
-        buffer_.resize(std::max(end, std::min(capacity_, buffer_.size() * 2)));
+    buffer_.resize(std::max(end, std::min(capacity_, buffer_.size() * 2)));
     return buffer_.data();
 }
 

@@ -33,7 +33,7 @@ public:
     const uint8_t* buffer() const { return buffer_.data(); }
     // The buffer grown to hold `end` bytes (zeros past what it held); null
     // when end lies past the room the request has.
-    uint8_t* outputUpTo(size_t end);
+    uint8_t* outputUpTo(size_t end) { return end <= buffer_.size() ? buffer_.data() : grownTo(end); }
     // Room for bytes of output known to come, taken at once.
     void reserveOutput(size_t bytes) { buffer_.reserve(std::min(bytes, capacity_)); }
     // The buffer's bytes, handed on once the request is complete.
@@ -69,6 +69,8 @@ public:
 
 private:
     enum class State { Idle, Cancelable, Cancelling, Completed };
+
+    uint8_t* grownTo(size_t end);
 
     std::vector<uint8_t> buffer_;
     const size_t capacity_;
