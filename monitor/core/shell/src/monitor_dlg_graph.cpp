@@ -64,6 +64,7 @@ void CMonitorDlg::ShowSignalView()
     signalViewShown_ = !signalViewShown_;
     if (signalViewShown_) {
         splitter2_->ShowBottomPane();
+        ShowSignalViewPlaceholder();
         staticRefill_ = true;
         RefreshStaticSignalView();
     } else {

@@ -372,6 +372,7 @@ void CMonitorDlg::OnToggleStaticView()
         return;
     ClearStaticSignalMarks();
     capture->SetStaticView(!capture->IsStaticView());
+    ShowSignalViewPlaceholder();
     UpdateSendListSignalView();
     rowCache_.Refresh();
     listRefresh_->OnFramesAvailable();

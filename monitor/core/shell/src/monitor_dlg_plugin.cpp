@@ -221,6 +221,15 @@ void CMonitorDlg::ClearStaticSignalMarks()
     listModel_->RowsChanged();
 }
 
+void CMonitorDlg::ShowSignalViewPlaceholder()
+{
+    if (!signalContent_.placeholder())
+        return;
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    signalContent_.Reset(capture && capture->IsStaticView());
+    static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
+}
+
 void CMonitorDlg::TakePluginForProfile(const std::string& path)
 {
     const std::optional<ActivePluginInfo> plugin = services_.plugins->ActivePluginDetails();

@@ -88,6 +88,7 @@ private Q_SLOTS:
         CMonitorDlg& dialog = *monitor.dialog;
         dialog.OnMenuCommand(menu::kStaticView);
         auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
+        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("right click frame list above:"));
         auto* list = static_cast<CVirtualListCtrl*>(dialog.Control(ids::kFrameList));
         static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
         orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "300", "0x181"});

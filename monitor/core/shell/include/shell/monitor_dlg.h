@@ -205,6 +205,8 @@ private:
     void RefreshStaticSignalView();
     // Empties the set and takes its marks off the frame list.
     void ClearStaticSignalMarks();
+    // A signal view that shows its hint gets the hint of the present view.
+    void ShowSignalViewPlaceholder();
     // The profile's plug-in name and settings file before a profile is written at path.
     void TakePluginForProfile(const std::string& path);
     void BuildStatusBar();
