@@ -233,7 +233,9 @@ TEST_F(ProgramTest, StartOpensTheNetOfTheProfileAndExitClosesIt)
     NetWatch watch;
     Monitor monitor({"--start"});
     ASSERT_EQ(monitor.title(), "Lumora");
-    EXPECT_TRUE(watch.waitForHandles(4)) << "receive, transmit and statistics handles beside the test's own";
+    EXPECT_TRUE(watch.waitForHandles(4)) << "receive, transmit and statistics handles beside the test's own; open: "
+                                         << watch.openHandles() << "\n"
+                                         << monitor.errors();
     EXPECT_EQ(watch.bitrate(), 4u) << "250.0 kbit/s";
     expectCleanExit(monitor);
     EXPECT_TRUE(watch.waitForHandles(1));
