@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "log_view_internal.h"
@@ -24,16 +26,16 @@ void copyFrameOut(const CapturedFrame& frame, bool whole, CapturedFrame& out)
 
 }  // namespace
 
-std::string MakeTempFileName(const std::string& prefix)
+std::string MakeTempFile(const std::string& prefix, const std::string& suffix)
 {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error)
         return {};
-    std::string title = prefix;
+    std::string title = prefix + "XXXXXX" + suffix;
     std::replace(title.begin(), title.end(), '/', '-');
-    std::string name = (folder / (title + "XXXXXX")).string();
-    const int fd = mkstemp(name.data());
+    std::string name = (folder / title).string();
+    const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0)
         return {};
     close(fd);

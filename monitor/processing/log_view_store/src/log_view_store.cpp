@@ -200,13 +200,12 @@ bool CLogViewStore::importText(const std::string& path, bool* aborted, const Loa
     std::FILE* source = std::fopen(path.c_str(), "re");
     if (!source)
         return setError(errorText, "Error: open source file for reading");
-    binaryPath = MakeTempFileName(tempNamePrefix_);
+    const std::filesystem::path title = std::filesystem::path(path).stem();
+    binaryPath = MakeTempFile(tempNamePrefix_, "_" + title.string() + (linMode_ ? ".linlog" : ".qrmlog"));
     if (binaryPath.empty()) {
         std::fclose(source);
         return setError(errorText, "Cannot initialize temporary file!");
     }
-    const std::filesystem::path title = std::filesystem::path(path).stem();
-    binaryPath += "_" + title.string() + (linMode_ ? ".linlog" : ".qrmlog");
     TextImportRequest request;
     request.sourcePath = path;
     request.destinationPath = binaryPath;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -308,9 +310,16 @@ TEST(LogViewStore, TextLogsAreImportedByContentOrName)
     std::ofstream(folder / "log.qrmlog", std::ios::binary) << frameLines;
     writeLog(folder / "binary.txt", makeFrames(2));
 
+    // The import's binary copy goes to the temporary folder and must not stay there.
+    const auto tempFolder = folder / "tmp";
+    std::filesystem::create_directories(tempFolder);
+    const std::string previousTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", tempFolder.c_str(), 1);
+
     CLogViewStore store;
     std::string error;
     ASSERT_TRUE(load(store, {folder / "log.qrmlog"}, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
     ASSERT_EQ(store.GetCount(), 2u);
     const std::vector<Row> rows = readAll(store);
     EXPECT_EQ(rows[0].frame.id, 0x100u);
@@ -321,6 +330,12 @@ TEST(LogViewStore, TextLogsAreImportedByContentOrName)
     // A binary log named .txt goes to the text import, which finds no frame in it.
     EXPECT_TRUE(load(store, {folder / "binary.txt"}, &error)) << error;
     EXPECT_EQ(store.GetCount(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
+
+    if (previousTemp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", previousTemp.c_str(), 1);
 }
 
 }  // namespace
