@@ -345,7 +345,7 @@ void FormatRawText(const DecodedSignal& d, bool withComment, char* out, std::siz
         std::snprintf(hex, sizeof hex, "%02X ", unsigned((raw >> (8 * byte)) & 0xFF));
         text += hex;
     }
-    char tail[96];
+    char tail[96] = "]";
     switch (d.rawKind) {
     case Kind::Unsigned:
         std::snprintf(tail, sizeof tail, "] %" PRIu64, raw);
@@ -364,7 +364,6 @@ void FormatRawText(const DecodedSignal& d, bool withComment, char* out, std::siz
         break;
     }
     case Kind::Missing:
-        std::snprintf(tail, sizeof tail, "]");
         break;
     }
     text += tail;
