@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -255,7 +254,7 @@ QWidget* CMonitorDlg::BuildSignalView()
 {
     auto* list = AddControl(ids::kSignalView, new CSignalView(this));
     list->setFont(windowState_.fixedFont);
-    list->header()->setFont(font());
+    list->horizontalHeader()->setFont(font());
     const int widths[] = {260, 200, 350, 300};
     for (int column = 0; column < 4; ++column)
         list->setColumnWidth(column, widths[column]);

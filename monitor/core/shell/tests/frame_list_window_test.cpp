@@ -354,11 +354,11 @@ private Q_SLOTS:
 
         auto* view = dialog->findChild<CSignalView*>();
         QVERIFY(view && view->isVisible());
-        QCOMPARE(view->topLevelItemCount(), 2);
-        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("[Node 1/TX-PDO1]"));
+        QCOMPARE(view->Items().GetMultiLineItemCount(), 2);
+        QCOMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("[Node 1/TX-PDO1]"));
 
         form->List()->clearSelection();
-        QTRY_COMPARE(view->topLevelItem(0)->text(0), QStringLiteral("select from frame list above"));
+        QTRY_COMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("select from frame list above"));
     }
 };
 

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(dialog.MenuState().signalViewAvailable);
         QVERIFY(dialog.MenuState().signalViewShown);
         auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
-        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("select from frame list above"));
+        QCOMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("select from frame list above"));
 
         static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
         orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "300", "0x181"});
@@ -69,16 +69,16 @@ private Q_SLOTS:
 
         // One frame: its message, expanded into its detail lines.
         selectRows(*list, 0, 0);
-        QTRY_COMPARE(view->topLevelItem(0)->text(0), QStringLiteral("[Node 1/TX-PDO1]"));
-        QCOMPARE(view->topLevelItemCount(), 1);
-        QVERIFY(view->topLevelItem(0)->childCount() > 0);
+        QTRY_COMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("[Node 1/TX-PDO1]"));
+        QCOMPARE(view->Items().GetMultiLineItemCount(), 1);
+        QVERIFY(view->Items().GetRowKind(0) > 1);
 
         // 250 frames: the first 201 and the overflow line.
         selectRows(*list, 0, 249);
-        QTRY_COMPARE(view->topLevelItemCount(), 202);
-        QCOMPARE(view->topLevelItem(201)->text(0), QStringLiteral("(more than max.=200 selected)"));
+        QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 202);
+        QCOMPARE(view->Items().GetItemColumnLines(201, 0).value(0), QStringLiteral("(more than max.=200 selected)"));
         selectRows(*list, 0, 199);
-        QTRY_COMPARE(view->topLevelItemCount(), 200);
+        QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 200);
         QVERIFY(dialog.ExitApplication());
     }
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
         CMonitorDlg& dialog = *monitor.dialog;
         dialog.OnMenuCommand(menu::kStaticView);
         auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
-        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("right click frame list above:"));
+        QCOMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("right click frame list above:"));
         auto* list = static_cast<CVirtualListCtrl*>(dialog.Control(ids::kFrameList));
         static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
         orvek::test::ChildProcess sender(orvek::test::binPath("frame_sender"), {"42", "300", "0x181"});
@@ -98,19 +98,19 @@ private Q_SLOTS:
 
         selectRows(*list, 0, 2);
         chooseFromListPopup(*list, framelist::list_commands::kAddToSignalView);
-        QTRY_COMPARE(view->topLevelItemCount(), 3);
-        QVERIFY(!view->topLevelItem(0)->text(0).isEmpty());
-        QVERIFY(view->topLevelItem(0)->text(0) != QStringLiteral("right click frame list above:"));
+        QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 3);
+        QVERIFY(!view->Items().GetItemColumnLines(0, 0).value(0).isEmpty());
+        QVERIFY(view->Items().GetItemColumnLines(0, 0).value(0) != QStringLiteral("right click frame list above:"));
 
         selectRows(*list, 1, 1);
         chooseFromListPopup(*list, framelist::list_commands::kRemoveFromSignalView);
-        QTRY_COMPARE(view->topLevelItemCount(), 2);
+        QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 2);
 
         // Hiding the view empties the set: shown again it asks for identifiers.
         dialog.OnMenuCommand(menu::kShowSignalView);
         dialog.OnMenuCommand(menu::kShowSignalView);
-        QCOMPARE(view->topLevelItemCount(), 1);
-        QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("right click frame list above:"));
+        QCOMPARE(view->Items().GetMultiLineItemCount(), 1);
+        QCOMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("right click frame list above:"));
         QVERIFY(dialog.ExitApplication());
     }
 };

@@ -1,8 +1,16 @@
-// The signal view's limits, texts and static set, and the list showing them.
+// The signal view's limits, texts and static set, the list showing them,
+// its context menu and what the menu copies.
 #include "signal_view/signal_view.h"
+#include "signal_view/signal_view_copy.h"
+#include "signal_view/signal_view_popup.h"
 #include "signal_view/static_signal_set.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -28,6 +36,74 @@ struct Detail {
     PluginDetailInfo info{};
 };
 
+// A column of the given lines.
+struct Lines {
+    explicit Lines(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+            column.rows[column.rowCount++] = line;
+    }
+    PluginDetailColumn column{};
+};
+
+// Two messages: a frame with a description line and three signals, and one
+// whose raw column has a line more than its names and values.
+struct TwoMessages {
+    TwoMessages()
+    {
+        setUp(first, {&engine.column, &names.column, &values.column, &raws.column});
+        setUp(second, {&brake.column, &brakeNames.column, &brakeValues.column, &brakeRaws.column});
+        const PluginDetailInfo* details[] = {&first, &second};
+        content.Fill(signalview::kScrollingList, true, 2, [&details](std::size_t i) { return details[i]; });
+    }
+    static void setUp(PluginDetailInfo& info, std::initializer_list<const PluginDetailColumn*> columns)
+    {
+        info.size = sizeof(PluginDetailInfo);
+        for (const PluginDetailColumn* column : columns)
+            info.columns[info.columnCount++] = column;
+    }
+    Lines engine{"[Engine]", "ID 0x100"};
+    Lines names{"rpm", "temp", "flags"};
+    Lines values{"900 1/min", "  85 degC", "on"};
+    Lines raws{"0x384", "0x55", "1"};
+    Lines brake{"[Brake]"};
+    Lines brakeNames{"pressure"};
+    Lines brakeValues{"  12"};
+    Lines brakeRaws{"0x0C", "0x00"};
+    PluginDetailInfo first{};
+    PluginDetailInfo second{};
+    signalview::SignalViewContent content;
+};
+
+// Opens the view's popup on a row and chooses the command, or closes the
+// popup when the command is 0; gives the popup's commands.
+QList<int> rightClick(CSignalView& view, int row, int command)
+{
+    QList<int> offered;
+    QTimer::singleShot(0, [&offered, command] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered << (action->isSeparator() ? 0 : action->data().toInt());
+            if (!action->isSeparator() && action->data().toInt() == command)
+                chosen = action;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    const QRect cell = view.visualRect(view.Items().index(row, 0));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(view.viewport(), &event);
+    QCoreApplication::processEvents();
+    return offered;
+}
+
 }  // namespace
 
 class SignalViewTest : public QObject {
@@ -52,11 +128,14 @@ private Q_SLOTS:
 
         CSignalView view;
         view.ShowContent(content);
-        QCOMPARE(view.topLevelItemCount(), 202);
-        QCOMPARE(view.topLevelItem(201)->text(0), QStringLiteral("(more than max.=200 selected)"));
-        QCOMPARE(view.MessageOfItem(view.topLevelItem(201)), -1);
-        QCOMPARE(view.topLevelItem(0)->text(1), QStringLiteral("12 km/h"));
-        QCOMPARE(view.topLevelItem(0)->child(0)->text(0), QStringLiteral("second"));
+        const CMultiLineListModel& items = view.Items();
+        QCOMPARE(items.GetMultiLineItemCount(), 202);
+        QCOMPARE(items.GetItemColumnLines(201, 0), QStringList{"(more than max.=200 selected)"});
+        QCOMPARE(items.GetItemColumnLines(0, 1).value(0), QStringLiteral("12 km/h"));
+        QCOMPARE(items.index(1, 0).data().toString(), QStringLiteral("second"));
+        // No popup on the overflow line; one on the last message.
+        QVERIFY(!view.PreparePopup(items.ItemToRow(201)));
+        QVERIFY(view.PreparePopup(items.ItemToRow(200)));
     }
 
     void placeholdersAndFramesWithoutDetails()
@@ -109,6 +188,134 @@ private Q_SLOTS:
         QCOMPARE(set.entries()[5].record, static_cast<const void*>(&records[6]));
         QVERIFY(!set.Add({entries[5]}).overflow);
         QCOMPARE(set.entries().back().record, static_cast<const void*>(&records[5]));
+    }
+
+    void valuesSplitIntoNumberAndUnit()
+    {
+        const struct {
+            const char* text;
+            const char* value;
+            const char* unit;
+        } cases[] = {
+            {"12 km/h", "12", "km/h"}, {"   5", "   5", ""}, {"  85 deg C", "  85", "deg C"},
+            {"12  V", "12", " V"},     {"", "", ""},
+        };
+        for (const auto& c : cases) {
+            const ValueAndUnit split = SplitValueAndUnit(QString::fromLatin1(c.text));
+            QCOMPARE(split.value, QString::fromLatin1(c.value));
+            QCOMPARE(split.unit, QString::fromLatin1(c.unit));
+        }
+    }
+
+    void copiedTextsKeepColumnsAndLineEnds()
+    {
+        // Two messages: one empty line between them, none at the end; a
+        // signal step ends when all three columns are empty.
+        const std::vector<MessageLines> messages = {
+            {QStringList{"[Engine]", "", "ID 0x100"}, {"rpm", "temp"}, {"900 1/min", "  85"}, {"0x384", "0x55", ""}},
+            {QStringList{"[Brake]"}, {"pressure", "", "late"}, {"12 bar"}, {}},
+        };
+        QCOMPARE(FullMessagesText(messages), QStringLiteral("[Engine]\r\nID 0x100\r\nMessage\tSignal\tValue\tRaw\r\n"
+                                                            "[Engine]\trpm\t900\t1/min\t0x384\r\n"
+                                                            "[Engine]\ttemp\t  85\t\t0x55\r\n"
+                                                            "\r\n"
+                                                            "[Brake]\r\nMessage\tSignal\tValue\tRaw\r\n"
+                                                            "[Brake]\tpressure\t12\tbar\t\r\n"));
+        QCOMPARE(FullMessagesText({}), QString());
+
+        const std::vector<SelectedRow> rows = {
+            {QStringLiteral("[Engine]"), {QStringLiteral("rpm"), QStringLiteral("900 1/min"), QStringLiteral("0x384")}},
+            {QStringLiteral("[Engine]"), {}},
+            {QString(), {QString(), QString(), QStringLiteral("0x1")}},
+        };
+        QCOMPARE(SelectedRowsText(rows), QStringLiteral("[Engine]\trpm\t900\t1/min\t0x384\t\r\n\t\t\t0x1\t\r\n"));
+    }
+
+    void thePopupOffersTheStaticCommandsInTheStaticViewOnly()
+    {
+        using namespace popup_commands;
+        TwoMessages two;
+        CSignalView view;
+        view.resize(800, 300);
+        view.show();
+        view.ShowContent(two.content);
+        const QList<int> common = {kExpandMessage,     kCollapseMessage, kExpandAll,        kCollapseAll,
+                                   kSelectFullMessage, kCopyFullMessage, kCopySelectedLines};
+        QCOMPARE(rightClick(view, 0, 0), common);
+        view.SetStaticView(true);
+        QCOMPARE(rightClick(view, 0, 0), QList<int>({kSelectMessageInListAbove, kRemoveMessageFromView, 0}) + common);
+        QMenu menu;
+        BuildSignalViewPopup(menu, false);
+        QCOMPARE(menu.actions()[5]->text(), QStringLiteral("Copy full message"));
+
+        // Both go to the window with the remembered messages.
+        QList<int> removed;
+        int selected = -1;
+        QObject::connect(&view, &CSignalView::RemoveMessagesFromView, [&removed](const QList<int>& m) { removed = m; });
+        QObject::connect(&view, &CSignalView::SelectMessageInListAbove, [&selected](int m) { selected = m; });
+        view.SelectMultiLineItem(0, true);
+        view.SelectMultiLineItem(1, true);
+        rightClick(view, 0, kRemoveMessageFromView);
+        QCOMPARE(removed, QList<int>({0, 1}));
+        rightClick(view, 0, kSelectMessageInListAbove);
+        QCOMPARE(selected, 0);
+    }
+
+    void noPopupOnTheHintOrTheOverflowLine()
+    {
+        CSignalView view;
+        view.show();
+        SignalViewContent hint;
+        view.ShowContent(hint);
+        QVERIFY(rightClick(view, 0, 0).isEmpty());
+        TwoMessages two;
+        two.content.ShowOverflowLine();
+        view.ShowContent(two.content);
+        const int overflowRow = view.Items().ItemToRow(2);
+        QVERIFY(rightClick(view, overflowRow, 0).isEmpty());
+        QVERIFY(!rightClick(view, overflowRow - 1, 0).isEmpty());
+    }
+
+    void popupCommandsWorkOnTheRememberedMessages()
+    {
+        using namespace popup_commands;
+        TwoMessages two;
+        CSignalView view;
+        view.resize(800, 300);
+        view.show();
+        view.ShowContent(two.content);
+        CMultiLineListModel& items = view.Items();
+        QCOMPARE(items.rowCount(), 3 + 2);
+
+        // The remembered messages are those selected when the popup opened.
+        view.selectRow(items.ItemToRow(1));
+        rightClick(view, 0, kCollapseMessage);
+        QCOMPARE(items.rowCount(), 3 + 1);
+        rightClick(view, 0, kExpandMessage);
+        QCOMPARE(items.rowCount(), 3 + 2);
+        rightClick(view, 0, kCollapseAll);
+        QCOMPARE(items.rowCount(), 2);
+        rightClick(view, 0, kExpandAll);
+        QCOMPARE(items.rowCount(), 3 + 2);
+
+        view.selectRow(1);
+        rightClick(view, 1, kSelectFullMessage);
+        QCOMPARE(view.selectionModel()->selectedRows().size(), 3);
+        rightClick(view, 1, kCopyFullMessage);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("[Engine]\r\nID 0x100\r\nMessage\tSignal\tValue\tRaw\r\n"
+                                "[Engine]\trpm\t900\t1/min\t0x384\r\n"
+                                "[Engine]\ttemp\t  85\tdegC\t0x55\r\n"
+                                "[Engine]\tflags\ton\t\t1\r\n"));
+
+        // Selected lines of both messages, top to bottom, whatever the order
+        // they were selected in.
+        view.clearSelection();
+        view.selectionModel()->select(items.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view.selectionModel()->select(items.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        rightClick(view, 1, kCopySelectedLines);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("[Engine]\ttemp\t  85\tdegC\t0x55\t\r\n[Brake]\t\t\t0x00\t\r\n"));
     }
 };
 
