@@ -195,6 +195,47 @@ TEST_F(LogWalk, TruncatedFilesReportTheCounts)
     EXPECT_EQ(walk.message, "Unexpected end of file / file truncated [2] (read size: 962/2055)");
 }
 
+TEST_F(LogWalk, LongFilesWalkWholeWithRecordsOfEverySize)
+{
+    // Megabytes of frames with statistics records and headers in between,
+    // so that records of every size lie across the reader's read-ahead,
+    // and a record cut short at the end.
+    std::vector<std::uint8_t> statistics(kLogStatisticsRecordSize);
+    le::putU16(statistics.data(), kLogRecordStatistics);
+    le::putU32(statistics.data() + 2, kLogStatisticsRecordSize);
+    const std::vector<std::uint8_t> header = headerBytes({});
+    constexpr std::uint32_t kFrames = 80000;
+    std::vector<std::uint8_t> bytes = header;
+    for (std::uint32_t n = 0; n < kFrames; ++n) {
+        const std::vector<std::uint8_t> frame = frameBytes(n);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        if (n % 997 == 0)
+            bytes.insert(bytes.end(), statistics.begin(), statistics.end());
+        if (n % 9973 == 0)
+            bytes.insert(bytes.end(), header.begin(), header.end());
+    }
+    bytes.resize(bytes.size() + 20);
+    std::vector<std::uint8_t> handedHeader = header;
+    le::putU16(handedHeader.data(), kLogRecordLongHeader);
+
+    const Walk walk = walkBytes(bytes);
+    EXPECT_EQ(walk.end, LogReadResult::Truncated);
+    EXPECT_EQ(walk.message, "Unexpected end of file / file truncated [1] (read size: 20/38)");
+    EXPECT_EQ(walk.count(kLogRecordStatistics), kFrames / 997 + 1);
+    EXPECT_EQ(walk.count(kLogRecordLongHeader), kFrames / 9973 + 2);
+    std::uint32_t seconds = 0;
+    for (const auto& record : walk.records) {
+        if (record.type == kLogRecordLongHeader)
+            ASSERT_EQ(record.bytes, handedHeader);
+        else if (record.type == kLogRecordStatistics)
+            ASSERT_EQ(record.bytes, statistics);
+        else
+            ASSERT_EQ(decodeLogFrameRecord(record.first<kLogFrameRecordSize>()).time.seconds,
+                      static_cast<std::int32_t>(seconds++));
+    }
+    EXPECT_EQ(seconds, kFrames);
+}
+
 TEST_F(LogWalk, PicksUpWhatAWriterAppendsLater)
 {
     const std::vector<std::uint8_t> frame = frameBytes(5);

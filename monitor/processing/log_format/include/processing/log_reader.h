@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -82,7 +81,12 @@ public:
     const std::string& Message() const { return message_; }
 
 private:
-    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count);
+    // Makes up to count bytes from offset lie in the block; returns how
+    // many of them the file holds.
+    std::size_t readAt(std::uint64_t offset, std::size_t count);
+    const std::uint8_t* blockAt(std::uint64_t offset) const;
+    // Truncated when the file ends inside the size bytes from start.
+    LogReadResult readRest(std::uint64_t start, std::size_t size);
     LogReadResult fail(std::string message);
     LogReadResult truncated(std::string message);
     LogReadResult nextFramed(std::uint16_t type, std::uint64_t start);
@@ -90,11 +94,14 @@ private:
 
     ProgramVersion running_;
     LogWalkRules rules_;
-    std::FILE* file_ = nullptr;
-    std::vector<char> streamBuffer_;
-    std::vector<std::uint8_t> buffer_;
+    int fd_ = -1;
+    // Records are handed out of a block read from the file at blockStart_;
+    // the file stands at the block's end.
+    std::vector<std::uint8_t> block_;
+    std::uint64_t blockStart_ = 0;
+    std::size_t blockFill_ = 0;
+    std::vector<std::uint8_t> buffer_;  // a header as handed out
     std::uint64_t position_ = 0;  // start of the next record
-    std::uint64_t streamPosition_ = 0;  // where the stream stands
     bool sawRecord_ = false;
     bool failed_ = false;
     LogRecordView record_;
