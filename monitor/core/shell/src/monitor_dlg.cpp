@@ -21,6 +21,7 @@
 #include "win/messagebox.h"
 #include "win/priority.h"
 #include "win/thread_message.h"
+#include "widgets/monitor_status_bar.h"
 #include "widgets/splitter_ctrl.h"
 #include "widgets/wait_box.h"
 
@@ -410,9 +411,27 @@ void CMonitorDlg::RefreshBitrateFromDriver()
             vylan.canGetBaudrateX(state.txHandle, &record) == VYLAN_SUCCESS)
             bitrate.fdListenOnly = record.flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY;
     }
-    netControls_->ShowDriverBitrate(net::ViewOfDriverBitrate(bitrate, services_.net->bitrateBox));
+    const net::DriverBitrateView view = net::ViewOfDriverBitrate(bitrate, services_.net->bitrateBox);
+    netControls_->ShowDriverBitrate(view);
     driverBitrateWord_ = bitrate.read ? std::optional<std::uint32_t>(bitrate.word) : std::nullopt;
+    ShowListenOnly(view.listenOnly);
     UpdateMainTitle();
+    const bool canSend = view.sendingAllowed && services_.acquisition->IsRunning();
+    services_.net->session().AllowSending(canSend);
+    Control(ids::kSend)->setEnabled(canSend);
+    if (canSend && IsLinMode())
+        services_.sendList->SetBitrate(static_cast<double>(bitrate.word & 0x00FFFFFF));
+    services_.sendList->SetOnline(canSend);
+}
+
+void CMonitorDlg::ShowListenOnly(std::optional<bool> driverListenOnly)
+{
+    const bool changed = driverListenOnly != driverListenOnly_;
+    driverListenOnly_ = driverListenOnly;
+    statusBar_->setAutoFillBackground(driverListenOnly.value_or(false));
+    statusBar_->setBackgroundRole(driverListenOnly.value_or(false) ? QPalette::ToolTipBase : QPalette::Window);
+    if (changed)
+        UpdateMenus();
 }
 
 void CMonitorDlg::UpdateRunControls()
@@ -438,6 +457,8 @@ void CMonitorDlg::UpdateRunControls()
             RefreshBitrateFromDriver();
         } else {
             driverBitrateWord_.reset();
+            ShowListenOnly(std::nullopt);
+            Control(ids::kSend)->setEnabled(false);
             netControls_->ShowModel();
         }
         titleValid_ = true;

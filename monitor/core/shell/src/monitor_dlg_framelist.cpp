@@ -243,7 +243,7 @@ void CMonitorDlg::UpdateMainTitle()
         processing::FormatBitrateText(driverBitrateWord_.value_or(status.bitrateWord), false, nullptr, IsLinMode());
     values.running = services_.acquisition->IsRunning();
     values.staticView = capture && capture->IsStaticView();
-    values.listenOnly = status.listenOnly;
+    values.listenOnly = driverListenOnly_.value_or(status.listenOnly);
     setWindowTitle(latin1(framelist::FormatMainTitle(values, title_)));
 }
 

@@ -265,7 +265,8 @@ menu::State CMonitorDlg::MenuState() const
     }
     state.helpAvailable = helpAvailable_.value_or(true);
     const net::NetSessionOptions& options = services_.net->session().Options();
-    state.listenOnly = options.listenOnly;
+    // While running the check shows what the net does, else the user's choice.
+    state.listenOnly = driverListenOnly_.value_or(options.listenOnly);
     state.singleErrorDiagnostic = options.singleErrorEvents;
     state.customEvents = options.customEvents;
     const net::OpenNetState& open = services_.net->session().State();

@@ -7,6 +7,7 @@
 #include "shell/main_menu.h"
 #include "testsupport/file_text.h"
 #include "shell/monitor_dlg.h"
+#include "send_list/send_list_form.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
 
@@ -80,22 +81,57 @@ private Q_SLOTS:
     }
 
     // Another program sets a new rate on the running net: the Bitrate field
-    // shows it once the statistics report the change.
+    // and the title show it once the statistics report the change, and what
+    // the rate allows follows it: the Send button, the send list's Start,
+    // the listen-only check and the status bar's highlight.
     void bitrateFieldFollowsAChangeOnTheNet()
     {
         MonitorOnNet monitor(42, 6);
         CMonitorDlg& dialog = *monitor.dialog;
-        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
+        auto* form = dialog.findChild<sendlist::CSendlistForm*>();
+        QVERIFY(form);
+        CapturedFrame frame{};
+        frame.id = 0x123;
+        form->InsertFrame(frame, 0, -1, false);  // something the list could send
+        QCOMPARE(form->RowCount(), 2);
         auto* bitrate = static_cast<QComboBox*>(dialog.Control(ids::kBitrate));
+        QWidget* send = dialog.Control(ids::kSend);
+        auto* statusBar = static_cast<QWidget*>(dialog.Control(ids::kStatusBar));
+        const auto expectSending = [&](bool allowed) {
+            dialog.UpdateMenus();
+            QCOMPARE(send->isEnabled(), allowed);
+            QCOMPARE(dialog.MenuAction(menu::kSendListRun)->isEnabled(), allowed);
+            QCOMPARE(dialog.MenuAction(menu::kListenOnly)->isChecked(), !allowed);
+            QCOMPARE(statusBar->backgroundRole(), allowed ? QPalette::Window : QPalette::ToolTipBase);
+            QCOMPARE(dialog.windowTitle().contains(QStringLiteral("LISTEN ONLY")), !allowed);
+        };
+        static_cast<QAbstractButton*>(dialog.Control(ids::kStart))->click();
         QTRY_COMPARE(bitrate->currentText(), QStringLiteral("250.0"));
+        expectSending(true);
+
         VYLAN_HANDLE peer = VYLAN_NO_HANDLE;
         QCOMPARE(canOpen(42, 0, 1, 1, 0, 0, &peer), VYLAN_SUCCESS);
         QCOMPARE(canSetBaudrate(peer, 2), VYLAN_SUCCESS);
         QTRY_VERIFY_WITH_TIMEOUT(bitrate->currentText().startsWith(QStringLiteral("500")), 10000);
         QCOMPARE(bitrate->currentText(), QStringLiteral("500.0"));
         QVERIFY2(dialog.windowTitle().contains(QStringLiteral("500")), qPrintable(dialog.windowTitle()));
+        expectSending(true);
+
+        QCOMPARE(canSetBaudrate(peer, 2 | 0x40000000), VYLAN_SUCCESS);  // the same rate, listening only
+        QTRY_VERIFY_WITH_TIMEOUT(!send->isEnabled(), 10000);
+        expectSending(false);
+        QCOMPARE(canSetBaudrate(peer, 4), VYLAN_SUCCESS);
+        QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+        expectSending(true);
         canClose(peer);
+
         static_cast<QAbstractButton*>(dialog.Control(ids::kStop))->click();
+        dialog.UpdateMenus();
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!dialog.MenuAction(menu::kListenOnly)->isChecked());
+        QCOMPARE(statusBar->backgroundRole(), QPalette::Window);
+        SaveInNextFileDialog(
+            QString::fromStdString((orvek::test::makeScratchFolder("rate_change") / "list.qrmsl").string()));
         QVERIFY(dialog.ExitApplication());
     }
 };

@@ -119,6 +119,9 @@ public:
     VYLAN_RESULT QueryInterfaceInfo(std::int32_t net, VYLAN_HANDLE handle);
     void EnableSingleErrorEvents(bool on);
     void EnableCustomEvents(bool on);
+    // The rate the driver reports may change during the run; sending
+    // follows whether that rate allows it.
+    void AllowSending(bool allowed) { state_.transmitEnabled = allowed && state_.txOpen; }
 
 private:
     struct OpenRun;

@@ -264,8 +264,11 @@ private:
     void OnSelectionChanged();
     void ShowRowText(int row);
     void OnListContextMenu(const QPoint& position);
-    // The Bitrate field while running: the rate the driver reports.
+    // The Bitrate field while running: the rate the driver reports, and
+    // what that rate allows: sending, and the listen-only look.
     void RefreshBitrateFromDriver();
+    // The status bar's highlight and the check of "Controller listen only".
+    void ShowListenOnly(std::optional<bool> driverListenOnly);
     void SendSelectedIds();
     void OnListCommand(int command);
     // Frames between the window and its send list.
@@ -376,6 +379,7 @@ private:
     std::int64_t shownSeconds_ = -1;
     bool titleValid_ = false;
     std::optional<std::uint32_t> driverBitrateWord_;  // read by RefreshBitrateFromDriver during a run
+    std::optional<bool> driverListenOnly_;  // the net's listen-only state during a run
     bool wasRunning_ = false;
     int fillTicks_ = 0;
     std::string shownFill_;
