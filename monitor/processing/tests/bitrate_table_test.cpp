@@ -146,6 +146,11 @@ TEST_F(BitrateTableTest, LimitsOfTheSection)
     EXPECT_EQ(get("num"), "100");
     EXPECT_EQ(get("br100_name"), "e99");
     EXPECT_EQ(get("br101_name"), "<missing>");
+    // A longer list read is announced before the part past the limit is lost.
+    EXPECT_EQ(UnstoredBitratesText(100), "");
+    EXPECT_EQ(UnstoredBitratesText(101), "The bit-rate list holds 101 bitrates, but only 100 are stored: bitrates 101 "
+                                         "to 101 will not be stored when the settings are saved.");
+    EXPECT_NE(UnstoredBitratesText(999).find("bitrates 101 to 999"), std::string::npos);
 
     // Malformed entries are skipped and gaps allowed; "num" beyond 998 reads 999 entries.
     writeSection("num=2000\r\nfd_edited=0\r\nbr001_para=Idx:CC:1\r\nbr002_para=Xyz:CC:1:0:*\r\n"

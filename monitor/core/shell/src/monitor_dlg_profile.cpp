@@ -3,6 +3,7 @@
 #include "core/capture_buffer.h"
 #include "dialogs/profile_dialog.h"
 #include "framelist/frame_columns.h"
+#include "processing/bitrate_table.h"
 #include "profiles/profile_file.h"
 #include "shell/control_ids.h"
 #include "shell/id_descriptions.h"
@@ -50,6 +51,10 @@ void CMonitorDlg::ReadProfile(const std::string& path)
     sendListFile_ = profile.sendList;
     pluginName_ = profile.plugin;
 
+    // Only so many are written back; the user hears of the rest now, not after they are gone.
+    const std::string unstored = processing::UnstoredBitratesText(profile.bitrates.size());
+    if (!unstored.empty() && !remoteCommandRunning_)
+        win::MessageBox(this, text(unstored), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);
     services_.net->ApplyProfile(profile);
     if (netControls_)
         netControls_->RefreshIdFilterList();

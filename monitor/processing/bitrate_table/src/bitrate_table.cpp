@@ -323,6 +323,16 @@ bool WriteBitrateTable(const BitrateTable& table, bool fdEdited, const std::stri
     return written;
 }
 
+std::string UnstoredBitratesText(std::size_t readCount)
+{
+    if (readCount <= kBitrateTableWriteLimit)
+        return {};
+    return formatText("The bit-rate list holds %d bitrates, but only %d are stored: bitrates %d to %d will not be "
+                      "stored when the settings are saved.",
+                      static_cast<int>(readCount), static_cast<int>(kBitrateTableWriteLimit),
+                      static_cast<int>(kBitrateTableWriteLimit + 1), static_cast<int>(readCount));
+}
+
 void ReadBitrateTable(bool append, BitrateTable& table, bool* fdEdited, const std::string& iniPath,
                       std::vector<std::string>* messages)
 {

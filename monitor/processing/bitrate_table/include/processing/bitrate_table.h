@@ -52,6 +52,10 @@ void DecodeBitrateSetting(std::uint32_t word, BitrateSettingRecord* record);
 // when the file could not be written.
 bool WriteBitrateTable(const BitrateTable& table, bool fdEdited, const std::string& iniPath);
 
+// What to tell the user about a read table longer than a stored one may
+// be: which entries will not be stored. Empty when all of them will.
+std::string UnstoredBitratesText(std::size_t readCount);
+
 // Reads the section into the table (emptied first unless append is set).
 // Malformed entries are skipped; an entry whose bit timing has a prescaler
 // of 0 is refused and a message naming it is added to messages (when given).
