@@ -10,9 +10,12 @@
 #include "win/folders.h"
 #include "win/profile.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 
@@ -169,6 +172,40 @@ private Q_SLOTS:
         std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=../../tmp/evil\r\n";
         Monitor monitor;
         QVERIFY(!monitor.dialog->LoadProfile(profile, "evil.qrmini", false));
+    }
+
+    // A bit-rate list longer than the stored one is announced once when it
+    // is read, before the entries past the limit are left out of the file.
+    void bitratesPastTheStoredOnesAreAnnounced()
+    {
+        const std::string profile = (win::appDataFolder() / "many.qrmini").string();
+        {
+            std::ofstream out(profile, std::ios::binary);
+            out << "[bitrates]\r\nnum=101\r\n";
+            for (int i = 1; i <= 101; ++i)
+                out << "br" << std::setw(3) << std::setfill('0') << i << "_para=Idx:CC:2:0:*\r\n";
+        }
+        Monitor monitor;
+        const QByteArray boxes = qgetenv("ORVEK_MESSAGEBOX");
+        qunsetenv("ORVEK_MESSAGEBOX");  // the box is read while it is open
+        QStringList shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        answer.start(10);
+        QVERIFY(monitor.dialog->LoadProfile(profile, "many.qrmini", false));
+        answer.stop();
+        qputenv("ORVEK_MESSAGEBOX", boxes);
+        QCOMPARE(shown, QStringList{QStringLiteral("The bit-rate list holds 101 bitrates, but only 100 are stored: "
+                                                   "bitrates 101 to 101 will not be stored when the settings are "
+                                                   "saved.")});
+        const std::string saved = (win::appDataFolder() / "saved.qrmini").string();
+        QVERIFY(monitor.dialog->WriteProfile(saved));
+        QCOMPARE(win::GetPrivateProfileString("bitrates", "num", "", saved), std::string("100"));
     }
 };
 
