@@ -16,6 +16,7 @@
 #include "shell/new_instance.h"
 #include "shell/recent_id_ranges.h"
 #include "shell/send_bar.h"
+#include "signal_view/signal_view.h"
 #include "widgets/splitter_ctrl.h"
 #include "win/messagebox.h"
 
@@ -373,6 +374,7 @@ void CMonitorDlg::OnToggleStaticView()
         return;
     ClearStaticSignalMarks();
     capture->SetStaticView(!capture->IsStaticView());
+    static_cast<CSignalView*>(signalView_)->SetStaticView(capture->IsStaticView());
     ShowSignalViewPlaceholder();
     UpdateSendListSignalView();
     rowCache_.Refresh();

@@ -128,6 +128,14 @@ void CMonitorDlg::ChangeStaticSignalSet(bool add)
             chosen.push_back({info.rowKey, info.entry});
     }
     capture->Unlock();
+    ChangeStaticSignalSet(add, chosen);
+}
+
+void CMonitorDlg::ChangeStaticSignalSet(bool add, const std::vector<signalview::StaticEntry>& chosen)
+{
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    if (!capture || !capture->IsStaticView())
+        return;
     std::size_t changed = 0;
     bool overflow = false;
     {
@@ -164,6 +172,55 @@ void CMonitorDlg::ChangeStaticSignalSet(bool add)
     if (overflow)
         win::MessageBox(this, QStringLiteral("You cannot select more than 200 entries!"), QStringLiteral("Lumora"),
                         win::MB_OK | win::MB_ICONWARNING);
+    if (!add)
+        SelectSignalViewMessagesLeft(chosen);
+}
+
+void CMonitorDlg::SelectSignalViewMessagesLeft(const std::vector<signalview::StaticEntry>& askedToGo)
+{
+    auto* view = static_cast<CSignalView*>(signalView_);
+    view->clearSelection();
+    const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
+    int first = -1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool asked = std::any_of(askedToGo.begin(), askedToGo.end(),
+                                       [&](const signalview::StaticEntry& e) { return e.record == entries[i].record; });
+        if (!asked)
+            continue;
+        view->SelectMultiLineItem(static_cast<int>(i), true);
+        if (first < 0)
+            first = static_cast<int>(i);
+    }
+    if (first >= 0)
+        view->scrollTo(view->model()->index(view->Items().ItemToRow(first), 0));
+    view->setFocus();
+}
+
+void CMonitorDlg::RemoveSignalViewMessages(const QList<int>& messages)
+{
+    const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
+    std::vector<signalview::StaticEntry> chosen;
+    for (int message : messages)
+        if (message >= 0 && static_cast<std::size_t>(message) < entries.size())
+            chosen.push_back(entries[static_cast<std::size_t>(message)]);
+    if (!chosen.empty())
+        ChangeStaticSignalSet(false, chosen);
+}
+
+void CMonitorDlg::SelectSignalViewMessageAbove(int message)
+{
+    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
+    if (!capture || message < 0 || static_cast<std::size_t>(message) >= entries.size())
+        return;
+    std::int32_t row = -1;
+    {
+        std::lock_guard lock(g_captureLock);
+        row = capture->FindRowOfEntry(
+            static_cast<const IdLatestEntry*>(entries[static_cast<std::size_t>(message)].record));
+    }
+    if (row >= 0)
+        frameList_->SelectOnly(row);
 }
 
 void CMonitorDlg::RefreshStaticSignalView()
@@ -251,4 +308,7 @@ void CMonitorDlg::ConnectPluginHandlers()
             staticSignalTimer_.start();
     });
     services_.plugins->SetChangeHandler([this] { OnPluginChanged(); });
+    auto* view = static_cast<CSignalView*>(signalView_);
+    connect(view, &CSignalView::RemoveMessagesFromView, this, &CMonitorDlg::RemoveSignalViewMessages);
+    connect(view, &CSignalView::SelectMessageInListAbove, this, &CMonitorDlg::SelectSignalViewMessageAbove);
 }

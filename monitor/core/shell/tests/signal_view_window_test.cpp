@@ -1,7 +1,8 @@
 // The signal view of the monitor's window on virtual net 42 with the DBC and
 // CANopen plug-in of its profile: the details of the selected frames, the
 // first 201 of a longer selection with the overflow line, and in the static
-// view the identifiers added to and removed from it.
+// view the identifiers added to and removed from it, from the frame list or
+// the signal view's own popup.
 #include "framelist/list_popup.h"
 #include "framelist/virtual_list_ctrl.h"
 #include "monitor_on_net.h"
@@ -105,6 +106,16 @@ private Q_SLOTS:
         selectRows(*list, 1, 1);
         chooseFromListPopup(*list, framelist::list_commands::kRemoveFromSignalView);
         QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 2);
+
+        // The signal view's own popup: the list above selects the row of the
+        // second message (row 2, as row 1 left), then the first message leaves.
+        const QString second = view->Items().GetItemColumnLines(1, 0).value(0);
+        Q_EMIT view->SelectMessageInListAbove(1);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(list->selectionModel()->selectedRows().first().row(), 2);
+        Q_EMIT view->RemoveMessagesFromView({0});
+        QCOMPARE(view->Items().GetMultiLineItemCount(), 1);
+        QCOMPARE(view->Items().GetItemColumnLines(0, 0).value(0), second);
 
         // Hiding the view empties the set: shown again it asks for identifiers.
         dialog.OnMenuCommand(menu::kShowSignalView);

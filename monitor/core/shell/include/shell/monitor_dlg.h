@@ -16,6 +16,7 @@
 #include "shell/services/monitor_services.h"
 
 #include <QDialog>
+#include <QList>
 #include <QTimer>
 
 #include <functional>
@@ -200,6 +201,14 @@ private:
     // "Add to signal view" / "Remove from signal view": the selected rows'
     // identifiers of the static view join or leave the signal view.
     void ChangeStaticSignalSet(bool add);
+    void ChangeStaticSignalSet(bool add, const std::vector<signalview::StaticEntry>& chosen);
+    // The signal view's popup in the static view: its messages leave the
+    // set, or the frame list selects the first one's row.
+    void RemoveSignalViewMessages(const QList<int>& messages);
+    void SelectSignalViewMessageAbove(int message);
+    // After a remove: of the messages asked to go, those still in the set
+    // stay selected, the first one in sight, the signal view focused.
+    void SelectSignalViewMessagesLeft(const std::vector<signalview::StaticEntry>& askedToGo);
     // The chosen identifiers' newest frames in the signal view; only those
     // that changed are asked again.
     void RefreshStaticSignalView();
