@@ -191,6 +191,17 @@ std::uint64_t AcquisitionEngine::interfaceTimestampFrequency() const
     return settings_.hardwareTimestampSetting ? 0 : kTimestampDeselected;
 }
 
+processing::TriggerInterfaceCopy AcquisitionEngine::HeaderInterface() const
+{
+    processing::TriggerInterfaceCopy copy;
+    copy.timestampFrequency = interfaceTimestampFrequency();
+    copy.controllerType = statistics_.ControllerType();
+    copy.controllerClock = statistics_.ControllerClock();
+    copy.boardSerial = statistics_.SerialNumber();
+    copy.singleErrorEnabled = settings_.singleErrorDiagnostic;
+    return copy;
+}
+
 bool AcquisitionEngine::startReception()
 {
     const net::OpenNetState& state = net_.State();
@@ -278,11 +289,7 @@ bool AcquisitionEngine::OpenLogging(std::string& error)
         return true;
     intake_.fileLoggingActive = false;
     const net::OpenNetState& state = net_.State();
-    trigger_.interfaceCopy.timestampFrequency = interfaceTimestampFrequency();
-    trigger_.interfaceCopy.controllerType = statistics_.ControllerType();
-    trigger_.interfaceCopy.controllerClock = statistics_.ControllerClock();
-    trigger_.interfaceCopy.boardSerial = statistics_.SerialNumber();
-    trigger_.interfaceCopy.singleErrorEnabled = settings_.singleErrorDiagnostic;
+    trigger_.interfaceCopy = HeaderInterface();
 
     intake_.writer = nullptr;
     writer_ = std::make_unique<processing::CLogFileWriter>(nullptr, nullptr, &trigger_);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -178,6 +179,44 @@ TEST_F(AcquisitionRunTest, IdFilterRecordsGoIntoTheRunningLogOnly)
     const LogContents log = ReadLog(folder / "filter.qrmlog");
     EXPECT_TRUE(log.readToEnd) << log.message;
     EXPECT_EQ(std::count(log.otherTypes.begin(), log.otherTypes.end(), processing::kLogRecordIdFilter), 2);
+}
+
+processing::TriggerInterfaceCopy headerInterfaceOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(processing::kLogHeaderSize);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const processing::LogFileHeader header = processing::decodeLogFileHeader(bytes.data(), bytes.size());
+    return {header.timestampFrequency, header.controllerType, header.controllerClock, header.boardSerial,
+            header.singleErrorEnabled != 0};
+}
+
+// Frames saved after a run get the interface the run's own log recorded;
+// the time-stamp frequency follows the net and the user's setting.
+TEST_F(AcquisitionRunTest, HeaderInterfaceOutlivesTheRunAndFollowsTheTimestampSetting)
+{
+    engine.Settings().singleErrorDiagnostic = true;
+    logTo("run.qrmlog");
+    ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+    sendFrames(1);
+    ASSERT_TRUE(waitForCount(engine.Capture(), 3));
+    engine.StopAcquisition();
+    const processing::TriggerInterfaceCopy logged = headerInterfaceOf(folder / "run.qrmlog");
+    EXPECT_EQ(engine.HeaderInterface(), logged);
+    EXPECT_NE(logged.controllerType, 255);
+    EXPECT_NE(logged.controllerClock, 0u);
+    EXPECT_TRUE(logged.singleErrorEnabled);
+    ASSERT_TRUE(net.State().hwTimestampsInUse);
+    EXPECT_EQ(logged.timestampFrequency, net.State().timestampFrequency);
+
+    engine.Trigger().instantLogging = false;
+    net.hardwareTimestamps = false;
+    ASSERT_TRUE(engine.StartAcquisition(false));
+    engine.StopAcquisition();
+    for (const auto& [setting, frequency] : {std::pair{true, std::uint64_t{0}}, std::pair{false, ~std::uint64_t{0}}}) {
+        engine.Settings().hardwareTimestampSetting = setting;
+        EXPECT_EQ(engine.HeaderInterface().timestampFrequency, frequency) << setting;
+    }
 }
 
 TEST_F(AcquisitionRunTest, ATriggerRunLogsFromTheStartFrameToTheEndFrameAndEndsByItself)

@@ -31,11 +31,7 @@ public:
         trigger_.output.overwrite_check = true;
         trigger_.output.filename = settings.path;
         trigger_.instantLogging = true;
-        trigger_.interfaceCopy.timestampFrequency = settings.timestampFrequency;
-        trigger_.interfaceCopy.controllerType = settings.controllerType;
-        trigger_.interfaceCopy.controllerClock = settings.controllerClock;
-        trigger_.interfaceCopy.boardSerial = settings.boardSerial;
-        trigger_.interfaceCopy.singleErrorEnabled = settings.singleErrorEnabled;
+        trigger_.interfaceCopy = settings.interfaceCopy;
         writerSettings_.path = settings.path;
         writerSettings_.overwrite = true;
         writerSettings_.linMode = settings.linMode;

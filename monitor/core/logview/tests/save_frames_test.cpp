@@ -94,6 +94,49 @@ TEST(SaveFrames, BookmarkFramesGetDeltasBetweenThemselves)
     EXPECT_EQ(all[15].time.delta, 1000);
 }
 
+// The interface block of a saved file's header, as stored: time-stamp
+// frequency (u64 at 781), controller type (789), clock (u32 at 790), board
+// serial (u32 at 794), single-error flag (798).
+std::vector<std::uint8_t> interfaceBytesOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(18);
+    file.seekg(781);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file ? bytes : std::vector<std::uint8_t>{};
+}
+
+TEST(SaveFrames, TheHeaderCarriesTheInterfaceOfTheNet)
+{
+    const auto folder = orvek::test::makeScratchFolder("save-header");
+    writeLog(folder / "a.qrmlog", makeFrames(3));
+    processing::CLogViewStore store;
+    load(store, folder / "a.qrmlog");
+    struct Case {
+        const char* name;
+        processing::TriggerInterfaceCopy copy;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"hardware time stamps in use",
+         {80'000'000, 7, 40'000'000, 0x10000123, true},
+         {0x00, 0xB4, 0xC4, 0x04, 0, 0, 0, 0, 7, 0x00, 0x5A, 0x62, 0x02, 0x23, 0x01, 0x00, 0x10, 1}},
+        {"time stamps deselected",
+         {~std::uint64_t{0}, 3, 16'000'000, 0, false},
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0x00, 0x24, 0xF4, 0x00, 0, 0, 0, 0, 0}},
+        {"log view: nothing known", {}, {0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SaveLogSettings settings = settingsFor(folder / "all.qrmlog");
+        settings.interfaceCopy = c.copy;
+        ASSERT_TRUE(SaveFrames(store, {}, settings).saved) << c.name;
+        EXPECT_EQ(interfaceBytesOf(folder / "all.qrmlog"), c.bytes) << c.name;
+        settings.path = (folder / "selected.qrmlog").string();
+        ASSERT_TRUE(SaveSelectedFrames({CapturedFrame{}}, {FrameTimeRecord{}}, settings).saved) << c.name;
+        EXPECT_EQ(interfaceBytesOf(folder / "selected.qrmlog"), c.bytes) << c.name;
+    }
+}
+
 TEST(SaveFrames, EmptyStoreWritesNoFile)
 {
     const auto folder = orvek::test::makeScratchFolder("save-empty");

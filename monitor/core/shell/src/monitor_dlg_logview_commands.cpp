@@ -113,7 +113,9 @@ logview::SaveLogSettings CMonitorDlg::SaveSettingsFor(const std::string& path)
     CCaptureBuffer* capture = services_.acquisition->Capture();
     const processing::CLogViewStore* store = logView ? services_.logFiles->Viewer()->Store() : nullptr;
     settings.perIdListing = logView ? store && store->IsStatic() : capture && capture->IsStaticView();
-    settings.timestampFrequency = logView ? 0 : ~std::uint64_t{0};
+    // The log view knows nothing of an interface: unknown type, the rest 0.
+    if (!logView)
+        settings.interfaceCopy = services_.acquisition->HeaderInterface();
     return settings;
 }
 

@@ -74,6 +74,9 @@ public:
     // Ends the receive thread and closes the net (exit, net change).
     bool StopReception(std::chrono::milliseconds limit);
     bool OpenLogging(std::string& error);
+    // What a log header says of the interface, as the open or last net
+    // reported it: every log written now, live or saved afterwards, gets it.
+    processing::TriggerInterfaceCopy HeaderInterface() const;
     void CloseLogging();
     bool StopPreTriggerWriter(std::chrono::milliseconds limit) { return preTrigger_.Stop(limit); }
     bool StopStatistics(std::chrono::milliseconds limit) { return statistics_.Stop(limit); }

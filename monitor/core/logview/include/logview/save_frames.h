@@ -7,6 +7,7 @@
 #include "core/frame_store.h"
 #include "processing/log_records.h"
 #include "processing/statistics_snapshot.h"
+#include "processing/trigger_settings.h"
 
 // Writing what the main window shows into a binary log after the fact: all
 // frames of a store or only its bookmarked ones, a selection of frames, and
@@ -23,12 +24,8 @@ struct SaveLogSettings {
     bool perIdListing = false;  // static view, or a static listing in the log view
     bool linMode = false;
     processing::ProgramVersion programVersion{processing::kLogFormatMajor, processing::kLogFormatMinor};
-    // Copied into the header; the log view has none of them (255, 0, 0, 0).
-    std::uint64_t timestampFrequency = 0;
-    std::uint8_t controllerType = 255;
-    std::uint32_t controllerClock = 0;
-    std::uint32_t boardSerial = 0;
-    bool singleErrorEnabled = false;
+    // Copied into the header; the log view has none of it (the defaults).
+    processing::TriggerInterfaceCopy interfaceCopy;
     std::string configName;
     std::string idDescriptionPath;
     // Written after the frames when given (live frames with statistics logging on).

@@ -43,6 +43,7 @@ bool MonitorAcquisition::HasFrames() const
 
 void MonitorAcquisition::StartAcquisition()
 {
+    takeNetOptions();
     if (engine_.StartAcquisition(false))
         runWatch_.start();
 }
@@ -111,6 +112,7 @@ bool MonitorAcquisition::StartRun(const processing::CTriggerSettings* armed, boo
         net_->ClearRemoteErrorText();
     if (armed)
         engine_.Trigger() = *armed;
+    takeNetOptions();
     if (engine_.StartAcquisition(remote)) {
         runWatch_.start();
         return true;
@@ -119,6 +121,19 @@ bool MonitorAcquisition::StartRun(const processing::CTriggerSettings* armed, boo
     engine_.Trigger().triggerMode = false;
     engine_.Trigger().instantLogging = false;
     return false;
+}
+
+processing::TriggerInterfaceCopy MonitorAcquisition::HeaderInterface()
+{
+    takeNetOptions();
+    return engine_.HeaderInterface();
+}
+
+void MonitorAcquisition::takeNetOptions()
+{
+    const net::NetSessionOptions& options = net_->session().Options();
+    engine_.Settings().hardwareTimestampSetting = options.hardwareTimestamps;
+    engine_.Settings().singleErrorDiagnostic = options.singleErrorEvents;
 }
 
 bool MonitorAcquisition::OpenNet(bool remote)

@@ -33,6 +33,7 @@ public:
     CStatisticsEngine* Statistics() override { return &engine_.Statistics(); }
     bool TakeBitrateChanged() override { return engine_.Statistics().TakeBitrateChanged(); }
     void WriteIdFilterRecord(bool singleErrorEnabled) override { engine_.WriteIdFilterRecord(singleErrorEnabled); }
+    processing::TriggerInterfaceCopy HeaderInterface() override;
 
     AcquisitionEngine& engine() { return engine_; }
 
@@ -52,6 +53,9 @@ private:
     void SetRemoteError(const std::string& text) override { net_->sink().SetRemoteError(text); }
 
     void watchRun();
+    // The window's "HardwareTimestamp" and single-error settings, as the
+    // log header reports them.
+    void takeNetOptions();
 
     std::shared_ptr<MonitorNet> net_;
     AcquisitionEngine engine_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processing/trigger_settings.h"
 #include "profiles/monitor_profile.h"
 
 #include <chrono>
@@ -94,6 +95,9 @@ public:
     virtual bool TakeBitrateChanged() { return false; }
     // While a log file is written: a record of the identifier enables.
     virtual void WriteIdFilterRecord(bool /*singleErrorEnabled*/) { }
+    // What a log header written now says of the interface (none known: all
+    // defaults).
+    virtual processing::TriggerInterfaceCopy HeaderInterface() { return {}; }
 };
 
 // Profile files and the monitor INI file.
