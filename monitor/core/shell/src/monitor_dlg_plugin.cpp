@@ -6,6 +6,7 @@
 #include "framelist/frame_list.h"
 #include "win/messagebox.h"
 #include "dialogs/find_dlg.h"
+#include "logview/log_file_viewer.h"
 #include "shell/monitor_dlg.h"
 #include "signal_view/signal_view.h"
 
@@ -63,6 +64,19 @@ void CMonitorDlg::OnPluginChanged()
         findDlg_->SetPlugin(plugin ? plugin->identity : nullptr);
     }
     UpdateMenus();
+}
+
+// The opened logs' rows would lack the new plug-in's columns and memory.
+void CMonitorDlg::ClearLogViewForPlugin()
+{
+    logview::CLogFileViewer* viewer = services_.logFiles->Viewer();
+    if (!viewer || !viewer->IsShown())
+        return;
+    viewer->Store()->Clear();
+    listModel_->SetItemCount(0);
+    frameList_->viewport()->update();
+    viewer->Bookmarks().ClearAll();
+    OnBookmarksChanged();
 }
 
 void CMonitorDlg::RefreshSignalViewFromSelection()
@@ -308,6 +322,7 @@ void CMonitorDlg::ConnectPluginHandlers()
             staticSignalTimer_.start();
     });
     services_.plugins->SetChangeHandler([this] { OnPluginChanged(); });
+    services_.plugins->SetClearHandler([this] { ClearLogViewForPlugin(); });
     auto* view = static_cast<CSignalView*>(signalView_);
     connect(view, &CSignalView::RemoveMessagesFromView, this, &CMonitorDlg::RemoveSignalViewMessages);
     connect(view, &CSignalView::SelectMessageInListAbove, this, &CMonitorDlg::SelectSignalViewMessageAbove);

@@ -2,10 +2,12 @@
 // virtual net 42: the frame list's popup hands its selection to the send
 // list and to the identifier enables, the send list hands frames back to
 // the send bar, the enables and the signal view, the send bar's "^" adds its
-// frame, and typed characters in the frame list only toggle bookmarks.
+// frame, typed characters in the frame list only toggle bookmarks, and a
+// plug-in activated over opened logs empties the viewer.
 #include "core/frame_records.h"
 #include "framelist/frame_list.h"
 #include "framelist/list_popup.h"
+#include "generated_logs.h"
 #include "monitor_on_net.h"
 #include "processing/log_view_store.h"
 #include "send_list/send_list_form.h"
@@ -26,6 +28,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -359,6 +362,31 @@ private Q_SLOTS:
 
         form->List()->clearSelection();
         QTRY_COMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("select from frame list above"));
+    }
+
+    // The opened rows carry no memory or columns of the new plug-in: they go,
+    // and so do their bookmarks.
+    void activatingAPluginEmptiesTheOpenedLogs()
+    {
+        const std::filesystem::path folder = orvek::test::makeScratchFolder("plugin_over_logs");
+        const std::string log = (folder / "run.qrmlog").string();
+        processing::test::writeLog(log, processing::test::makeFrames(5));
+        dialog->OnDropFiles({log});
+        QTRY_COMPARE(list->model()->rowCount(), 5);
+        QVERIFY(dialog->MenuState().logView);
+        list->setFocus();
+        list->SelectOnly(1);
+        QTest::keyClick(list, '*');
+        QVERIFY(dialog->MenuState().bookmarkFramesAvailable);
+
+        const std::string profile = (folder / "plugin.qrmini").string();
+        std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n";
+        QVERIFY(dialog->LoadProfile(profile, "plugin", false));
+        QVERIFY(dialog->MenuState().logView);
+        QCOMPARE(list->model()->rowCount(), 0);
+        QCOMPARE(dialog->ShownStore()->GetCount(), 0u);
+        QVERIFY(!dialog->MenuState().bookmarkFramesAvailable);
+        QVERIFY(!dialog->MenuState().storeHasFrames);
     }
 };
 

@@ -196,6 +196,7 @@ private:
     void ConnectPluginHandlers();
     // The active plug-in came, changed or went: status pane, signal view, menus.
     void OnPluginChanged();
+    void ClearLogViewForPlugin();
     // The selected frames' details (at most 201) in the signal view.
     void RefreshSignalViewFromSelection();
     // "Add to signal view" / "Remove from signal view": the selected rows'

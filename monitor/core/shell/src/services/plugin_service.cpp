@@ -83,6 +83,8 @@ bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, 
         cache_->Invalidate();
         model_->SetItemCount(0);
     }
+    if (cleared_)
+        cleared_();
     std::unique_ptr<plugins::CPlugin> copy = plugin.Clone();
     plugins::PluginLoadOptions options;
     options.reload = reload;

@@ -34,6 +34,7 @@ public:
     bool UnloadActivePlugin() override;
     void SaveSettings(const std::string& path) override;
     void SetChangeHandler(std::function<void()> handler) override { changed_ = std::move(handler); }
+    void SetClearHandler(std::function<void()> handler) override { cleared_ = std::move(handler); }
     const PluginDetailInfo* SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
                                          const std::uint8_t* privateMemory, std::int32_t source) override;
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
@@ -87,6 +88,7 @@ private:
     std::function<void(const processing::AnalysisPlugin*)> analysisHandler_;
     ConversionQueues* conversions_ = nullptr;
     std::function<void()> changed_;
+    std::function<void()> cleared_;
     std::string settingsFile_;
     std::unique_ptr<plugins::CPlugin> active_;
     std::unique_ptr<PluginFrameColumns> columns_;

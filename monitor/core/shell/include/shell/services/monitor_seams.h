@@ -210,6 +210,10 @@ public:
     // By value: an override keeps the handler.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetChangeHandler(std::function<void()> /*handler*/) { }
+    // Called on the GUI thread once an activation has emptied the live
+    // frames, before the plug-in loads: the window empties what else it shows.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetClearHandler(std::function<void()> /*handler*/) { }
     // The active plug-in's details of one frame for the signal view, source
     // 1 (frame list), 2 (static view) or 16 (send list), with the private
     // memory its analysis left with the frame (or null); null when it gives
