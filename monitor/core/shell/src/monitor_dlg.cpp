@@ -400,6 +400,7 @@ void CMonitorDlg::RefreshBitrateFromDriver()
     if (!state.txOpen || !vylan.canGetBaudrate)
         return;
     net::DriverBitrate bitrate;
+    std::optional<BitrateSettingRecord> fdRecord;
     bitrate.read = vylan.canGetBaudrate(state.txHandle, &bitrate.word) == VYLAN_SUCCESS;
     const bool registerValue = bitrate.word & 0x80000000 && bitrate.word != net::kDefaultBitrate;
     if (bitrate.read && (registerValue || bitrate.word == VYLAN_BAUD_FD)) {
@@ -408,13 +409,20 @@ void CMonitorDlg::RefreshBitrateFromDriver()
             bitrate.details = processing::FormatBitrateDetailsText(details, IsLinMode());
         BitrateSettingRecord record{};
         if (bitrate.word == VYLAN_BAUD_FD && vylan.canGetBaudrateX &&
-            vylan.canGetBaudrateX(state.txHandle, &record) == VYLAN_SUCCESS)
+            vylan.canGetBaudrateX(state.txHandle, &record) == VYLAN_SUCCESS) {
             bitrate.fdListenOnly = record.flags & VYLAN_BITRATE_FLAG_LISTEN_ONLY;
+            fdRecord = record;
+        }
     }
+    const bool darRecordChanged =
+        fdRecord.has_value() != driverBitrateX_.has_value() || (fdRecord && fdRecord->flags != driverBitrateX_->flags);
+    driverBitrateX_ = fdRecord;
     const net::DriverBitrateView view = net::ViewOfDriverBitrate(bitrate, services_.net->bitrateBox);
     netControls_->ShowDriverBitrate(view);
     driverBitrateWord_ = bitrate.read ? std::optional<std::uint32_t>(bitrate.word) : std::nullopt;
     ShowListenOnly(view.listenOnly);
+    if (darRecordChanged)
+        UpdateMenus();
     UpdateMainTitle();
     const bool canSend = view.sendingAllowed && services_.acquisition->IsRunning();
     services_.net->session().AllowSending(canSend);
@@ -457,6 +465,7 @@ void CMonitorDlg::UpdateRunControls()
             RefreshBitrateFromDriver();
         } else {
             driverBitrateWord_.reset();
+            driverBitrateX_.reset();
             ShowListenOnly(std::nullopt);
             Control(ids::kSend)->setEnabled(false);
             netControls_->ShowModel();

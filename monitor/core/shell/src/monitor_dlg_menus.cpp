@@ -271,10 +271,12 @@ menu::State CMonitorDlg::MenuState() const
     state.singleErrorDiagnostic = options.singleErrorEvents;
     state.customEvents = options.customEvents;
     const net::OpenNetState& open = services_.net->session().State();
-    state.darChecked = DarChecked(services_.net->entryPoints(),
-                                  {state.linMode, state.running, state.running ? &open.bitrateX : nullptr,
-                                   open.txOpen ? open.txHandle : VYLAN_NO_HANDLE},
-                                  dar_);
+    // The record the net reported last, else the one it was opened with.
+    const BitrateSettingRecord* record = driverBitrateX_ ? &*driverBitrateX_ : &open.bitrateX;
+    state.darChecked = DarChecked(
+        services_.net->entryPoints(),
+        {state.linMode, state.running, state.running ? record : nullptr, open.txOpen ? open.txHandle : VYLAN_NO_HANDLE},
+        dar_);
     return state;
 }
 

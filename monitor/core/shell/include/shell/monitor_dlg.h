@@ -389,6 +389,8 @@ private:
     std::int64_t shownSeconds_ = -1;
     bool titleValid_ = false;
     std::optional<std::uint32_t> driverBitrateWord_;  // read by RefreshBitrateFromDriver during a run
+    // The CAN FD record read with it: the retransmission check follows it.
+    std::optional<BitrateSettingRecord> driverBitrateX_;
     std::optional<bool> driverListenOnly_;  // the net's listen-only state during a run
     bool wasRunning_ = false;
     int fillTicks_ = 0;
