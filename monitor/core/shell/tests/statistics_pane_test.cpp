@@ -83,7 +83,8 @@ private Q_SLOTS:
     // Another program sets a new rate on the running net: the Bitrate field
     // and the title show it once the statistics report the change, and what
     // the rate allows follows it: the Send button, the send list's Start,
-    // the listen-only check and the status bar's highlight.
+    // the listen-only check, the status bar's highlight and the
+    // retransmission check.
     void bitrateFieldFollowsAChangeOnTheNet()
     {
         MonitorOnNet monitor(42, 6);
@@ -122,6 +123,26 @@ private Q_SLOTS:
         expectSending(false);
         QCOMPARE(canSetBaudrate(peer, 4), VYLAN_SUCCESS);
         QTRY_VERIFY_WITH_TIMEOUT(send->isEnabled(), 10000);
+        expectSending(true);
+
+        // A CAN FD rate: the retransmission check follows the record the net
+        // reports now, not the one it was opened with.
+        const auto setFdRate = [peer](std::uint32_t nominal, std::uint16_t flags) {
+            BitrateSettingRecord record{};
+            record.mode = VYLAN_BITRATE_MODE_NUMERIC;
+            record.flags = VYLAN_BITRATE_FLAG_FD | flags;
+            record.nominal.value = nominal;
+            record.data.value = 2000000;
+            return canSetBaudrateX(peer, &record);
+        };
+        constexpr std::uint16_t kRetransmissionOff = 0x40;
+        QAction* dar = dialog.MenuAction(menu::kDisableRetransmission);
+        QVERIFY(!dar->isChecked());
+        QCOMPARE(setFdRate(500000, kRetransmissionOff), VYLAN_SUCCESS);
+        QTRY_VERIFY_WITH_TIMEOUT(bitrate->currentText().startsWith(QStringLiteral("FD ")), 10000);
+        QTRY_VERIFY(dar->isChecked());
+        QCOMPARE(setFdRate(250000, 0), VYLAN_SUCCESS);
+        QTRY_VERIFY_WITH_TIMEOUT(!dar->isChecked(), 10000);
         expectSending(true);
         canClose(peer);
 
