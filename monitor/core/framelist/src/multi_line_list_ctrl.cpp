@@ -119,6 +119,7 @@ CMultiLineListCtrl::CMultiLineListCtrl(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(std::max(18, fontMetrics().height() + 2));
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setStretchLastSection(true);
     connect(this, &QAbstractItemView::activated, this, &CMultiLineListCtrl::activateRow);
 }

@@ -56,6 +56,8 @@ CVirtualListCtrl::CVirtualListCtrl(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
     horizontalHeader()->setHighlightSections(false);
+    // A heading wider than its column ends in "..." rather than losing its start.
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSortIndicatorShown(false);
     setVerticalScrollMode(ScrollPerItem);

@@ -152,6 +152,7 @@ void CSendlistForm::BuildList()
         if (QAction* chosen = menu->exec(list_->viewport()->mapToGlobal(at) - QPoint(0, 10)))
             OnCommand(chosen->data().toInt());
     });
+    list_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &CSendlistForm::ClickHeader);
     connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { EndEdit(false); });
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { EndEdit(false); });
