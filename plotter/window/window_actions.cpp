@@ -502,11 +502,11 @@ bool GrafonMainWindow::loadSnapshot(const QString& path)
     return true;
 }
 
-void GrafonMainWindow::importLogFile(const QString& path)
+void GrafonMainWindow::importLogFile(const QString& path, LogImportJob::Importer importer)
 {
     if (importJob_)
         return;
-    importJob_ = std::make_unique<LogImportJob>(config_, path, this);
+    importJob_ = std::make_unique<LogImportJob>(config_, path, this, std::move(importer));
     connect(importJob_.get(), &LogImportJob::finished, this, &GrafonMainWindow::showImportedLog);
 }
 
@@ -517,7 +517,9 @@ void GrafonMainWindow::showImportedLog()
     importJob_.release()->deleteLater();
     for (const FileMessage& m : result.messages)
         showFileMessage(m);
-    if (result.outcome != LogImport::Outcome::Imported && result.outcome != LogImport::Outcome::Aborted)
+    // The worker read into a copy, so an aborted import leaves the curves,
+    // the mode and the data shown as they were.
+    if (result.outcome != LogImport::Outcome::Imported)
         return;
     curves_ = result.curves;
     curves_.resize(std::size_t(config_.rowCount()));

@@ -11,6 +11,7 @@
 #include <qwt_scale_widget.h>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -147,6 +148,32 @@ class WindowTest : public QObject {
         return {path, window.loadProject(project, false) ? importLog(window.config(), path) : LogImport{}};
     }
 
+    // A snapshot of one curve "ramp": value i at time i s for i = 0 .. 20.
+    QString writeRampSnapshot()
+    {
+        CurveConfig config;
+        config.addCurveRow(0);
+        config.setNameText(0, QStringLiteral("ramp"));
+        const std::pair<int, const char*> scaling[] = {{ColRawMin, "0"},     {ColRawMax, "50"}, {ColValueMin, "1"},
+                                                       {ColValueMax, "101"}, {ColScale, "2"},   {ColOffset, "1"}};
+        for (const auto& [column, text] : scaling)
+            config.setCellText(0, column, QString::fromLatin1(text));
+        std::vector<double> times;
+        std::vector<double> values;
+        for (int i = 20; i >= 0; --i) {
+            times.push_back(i);
+            values.push_back(i);
+        }
+        ChannelSetup setup;
+        setup.size = int(times.size());
+        setup.live = false;
+        auto channel = std::make_shared<CurveChannel>(setup);
+        channel->setPoints(times.data(), values.data(), int(times.size()));
+        const QString path = QString::fromStdString((folder_ / "ramp.gfndat").string());
+        FileMessage message;
+        return saveSnapshotFile(config, {channel}, RunTimes{0, 20}, path, &message) ? path : QString();
+    }
+
 private slots:
     void initTestCase() { folder_ = orvek::test::makeScratchFolder("grafon-window"); }
 
@@ -201,6 +228,64 @@ private slots:
         QVERIFY(window.curves()[0]);
         QCOMPARE(window.curves()[0]->pointCount(), 3000);
         QVERIFY(pointsOf(*window.curves()[0]) == pointsOf(*expected.curves[0]));
+    }
+
+    // An import ended by "Abort!" (while reading) or aborted with some rows
+    // converted leaves the loaded snapshot shown: mode, curves, data file.
+    void abortedImportKeepsWhatWasShown()
+    {
+        const QString snapshot = writeRampSnapshot();
+        QVERIFY(!snapshot.isEmpty());
+        GrafonMainWindow window(dataFolder());
+        QVERIFY(window.loadSnapshot(snapshot));
+        const CurveList before = window.curves();
+        QVERIFY(!before.empty() && before[0]);
+        const double latest = window.latestRunTime();
+        const auto log = folder_ / "aborted.txt";
+        std::ofstream(log, std::ios::binary) << countingTextLog(3000);
+        const QString logPath = QString::fromStdString(log.string());
+
+        const auto expectUnchanged = [&] {
+            QCOMPARE(window.runMode(), int(ModeOfflineData));
+            QVERIFY(window.curves() == before);
+            QCOMPARE(window.latestRunTime(), latest);
+            QCOMPARE(window.snapshotPath(), snapshot);
+        };
+
+        Gate gate;
+        std::atomic<int> outcome{-1};
+        window.importLogFile(logPath, [held = gate.future(), &outcome](const CurveConfig& config, const QString& path,
+                                                                       ImportProgress* progress) {
+            held.wait();
+            LogImport result = importLog(config, path, progress);
+            outcome = int(result.outcome);
+            return result;
+        });
+        auto* dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog);
+        QPushButton* abort = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Abort!"))
+                abort = button;
+        QVERIFY(abort);
+        abort->click();
+        gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
+        QCOMPARE(outcome.load(), int(LogImport::Outcome::Aborted));
+        expectUnchanged();
+
+        window.importLogFile(logPath, [](const CurveConfig&, const QString&, ImportProgress*) {
+            LogImport partial;
+            partial.outcome = LogImport::Outcome::Aborted;
+            ChannelSetup setup;
+            setup.size = 4;
+            setup.live = false;
+            partial.curves.push_back(std::make_shared<CurveChannel>(setup));
+            partial.times = RunTimes{5, 7};
+            return partial;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
+        expectUnchanged();
     }
 
     void firstStartWritesViewSettingsAndKeepsPlacement()
@@ -427,29 +512,8 @@ private slots:
 
     void snapshotTitleAndMarkerReadouts()
     {
-        // A snapshot of one curve: value i at time i s for i = 0 .. 20.
-        CurveConfig config;
-        config.addCurveRow(0);
-        config.setNameText(0, QStringLiteral("ramp"));
-        const std::pair<int, const char*> scaling[] = {{ColRawMin, "0"},     {ColRawMax, "50"}, {ColValueMin, "1"},
-                                                       {ColValueMax, "101"}, {ColScale, "2"},   {ColOffset, "1"}};
-        for (const auto& [column, text] : scaling)
-            config.setCellText(0, column, QString::fromLatin1(text));
-        std::vector<double> times;
-        std::vector<double> values;
-        for (int i = 20; i >= 0; --i) {
-            times.push_back(i);
-            values.push_back(i);
-        }
-        ChannelSetup setup;
-        setup.size = int(times.size());
-        setup.live = false;
-        auto channel = std::make_shared<CurveChannel>(setup);
-        channel->setPoints(times.data(), values.data(), int(times.size()));
-        const QString path = QString::fromStdString((folder_ / "ramp.gfndat").string());
-        FileMessage message;
-        QVERIFY(saveSnapshotFile(config, {channel}, RunTimes{0, 20}, path, &message));
-
+        const QString path = writeRampSnapshot();
+        QVERIFY(!path.isEmpty());
         GrafonMainWindow window(dataFolder());
         QVERIFY(window.loadSnapshot(path));
         QCOMPARE(window.windowTitle(), QStringLiteral("ramp - Grafon - Snapshot"));

@@ -15,6 +15,7 @@
 #include "config/curve_config.h"
 #include "dialogs/form_config.h"
 #include "files/snapshot_file.h"
+#include "window/log_import_job.h"
 
 class DataPlot;
 class MFormAbout;
@@ -50,8 +51,6 @@ enum GrafonRunMode {
 // The plotter's one window: the plot over the two curve tables, run control
 // and refresh, time base and markers, files, view settings and the window's
 // own handling.
-class LogImportJob;
-
 class GrafonMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -93,7 +92,8 @@ public:
     void addCurve();
     // Imports a monitor log into offline curves on a worker thread; the
     // curves show once it has ended (a second import meanwhile is refused).
-    void importLogFile(const QString& path);
+    // An aborted import changes nothing.
+    void importLogFile(const QString& path, LogImportJob::Importer importer = importLog);
     bool isImporting() const { return importJob_ != nullptr; }
     // The bare plot view: no menus, bars or tables, a restore button on the plot.
     void setDecorationShown(bool shown);
