@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
 namespace {
 
 faultor::PatternRecord widestPattern(bool stuffed)
@@ -59,12 +57,3 @@ void BothWaveformsAtFullWidth(benchmark::State& state)
 BENCHMARK(BothWaveformsAtFullWidth)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);  // fonts need the GUI application
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <vector>
 
@@ -45,7 +45,7 @@ struct Scene {
         list.resize(1280, 800);
         refresh.SetCapture(&capture);
         list.show();
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     void insert()
@@ -72,14 +72,3 @@ void BM_FrameListRefresh(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FrameListRefresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

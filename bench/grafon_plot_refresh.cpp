@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <qwt_plot_canvas.h>
+#include <QCoreApplication>
 
-#include <QApplication>
+#include <qwt_plot_canvas.h>
 
 #include <cmath>
 #include <memory>
@@ -54,7 +54,7 @@ struct Scene {
         plot.show();
         if (auto* canvas = qobject_cast<QwtPlotCanvas*>(plot.canvas()))
             canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
-        QApplication::processEvents();
+        QCoreApplication::processEvents();
     }
 
     // count frames of a sine on every curve, 1 ms apart.
@@ -96,14 +96,3 @@ void BM_PlotRefresh(benchmark::State& state)
 BENCHMARK(BM_PlotRefresh)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
