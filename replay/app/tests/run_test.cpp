@@ -4,12 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "replay/project_file.h"
+#include "frame_receiver_process.h"
 #include "test_logs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
@@ -21,34 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 constexpr int kNet = 42;
-
-class Receiver {
-public:
-    Receiver()
-    {
-        const fs::path ready = folder_ / "ready";
-        process_ = std::make_unique<orvek::test::ChildProcess>(
-            orvek::test::binPath("rewynd_frame_receiver").string(),
-            std::vector<std::string>{std::to_string(kNet), (folder_ / "frames").string(), ready.string(), "3000"});
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(ready) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-    }
-    std::vector<CMSG_X> frames()
-    {
-        EXPECT_EQ(process_->waitForExit(60s), 0);
-        std::ifstream in(folder_ / "frames", std::ios::binary);
-        std::vector<CMSG_X> all;
-        CMSG_X f;
-        while (in.read(reinterpret_cast<char*>(&f), sizeof f))
-            all.push_back(f);
-        return all;
-    }
-
-private:
-    fs::path folder_ = orvek::test::makeScratchFolder("receiver");
-    std::unique_ptr<orvek::test::ChildProcess> process_;
-};
 
 struct Project {
     QString path;
@@ -97,7 +69,7 @@ TEST(RewyndRun, PlaysEveryPassOfTheEnabledFramesAndEndsByItself)
 {
     const fs::path folder = orvek::test::makeScratchFolder("run");
     const Project project = writeProject(folder, "0x301;");
-    Receiver receiver;
+    test::FrameReceiverProcess receiver(kNet, 3000);
     const orvek::test::RunResult run =
         orvek::test::runProgram(orvek::test::binPath("Rewynd").string(), {project.path.toStdString(), "--run"}, 60s);
     EXPECT_EQ(run.exitCode, 0) << run.err;

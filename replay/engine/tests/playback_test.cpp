@@ -12,6 +12,7 @@
 #include "replay/can_data_send_thread.h"
 #include "replay/play_events.h"
 #include "replay/project_session.h"
+#include "frame_receiver_process.h"
 #include "test_logs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
@@ -59,34 +60,10 @@ public:
     int errors = 0;
 };
 
-// The receiving process.
-class Receiver {
+// The receiving process; idle 1.5 s unless a test needs more.
+class Receiver : public test::FrameReceiverProcess {
 public:
-    explicit Receiver(int idleMs = 1500)
-    {
-        const auto ready = folder_ / "ready";
-        process_ = std::make_unique<orvek::test::ChildProcess>(
-            orvek::test::binPath("rewynd_frame_receiver").string(),
-            std::vector<std::string>{std::to_string(kNet), (folder_ / "frames").string(), ready.string(),
-                                     std::to_string(idleMs)});
-        const auto end = Clock::now() + 20s;
-        while (!std::filesystem::exists(ready) && Clock::now() < end)
-            std::this_thread::sleep_for(5ms);
-    }
-    std::vector<CMSG_X> frames()
-    {
-        EXPECT_EQ(process_->waitForExit(60s), 0);
-        std::ifstream in(folder_ / "frames", std::ios::binary);
-        std::vector<CMSG_X> all;
-        CMSG_X f;
-        while (in.read(reinterpret_cast<char*>(&f), sizeof f))
-            all.push_back(f);
-        return all;
-    }
-
-private:
-    std::filesystem::path folder_ = orvek::test::makeScratchFolder("receiver");
-    std::unique_ptr<orvek::test::ChildProcess> process_;
+    explicit Receiver(int idleMs = 1500) : FrameReceiverProcess(kNet, idleMs) { }
 };
 
 ReplayFrame frameOf(std::uint32_t id, std::uint8_t len, std::int64_t timeUs)
