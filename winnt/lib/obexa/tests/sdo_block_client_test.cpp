@@ -1,9 +1,7 @@
 // The client calls of block transfers against a scripted server, and the
 // CRC routine.
 
-#include "fake_bus.h"
-#include "obexa/obexa.h"
-#include "scripted_peer.h"
+#include "sdo_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +12,6 @@
 namespace obexa::test {
 namespace {
 
-constexpr int32_t kRequestId = 0x601;
-constexpr int32_t kAnswerId = 0x581;
 constexpr uint32_t kMux = 0x812080;  // 0x2080 subindex 0x81
 constexpr uint8_t kM0 = 0x80, kM1 = 0x20, kM2 = 0x81;
 
@@ -34,25 +30,9 @@ std::vector<uint8_t> abortBytes(uint32_t code)
     return {0x80, kM0, kM1, kM2, uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)};
 }
 
-class BlockClient : public ::testing::Test {
+class BlockClient : public CalClientTest<ScriptedPeer> {
 protected:
-    void SetUp() override
-    {
-        fakeBus().reset();
-        fakeBus().setPeer([this](const CMSG& frame) { return server.onFrame(frame); });
-    }
-    void TearDown() override
-    {
-        if (h != nullptr) {
-            EXPECT_EQ(canCalClose(h), MCAL_OK);
-        }
-        EXPECT_EQ(fakeBus().openHandleCount(), 0u);
-    }
-    void open(uint32_t flags)
-    {
-        h = canCalOpen(0, kRequestId, kAnswerId, flags, 100, 250);
-        ASSERT_NE(h, nullptr);
-    }
+    BlockClient() : CalClientTest(ScriptedPeer{kRequestId}) { }
     static std::vector<CMSG> requests()
     {
         std::vector<CMSG> sent;
@@ -63,9 +43,6 @@ protected:
         }
         return sent;
     }
-
-    ScriptedPeer server{kRequestId};
-    CanCalHandle h = nullptr;
 };
 
 TEST_F(BlockClient, DownloadOffersSizeAndCrcByTheFlags)

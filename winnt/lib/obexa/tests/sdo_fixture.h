@@ -1,6 +1,6 @@
 #pragma once
 
-// A CAL handle on the in-process bus as the SDO client of node 1, with the
+// A CAL handle on the in-process bus as the SDO client of node 1, with a
 // scripted server answering on the other side.
 
 #include "fake_bus.h"
@@ -10,14 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace obexa::test {
 
 constexpr int32_t kRequestId = 0x601;
 constexpr int32_t kAnswerId = 0x581;
 constexpr int32_t kRxTimeoutMs = 250;
 
-class SdoClientTest : public ::testing::Test {
+// Opens a CAL handle as the client; server answers every frame it sends.
+template <typename Server>
+class CalClientTest : public ::testing::Test {
 protected:
+    explicit CalClientTest(Server first) : server(std::move(first)) { }
     void SetUp() override
     {
         fakeBus().reset();
@@ -35,6 +40,14 @@ protected:
         h = canCalOpen(0, kRequestId, kAnswerId, flags, 100, kRxTimeoutMs);
         ASSERT_NE(h, nullptr);
     }
+
+    Server server;
+    CanCalHandle h = nullptr;
+};
+
+class SdoClientTest : public CalClientTest<ScriptedSdoServer> {
+protected:
+    SdoClientTest() : CalClientTest(ScriptedSdoServer{kRequestId, kAnswerId}) { }
     // Requests whose command byte has the given class (top three bits).
     size_t requestsOfClass(uint8_t commandClass) const
     {
@@ -44,9 +57,6 @@ protected:
         }
         return count;
     }
-
-    ScriptedSdoServer server{kRequestId, kAnswerId};
-    CanCalHandle h = nullptr;
 };
 
 }  // namespace obexa::test
