@@ -66,9 +66,10 @@ void CMonitorDlg::OnPluginChanged()
     UpdateMenus();
 }
 
-// The opened logs' rows would lack the new plug-in's columns and memory.
-void CMonitorDlg::ClearLogViewForPlugin()
+// The rows shown so far would lack the new plug-in's columns and memory.
+void CMonitorDlg::ClearFramesForPlugin()
 {
+    services_.acquisition->ClearFrames();
     logview::CLogFileViewer* viewer = services_.logFiles->Viewer();
     if (!viewer || !viewer->IsShown())
         return;
@@ -322,7 +323,7 @@ void CMonitorDlg::ConnectPluginHandlers()
             staticSignalTimer_.start();
     });
     services_.plugins->SetChangeHandler([this] { OnPluginChanged(); });
-    services_.plugins->SetClearHandler([this] { ClearLogViewForPlugin(); });
+    services_.plugins->SetClearHandler([this] { ClearFramesForPlugin(); });
     auto* view = static_cast<CSignalView*>(signalView_);
     connect(view, &CSignalView::RemoveMessagesFromView, this, &CMonitorDlg::RemoveSignalViewMessages);
     connect(view, &CSignalView::SelectMessageInListAbove, this, &CMonitorDlg::SelectSignalViewMessageAbove);

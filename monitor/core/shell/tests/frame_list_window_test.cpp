@@ -3,7 +3,7 @@
 // list and to the identifier enables, the send list hands frames back to
 // the send bar, the enables and the signal view, the send bar's "^" adds its
 // frame, typed characters in the frame list only toggle bookmarks, and a
-// plug-in activated over opened logs empties the viewer.
+// plug-in activated over received frames or opened logs empties the list.
 #include "core/frame_records.h"
 #include "framelist/frame_list.h"
 #include "framelist/list_popup.h"
@@ -157,6 +157,13 @@ private:
         static_cast<QLineEdit*>(dialog->Control(ids::kSendLength))->setText(length);
         for (int byte = 0; byte < data.size(); ++byte)
             static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + byte))->setText(data[byte]);
+    }
+
+    void activatePluginFromProfile(const std::filesystem::path& folder)
+    {
+        const std::string profile = (folder / "plugin.qrmini").string();
+        std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n";
+        QVERIFY(dialog->LoadProfile(profile, "plugin", false));
     }
 
 private Q_SLOTS:
@@ -364,6 +371,25 @@ private Q_SLOTS:
         QTRY_COMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("select from frame list above"));
     }
 
+    // The received rows carry no memory or columns of the new plug-in.
+    void activatingAPluginEmptiesTheLiveFrames()
+    {
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        {
+            Peer peer;
+            for (std::int32_t id : {0x10, 0x20, 0x30})
+                peer.send(id, 0);
+        }
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        click(ids::kStop);
+
+        activatePluginFromProfile(orvek::test::makeScratchFolder("plugin_over_live"));
+        QVERIFY(!dialog->MenuState().logView);
+        QCOMPARE(list->model()->rowCount(), 0);
+        QCOMPARE(dialog->ShownStore()->GetCount(), 0u);
+    }
+
     // The opened rows carry no memory or columns of the new plug-in: they go,
     // and so do their bookmarks.
     void activatingAPluginEmptiesTheOpenedLogs()
@@ -379,9 +405,7 @@ private Q_SLOTS:
         QTest::keyClick(list, '*');
         QVERIFY(dialog->MenuState().bookmarkFramesAvailable);
 
-        const std::string profile = (folder / "plugin.qrmini").string();
-        std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=internal_class:CDbcPlugin\r\n";
-        QVERIFY(dialog->LoadProfile(profile, "plugin", false));
+        activatePluginFromProfile(folder);
         QVERIFY(dialog->MenuState().logView);
         QCOMPARE(list->model()->rowCount(), 0);
         QCOMPARE(dialog->ShownStore()->GetCount(), 0u);

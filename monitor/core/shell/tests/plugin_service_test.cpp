@@ -184,7 +184,7 @@ TEST_F(PluginServiceTest, IconsAndFixedPitchCellsOfALibraryPlugin)
 TEST_F(PluginServiceTest, UnloadDuringABackgroundConversionAsksFirst)
 {
     BusyConversions conversions;
-    PluginService service(orvek::test::makeScratchFolder().string(), {}, {}, &conversions);
+    PluginService service(orvek::test::makeScratchFolder().string(), {}, &conversions);
     service.ActivatePluginByName(plugins::kCanFdPluginFileName);
     ASSERT_NE(service.Active(), nullptr);
     // The question needs a real box to answer.

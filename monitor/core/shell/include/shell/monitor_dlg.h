@@ -196,7 +196,8 @@ private:
     void ConnectPluginHandlers();
     // The active plug-in came, changed or went: status pane, signal view, menus.
     void OnPluginChanged();
-    void ClearLogViewForPlugin();
+    // A plug-in is being activated: the live frames and the opened logs go.
+    void ClearFramesForPlugin();
     // The selected frames' details (at most 201) in the signal view.
     void RefreshSignalViewFromSelection();
     // "Add to signal view" / "Remove from signal view": the selected rows'

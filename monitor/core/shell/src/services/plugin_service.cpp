@@ -29,10 +29,8 @@ void showWarning(QWidget* window, const std::string& text)
 
 }  // namespace
 
-PluginService::PluginService(std::string folder, std::function<void()> clearFrames, std::function<bool()> unattended,
-                             ConversionQueues* conversions)
-    : folder_(std::move(folder)), clearFrames_(std::move(clearFrames)), unattended_(std::move(unattended)),
-      conversions_(conversions)
+PluginService::PluginService(std::string folder, std::function<bool()> unattended, ConversionQueues* conversions)
+    : folder_(std::move(folder)), unattended_(std::move(unattended)), conversions_(conversions)
 {
     plugins::PluginHostEnvironment environment;
     environment.linMode = IsLinMode();
@@ -77,14 +75,12 @@ void PluginService::ActivatePluginByName(const std::string& name)
 
 bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, const void* data, std::uint32_t size)
 {
-    if (clearFrames_)
-        clearFrames_();
+    if (cleared_)
+        cleared_();
     if (cache_) {
         cache_->Invalidate();
         model_->SetItemCount(0);
     }
-    if (cleared_)
-        cleared_();
     std::unique_ptr<plugins::CPlugin> copy = plugin.Clone();
     plugins::PluginLoadOptions options;
     options.reload = reload;

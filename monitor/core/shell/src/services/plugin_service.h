@@ -19,11 +19,10 @@
 // plug-in of a --convert batch run.
 class PluginService final : public PluginHost, public dialogs::PluginChanger {
 public:
-    // clearFrames empties the captured frames (activation clears them);
     // unattended tells that a remote command runs, when no box may be shown;
     // conversions are the background conversions an unload aborts.
-    PluginService(std::string folder, std::function<void()> clearFrames = {}, std::function<bool()> unattended = {},
-                  ConversionQueues* conversions = nullptr);
+    explicit PluginService(std::string folder, std::function<bool()> unattended = {},
+                           ConversionQueues* conversions = nullptr);
     ~PluginService() override;
     PluginService(const PluginService&) = delete;
     PluginService& operator=(const PluginService&) = delete;
@@ -83,7 +82,6 @@ private:
     void notifyChanged() const;
 
     std::string folder_;
-    std::function<void()> clearFrames_;
     std::function<bool()> unattended_;
     std::function<void(const processing::AnalysisPlugin*)> analysisHandler_;
     ConversionQueues* conversions_ = nullptr;

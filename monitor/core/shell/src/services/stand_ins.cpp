@@ -41,11 +41,9 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     services.logFiles = std::move(logFiles);
     services.conversions = std::make_unique<NoConversionQueues>();
     services.remote = std::make_unique<RemoteControl>();
-    Acquisition* capture = services.acquisition.get();
     RemoteServer* remote = services.remote.get();
     auto plugins = std::make_unique<PluginService>(
-        GetPluginFolder(), [capture] { capture->ClearFrames(); }, [remote] { return remote->IsCommandRunning(); },
-        services.conversions.get());
+        GetPluginFolder(), [remote] { return remote->IsCommandRunning(); }, services.conversions.get());
     plugins->SetAnalysisHandler([engine, viewer](const processing::AnalysisPlugin* plugin) {
         engine->SetPlugin(plugin);
         viewer->SetAnalysisPlugin(plugin);

@@ -210,8 +210,8 @@ public:
     // By value: an override keeps the handler.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetChangeHandler(std::function<void()> /*handler*/) { }
-    // Called on the GUI thread once an activation has emptied the live
-    // frames, before the plug-in loads: the window empties what else it shows.
+    // Called on the GUI thread when an activation begins, before the plug-in
+    // loads: the window empties the live frames and the opened logs.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void SetClearHandler(std::function<void()> /*handler*/) { }
     // The active plug-in's details of one frame for the signal view, source
