@@ -1,6 +1,7 @@
 #include "acquisition/acquisition_engine.h"
 
 #include "core/capture_lock.h"
+#include "processing/log_convert_queue.h"
 #include "win/clock.h"
 #include "win/priority.h"
 #include "win/thread_message.h"
@@ -124,6 +125,13 @@ bool AcquisitionEngine::StartAcquisition(bool remote)
 std::uint32_t AcquisitionEngine::pluginMemorySize() const
 {
     return plugin_ && plugin_->analyzePresent ? plugin_->privateMemorySize : 0;
+}
+
+void AcquisitionEngine::SetConversionQueues(std::shared_ptr<processing::CLogConvertQueue> mainQueue,
+                                            std::shared_ptr<processing::CLogConvertQueue> preTriggerQueue)
+{
+    mainQueue_ = std::move(mainQueue);
+    preTriggerQueue_ = std::move(preTriggerQueue);
 }
 
 void AcquisitionEngine::SetPlugin(const processing::AnalysisPlugin* plugin)
@@ -292,7 +300,14 @@ bool AcquisitionEngine::OpenLogging(std::string& error)
     trigger_.interfaceCopy = HeaderInterface();
 
     intake_.writer = nullptr;
-    writer_ = std::make_unique<processing::CLogFileWriter>(nullptr, nullptr, &trigger_);
+    processing::LogToTextOptions conversion;
+    conversion.linMode = net_.LinMode();
+    conversion.statistics = settings_.logStatistics;
+    conversion.runningVersion = settings_.programVersion;
+    for (processing::CLogConvertQueue* queue : {mainQueue_.get(), preTriggerQueue_.get()})
+        if (queue)
+            queue->SetConversionDefaults(conversion);
+    writer_ = std::make_unique<processing::CLogFileWriter>(mainQueue_.get(), preTriggerQueue_.get(), &trigger_);
     processing::LogWriterSettings log;
     log.convert = trigger_.output.convert_check;
     log.prependDate = trigger_.output.prependdate_check;
@@ -355,6 +370,10 @@ bool AcquisitionEngine::OpenLogging(std::string& error)
 void AcquisitionEngine::CloseLogging()
 {
     preTrigger_.WaitUntilWritten(kWriterWait);
+    // An idle worker ends; one still converting finishes its file first.
+    for (processing::CLogConvertQueue* queue : {mainQueue_.get(), preTriggerQueue_.get()})
+        if (queue && !queue->IsBusy())
+            queue->Stop();
     if (writer_) {
         intake_.fileLoggingActive = false;
         if (statistics_.StatisticsAvailable()) {

@@ -20,6 +20,9 @@
 #include <string>
 
 class CAcceptanceFilter;
+namespace processing {
+class CLogConvertQueue;
+}  // namespace processing
 
 // The open net as the acquisition uses it; the main window's net side
 // stands behind it.
@@ -89,6 +92,11 @@ public:
     // none (set before the plug-in is unloaded) is never called again.
     void SetPlugin(const processing::AnalysisPlugin* plugin);
 
+    // The background conversion queues that the log files of a run with
+    // text conversion go to: the main files and the pre-trigger files.
+    void SetConversionQueues(std::shared_ptr<processing::CLogConvertQueue> mainQueue,
+                             std::shared_ptr<processing::CLogConvertQueue> preTriggerQueue);
+
     // Running: a start succeeded and no stop came yet (the receive thread
     // may have ended by itself after a trigger run or a fatal error).
     bool IsRunning() const { return flags_.receptionRunning; }
@@ -133,6 +141,8 @@ private:
     FrameIntake intake_;
     std::unique_ptr<ReceiveThread> thread_;
     std::unique_ptr<processing::CLogFileWriter> writer_;
+    std::shared_ptr<processing::CLogConvertQueue> mainQueue_;
+    std::shared_ptr<processing::CLogConvertQueue> preTriggerQueue_;
     std::optional<processing::AnalysisPlugin> plugin_;
     TimeBase timeBase_;
     std::time_t startWallTime_ = 0;

@@ -57,8 +57,19 @@ PluginService::~PluginService()
 {
     if (active_ && analysisHandler_)
         analysisHandler_(nullptr);
+    stopConversions();
     if (active_)
         active_->Unload();
+}
+
+// A background conversion may be calling the plug-in: it ends first.
+void PluginService::stopConversions()
+{
+    if (!conversions_ || !activeCalls_)
+        return;
+    conversions_->SetPlugin(nullptr);
+    conversions_->Stop(exit_limits::kConversionWorkers);
+    activeCalls_.reset();
 }
 
 void PluginService::ActivatePluginByName(const std::string& name)
@@ -100,6 +111,11 @@ bool PluginService::ActivatePlugin(const plugins::CPlugin& plugin, bool reload, 
         const processing::AnalysisPlugin analysis = plugins::MakeAnalysisPlugin(*active_);
         analysisHandler_(&analysis);
     }
+    activeCalls_ = std::make_shared<const processing::ConversionPlugin>(plugins::MakeConversionPlugin(*active_));
+    if (conversions_)
+        conversions_->SetPlugin(activeCalls_);
+    if (sendListHandler_)
+        sendListHandler_(activeCalls_.get());
     if (!active_->InitMessage().empty())
         warn(active_->InitMessage());
     notifyChanged();
@@ -129,6 +145,10 @@ void PluginService::unload()
         return;
     if (analysisHandler_)
         analysisHandler_(nullptr);
+    if (sendListHandler_)
+        sendListHandler_(nullptr);
+    stopConversions();
+    activeCalls_.reset();
     hideColumns();
     columns_.reset();
     active_->Unload();

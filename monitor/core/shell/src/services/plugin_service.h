@@ -59,6 +59,12 @@ public:
     {
         analysisHandler_ = std::move(handler);
     }
+    // Told of the active plug-in's columns for the send list once it is
+    // active, and told none before it is unloaded.
+    void SetSendListHandler(std::function<void(const processing::ConversionPlugin*)> handler)
+    {
+        sendListHandler_ = std::move(handler);
+    }
 
 private:
     // The page the advanced settings dialog shows on its "Plugins" tab.
@@ -77,6 +83,7 @@ private:
     void showColumns();
     void warn(const std::string& text) const;
     void hideColumns();
+    void stopConversions();
     // Takes the active plug-in out of the list and unloads it.
     void unload();
     void notifyChanged() const;
@@ -84,6 +91,7 @@ private:
     std::string folder_;
     std::function<bool()> unattended_;
     std::function<void(const processing::AnalysisPlugin*)> analysisHandler_;
+    std::function<void(const processing::ConversionPlugin*)> sendListHandler_;
     ConversionQueues* conversions_ = nullptr;
     std::function<void()> changed_;
     std::function<void()> cleared_;
@@ -94,6 +102,8 @@ private:
     SettingsPage settingsPage_{*this};
     std::unique_ptr<plugins::CPlugin> conversionPlugin_;
     std::unique_ptr<processing::ConversionPlugin> conversion_;
+    // The active plug-in as the send list and the background conversion call it.
+    std::shared_ptr<const processing::ConversionPlugin> activeCalls_;
     framelist::CFrameRowCache* cache_ = nullptr;
     framelist::FrameListModel* model_ = nullptr;
     CVirtualListCtrl* list_ = nullptr;

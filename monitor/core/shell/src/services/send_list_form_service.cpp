@@ -24,7 +24,15 @@ QWidget* SendListFormService::CreateToolbar(QWidget* parent)
     form_ = new sendlist::CSendlistForm(lin_, vylan, parent);
     form_->SetFile(name_, folder_);
     ApplyHost();
+    form_->AddPluginColumns(plugin_);
     return form_;
+}
+
+void SendListFormService::SetPlugin(const processing::ConversionPlugin* plugin)
+{
+    plugin_ = plugin;
+    if (form_)
+        form_->AddPluginColumns(plugin);
 }
 
 void SendListFormService::ApplyHost()

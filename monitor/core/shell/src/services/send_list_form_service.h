@@ -1,11 +1,10 @@
 #pragma once
 
 #include "shell/linked_vylan.h"
+#include "send_list/send_list_form.h"
 #include "shell/services/send_list.h"
 
-namespace sendlist {
-class CSendlistForm;
-}
+#include <QPointer>
 
 // The send list of the main window behind its seam.
 class SendListFormService final : public SendListService {
@@ -35,13 +34,15 @@ public:
     void SetWindowCommands(SendListWindowCommands commands) override;
     void SetSignalViewAvailable(bool available) override;
     int InsertFrame(const CapturedFrame& frame, std::uint16_t lengthFlags, bool atSelection) override;
+    void SetPlugin(const processing::ConversionPlugin* plugin) override;
 
 private:
     void ApplyHost();
 
     LinkedVylan linked_;
     bool lin_;
-    sendlist::CSendlistForm* form_ = nullptr;  // owned by its parent window
+    QPointer<sendlist::CSendlistForm> form_;  // owned by its parent window
+    const processing::ConversionPlugin* plugin_ = nullptr;
     std::string name_;
     std::string folder_;
     std::function<void(bool)> transmitting_;

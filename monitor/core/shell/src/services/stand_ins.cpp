@@ -1,6 +1,7 @@
 #include "shell/services/monitor_services.h"
 
 #include "instance_starter.h"
+#include "log_conversion_queues.h"
 #include "log_file_viewer_service.h"
 #include "net_enumerator.h"
 #include "monitor_acquisition.h"
@@ -15,17 +16,6 @@
 
 #include <cstdio>
 
-namespace {
-
-class NoConversionQueues final : public ConversionQueues {
-public:
-    bool IsBusy() const override { return false; }
-    bool HasExactlyOnePending() const override { return false; }
-    void Stop(std::chrono::milliseconds) override { }
-};
-
-}  // namespace
-
 MonitorServices MakeStandInServices(const LinkedVylan& linked)
 {
     MonitorServices services;
@@ -39,7 +29,9 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
     auto logFiles = std::make_unique<LogFileViewerService>();
     logview::CLogFileViewer* viewer = logFiles->Viewer();
     services.logFiles = std::move(logFiles);
-    services.conversions = std::make_unique<NoConversionQueues>();
+    auto conversions = std::make_unique<LogConversionQueues>();
+    engine->SetConversionQueues(conversions->MainQueue(), conversions->PreTriggerQueue());
+    services.conversions = std::move(conversions);
     services.remote = std::make_unique<RemoteControl>();
     RemoteServer* remote = services.remote.get();
     auto plugins = std::make_unique<PluginService>(
@@ -48,6 +40,9 @@ MonitorServices MakeStandInServices(const LinkedVylan& linked)
         engine->SetPlugin(plugin);
         viewer->SetAnalysisPlugin(plugin);
     });
+    SendListService* sendList = services.sendList.get();
+    plugins->SetSendListHandler(
+        [sendList](const processing::ConversionPlugin* plugin) { sendList->SetPlugin(plugin); });
     services.plugins = std::move(plugins);
     services.netEnumeration = std::make_unique<NetEnumerator>(services.net);
     services.instances = std::make_unique<ProcessInstanceStarter>(OwnProgramPath());

@@ -249,6 +249,18 @@ void CSendlistForm::UpdatePluginCells(int row)
                                                     LUMORA_CONTEXT_SEND_LIST | LUMORA_CONTEXT_CELLS, count);
     for (int i = 0; i < pluginColumnCount_; ++i) {
         QTableWidgetItem* cell = list_->item(row, kFirstPluginColumn + i);
+        const std::uint32_t flags = plugin_->columns.display[static_cast<std::size_t>(i)].flags;
+        const std::uint32_t align = flags & LUMORA_COLUMN_ALIGN_MASK;
+        cell->setTextAlignment(static_cast<int>((align == 1   ? Qt::AlignHCenter
+                                                 : align == 2 ? Qt::AlignRight
+                                                              : Qt::AlignLeft) |
+                                                Qt::AlignVCenter));
+        if (flags & LUMORA_COLUMN_FIXED_FONT) {
+            QFont font = cell->font();
+            font.setStyleHint(QFont::TypeWriter);
+            font.setFamily(QStringLiteral("Courier"));
+            cell->setFont(font);
+        }
         if (!values || static_cast<std::uint32_t>(i) >= count) {
             cell->setText({});
             continue;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -156,6 +157,10 @@ public:
     virtual bool IsBusy() const = 0;
     virtual bool HasExactlyOnePending() const = 0;
     virtual void Stop(std::chrono::milliseconds limit) = 0;
+    // The plug-in whose columns the main logs' texts get from now on; none
+    // before it is unloaded (a conversion already running keeps its own).
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetPlugin(std::shared_ptr<const processing::ConversionPlugin> /*plugin*/) { }
 };
 
 // The main window's side of remote control, called on the GUI thread.

@@ -25,7 +25,7 @@ struct MonitorServices {
 };
 
 // The monitor's services: the acquisition on the main window's net with its
-// statistics view, the send list, the log-file viewer, the profile files and
-// the remote server, and stand-ins for the parts still built elsewhere: no
-// conversions or plug-ins.
+// statistics view, the send list, the log-file viewer, the profile files,
+// the remote server, the active plug-in and the background conversions of
+// the logs being written.
 MonitorServices MakeStandInServices(const LinkedVylan& linked);

@@ -8,6 +8,9 @@
 #include <vector>
 
 class QWidget;
+namespace processing {
+struct ConversionPlugin;
+}  // namespace processing
 
 // The main window's side of the send list's context menu.
 struct SendListWindowCommands {
@@ -72,4 +75,7 @@ public:
     {
         return -1;
     }
+    // The active plug-in's columns (editable ones through its editor), or
+    // none; the plug-in stays loaded until none is set.
+    virtual void SetPlugin(const processing::ConversionPlugin* /*plugin*/) { }
 };

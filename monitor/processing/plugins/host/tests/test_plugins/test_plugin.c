@@ -2,7 +2,8 @@
  * definitions choose what it gets wrong or asks for:
  *   NO_VERSION, NO_GETCONTEXT, NAME, PUBLISHER, FEATURES, PRIVATE_MEMORY,
  *   COLUMNS (with COLUMN_WIDTH, COLUMN_CHARS, COLUMN_FLAGS), NONSENSE, MARKER,
- *   ICONS (two icon files beside the plug-in, cell n showing icon n + 1).
+ *   ICONS (two icon files beside the plug-in, cell n showing icon n + 1),
+ *   CONTEXT_TEXTS (cells naming the call's context value, a send-list editor).
  * TestPluginLog() tells the calls the host made: B bound, U unbinding,
  * V version, I init, C<n> context. */
 #include <stdio.h>
@@ -117,6 +118,36 @@ EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* cou
     *count = COLUMNS;
     *out = values;
     return 1;
+}
+#elif defined(CONTEXT_TEXTS)
+/* Column 0 names the context value of the call, column 1 gives the first
+ * data byte in decimal. Each thread has its own texts: the host may call
+ * from several threads at once. The send-list editor sets the first data
+ * byte to 0x5A and names the entry after the edited column. */
+static __thread PluginColumnValue values[COLUMNS];
+static __thread char texts[2][32];
+
+EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
+{
+    const uint8_t* frame = context->frame;
+    snprintf(texts[0], sizeof texts[0], "ctx %u", context->contextValue);
+    snprintf(texts[1], sizeof texts[1], "%u", frame[8]);
+    for (unsigned i = 0; i < COLUMNS; ++i) {
+        memset(&values[i], 0, sizeof values[i]);
+        values[i].size = sizeof values[i];
+        values[i].text = texts[i < 2 ? i : 1];
+    }
+    *count = COLUMNS;
+    *out = values;
+    return 1;
+}
+
+EXPORT int32_t LumoraPluginFnkEditSendlistDlg(PluginSendlistEntry* entry)
+{
+    uint8_t* frame = entry->frame;
+    frame[8] = 0x5A;
+    snprintf(entry->description, 32, "edited in column %u", entry->column);
+    return 0;
 }
 #elif COLUMNS > 0 && !defined(NONSENSE)
 EXPORT uint32_t LumoraPluginFnkGetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue** out)
