@@ -33,6 +33,24 @@ constexpr std::uint32_t kPrivateMemoryRoom = 132;
 
 }  // namespace
 
+void ApplyPluginStandardTexts(const std::vector<PluginCellText>& texts, int displayColumns, FrameCells& cells)
+{
+    const auto display = static_cast<std::size_t>(std::max(displayColumns, 0));
+    const int standard[] = {kColumnDescription, kColumnText};
+    for (std::size_t k = 0; k < 2 && display + k < texts.size(); ++k) {
+        const PluginCellText& value = texts[display + k];
+        FrameCell& cell = cells[standard[k]];
+        if (!value.text.empty()) {
+            cell.external = nullptr;
+            std::snprintf(cell.text, sizeof cell.text, "%.50s", value.text.c_str());
+        }
+        if (value.icon > 0) {
+            cell.styled = true;
+            cell.style = static_cast<std::uint32_t>(value.icon);
+        }
+    }
+}
+
 CFrameRowCache::CFrameRowCache()
     : frames_(kWindowRows), times_(kWindowRows), infos_(kWindowRows), refs_(kWindowRows),
       memory_(std::size_t{kWindowRows} * kPrivateMemoryRoom), rows_(std::make_unique<Row[]>(kWindowRows))
@@ -138,22 +156,7 @@ CFrameRowCache::Row* CFrameRowCache::format(std::uint32_t row)
         cached.pluginTexts.clear();
         if (plugin_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd())) {
             cached.pluginTexts = plugin_->Format(times_[i], frames_[i], rowMemory(i), false);
-            // Texts after the display columns replace "Description" and "Text".
-            const std::size_t display = static_cast<std::size_t>(plugin_->DisplayColumnCount());
-            const int standard[] = {kColumnDescription, kColumnText};
-            for (std::size_t k = 0; k < 2 && display + k < cached.pluginTexts.size(); ++k) {
-                const PluginCellText& value = cached.pluginTexts[display + k];
-                FrameCell& cell = cached.cells[standard[k]];
-                if (!value.text.empty()) {
-                    cell.external = nullptr;
-                    std::snprintf(cell.text, sizeof cell.text, "%.50s", value.text.c_str());
-                }
-                // Here the number counts in the list's whole image list.
-                if (value.icon > 0) {
-                    cell.styled = true;
-                    cell.style = static_cast<std::uint32_t>(value.icon);
-                }
-            }
+            ApplyPluginStandardTexts(cached.pluginTexts, plugin_->DisplayColumnCount(), cached.cells);
         }
         cached.formatted = true;
     }

@@ -42,17 +42,36 @@ bool CMonitorSortContext::IsTextColumn(std::int32_t column)
            column == kColumnText || column >= kStandardColumns;
 }
 
-const char* CMonitorSortContext::cellText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
-                                          FrameCells& cells, std::string& eventText)
+std::int32_t CMonitorSortContext::GetColumnCount()
 {
-    FormatFrameColumns(time, frame, options_, cells, eventText);
-    return cells[column].Text();
+    return kStandardColumns + (plugin_ ? plugin_->DisplayColumnCount() : 0);
+}
+
+const char* CMonitorSortContext::cellText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
+                                          const std::uint8_t* pluginMemory, RowTexts& row)
+{
+    const bool pluginTexts = plugin_ && (!IsFdFrame(time) || plugin_->HandlesFd());
+    if (column < kStandardColumns) {
+        FrameColumnOptions options = options_;
+        options.fdPluginBound = plugin_ && plugin_->HandlesFd();
+        FormatFrameColumns(time, frame, options, row.cells, row.eventText);
+        if (pluginTexts && (column == kColumnDescription || column == kColumnText)) {
+            row.plugin = plugin_->Format(time, frame, pluginMemory, false);
+            ApplyPluginStandardTexts(row.plugin, plugin_->DisplayColumnCount(), row.cells);
+        }
+        return row.cells[column].Text();
+    }
+    if (!pluginTexts)
+        return nullptr;
+    row.plugin = plugin_->Format(time, frame, pluginMemory, false);
+    const auto index = static_cast<std::size_t>(column - kStandardColumns);
+    return index < row.plugin.size() && column < GetColumnCount() ? row.plugin[index].text.c_str() : nullptr;
 }
 
 std::int32_t CMonitorSortContext::Compare(std::int32_t column, const CapturedFrame& frameA,
-                                          const FrameTimeRecord& timeA, const std::uint8_t*,
+                                          const FrameTimeRecord& timeA, const std::uint8_t* pluginMemoryA,
                                           const CapturedFrame& frameB, const FrameTimeRecord& timeB,
-                                          const std::uint8_t*)
+                                          const std::uint8_t* pluginMemoryB)
 {
     switch (column) {
     case kColumnFrameNumber:
@@ -73,8 +92,8 @@ std::int32_t CMonitorSortContext::Compare(std::int32_t column, const CapturedFra
                      dataByte(frameB, timeB, column - kColumnFirstData));
     if (column < 0 || column >= GetColumnCount())
         return 0;
-    const char* a = cellText(column, frameA, timeA, cellsA_, eventA_);
-    const char* b = cellText(column, frameB, timeB, cellsB_, eventB_);
+    const char* a = cellText(column, frameA, timeA, pluginMemoryA, rowA_);
+    const char* b = cellText(column, frameB, timeB, pluginMemoryB, rowB_);
     return CompareTexts(a, b, SortType(chosenTypes[column]));
 }
 
@@ -113,11 +132,14 @@ bool CMonitorSortContext::CommitColumnType(std::int32_t column, bool& isText)
 // Pre-sort keys only order text columns roughly; the store settles ties by
 // Compare. A key never holds a pointer: a long text keys on its first bytes.
 std::uint64_t CMonitorSortContext::GetSortKey(std::int32_t column, const CapturedFrame& frame,
-                                              const FrameTimeRecord& time, const std::uint8_t*)
+                                              const FrameTimeRecord& time, const std::uint8_t* pluginMemory)
 {
-    if (column != kColumnDescription && column != kColumnText)
+    if (column != kColumnDescription && column != kColumnText &&
+        (column < kStandardColumns || column >= GetColumnCount()))
         return 0;
-    const char* text = cellText(column, frame, time, cellsA_, eventA_);
+    const char* text = cellText(column, frame, time, pluginMemory, rowA_);
+    if (!text)
+        return 0;
     switch (SortType(chosenTypes[column])) {
     case kSortNumber: {
         double value = -1;

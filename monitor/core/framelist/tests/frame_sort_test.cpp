@@ -97,4 +97,59 @@ TEST(SortContextTest, TextColumnsReadAsNumbersOrHex)
     EXPECT_EQ(context.Compare(2, frame, a, nullptr, frame, b, nullptr), 1);
 }
 
+// Two columns: the text the analysis left in the row's memory, and the
+// first data byte in decimal; then a text for "Description".
+class TwoColumnPlugin final : public framelist::FramePluginColumns {
+public:
+    int DisplayColumnCount() const override { return 2; }
+    bool HandlesFd() const override { return false; }
+    std::vector<framelist::PluginCellText> Format(const FrameTimeRecord&, const CapturedFrame& frame,
+                                                  const std::uint8_t* memory, bool) override
+    {
+        const std::string kept = memory ? std::string(reinterpret_cast<const char*>(memory)) : "";
+        return {{kept, 0}, {std::to_string(frame.data[0]), 0}, {"desc " + std::to_string(9 - frame.data[0]), 0}};
+    }
+};
+
+TEST(SortContextTest, PluginColumnsCompareByThePluginsTexts)
+{
+    TwoColumnPlugin plugin;
+    CMonitorSortContext context;
+    EXPECT_EQ(context.GetColumnCount(), 17);
+    context.SetPlugin(&plugin);
+    EXPECT_EQ(context.GetColumnCount(), 19);
+
+    CapturedFrame nine{}, ten{};
+    nine.data[0] = 9;
+    ten.data[0] = 10;
+    FrameTimeRecord classic{}, fd{};
+    classic.flags = 1;
+    fd.flags = kTimeFd | 1;
+    const std::uint8_t b[] = "b", a[] = "a";
+    struct Case {
+        int column;
+        framelist::SortType type;
+        const FrameTimeRecord& timeA;
+        int expected;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{17, framelist::kSortText, classic, 1, "the memory's texts"},
+             Case{18, framelist::kSortText, classic, 1, "\"9\" after \"10\" as text"},
+             Case{18, framelist::kSortNumber, classic, -1, "9 before 10 as a number"},
+             Case{4, framelist::kSortText, classic, 1, "the plug-in's \"Description\" (\"desc 0\", \"desc -1\")"},
+             Case{17, framelist::kSortText, fd, 0, "a CAN FD frame of a plug-in without CAN FD has no text"},
+             Case{19, framelist::kSortText, classic, 0, "no column there"},
+         }) {
+        SCOPED_TRACE(c.what);
+        context.chosenTypes[std::size_t(std::min(c.column, 18))] = c.type;
+        EXPECT_EQ(context.Compare(c.column, nine, c.timeA, b, ten, classic, a), c.expected);
+    }
+
+    context.chosenTypes[17] = framelist::kSortText;
+    EXPECT_EQ(context.GetSortKey(17, nine, classic, b), std::uint64_t('b'));
+    EXPECT_EQ(context.GetSortKey(17, nine, fd, b), 0u);
+    EXPECT_EQ(context.GetSortKey(19, nine, classic, b), 0u);
+}
+
 }  // namespace

@@ -308,6 +308,7 @@ void CMonitorDlg::SortByColumn(int column)
     if (!store || (column == -1 && sortColumn_ == -1))
         return;
     store->SetSortContext(&sortContext_);
+    sortContext_.SetPlugin(rowCache_.Plugin());
     if (column != sortColumn_) {
         sortColumn_ = column;
         sortDescending_ = false;

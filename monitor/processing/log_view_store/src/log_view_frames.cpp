@@ -17,8 +17,6 @@ namespace processing {
 
 namespace {
 
-constexpr std::size_t kMaxPrivateMemoryBlock = 132;
-
 void copyFrameOut(const CapturedFrame& frame, bool whole, CapturedFrame& out)
 {
     std::memcpy(&out, &frame, whole ? sizeof frame : 16);

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 
 #include "log_view_internal.h"
+#include "plugin_memory_files.h"
 #include "processing/log_view_store.h"
 
 namespace processing {
@@ -119,6 +121,7 @@ bool CLogViewStore::computeKeys(std::int32_t column, bool isText, std::vector<Wi
                              column != kColumnRelTime;
     if (fromContext && isText)
         keyKind_ = kKeyText;
+    std::array<std::uint8_t, kMaxPrivateMemoryBlock> memory{};
     for (std::uint32_t row = 0; row < wide.size(); ++row) {
         wide[row] = WideRowEntry{(*index_)[row], 0, 0};
         FrameTimeRecord time{};
@@ -143,11 +146,19 @@ bool CLogViewStore::computeKeys(std::int32_t column, bool isText, std::vector<Wi
             else if (keyKind_ == kKeyData)
                 key = dataKey(frame);
             else
-                key = sortContext_->GetSortKey(column, frame, time, nullptr);
+                key = sortContext_->GetSortKey(column, frame, time, sortMemory(entry.loadIndex, memory));
         }
         wide[row].key = key;
     }
     return true;
+}
+
+// The plug-in memory kept with a loaded row, for the texts a sort compares;
+// null when the rows have none.
+const std::uint8_t* CLogViewStore::sortMemory(std::uint32_t loadIndex,
+                                              std::array<std::uint8_t, kMaxPrivateMemoryBlock>& block) const
+{
+    return pluginMemory_->Size() && pluginMemory_->Read(loadIndex, block.data()) ? block.data() : nullptr;
 }
 
 void CLogViewStore::pushSortLevel()
@@ -312,6 +323,9 @@ void CLogViewStore::settleTextTies(std::int32_t column, bool descending, std::ve
         WideRowEntry wide;
         FrameTimeRecord time;
         CapturedFrame frame;
+        std::array<std::uint8_t, kMaxPrivateMemoryBlock> memory;
+        bool hasMemory;
+        const std::uint8_t* Memory() const { return hasMemory ? memory.data() : nullptr; }
     };
     std::vector<Row> run;
     for (std::size_t first = 0; first < wide.size();) {
@@ -321,13 +335,13 @@ void CLogViewStore::settleTextTies(std::int32_t column, bool descending, std::ve
         if (end - first > 1) {
             run.clear();
             for (std::size_t i = first; i < end; ++i) {
-                Row row{wide[i], {}, {}};
+                Row& row = run.emplace_back(Row{wide[i], {}, {}, {}, false});
                 readFrame(row.wide.entry.fileNumber, row.wide.entry.Offset(), row.time, row.frame);
-                run.push_back(row);
+                row.hasMemory = sortMemory(row.wide.entry.loadIndex, row.memory) != nullptr;
             }
             std::stable_sort(run.begin(), run.end(), [&](const Row& a, const Row& b) {
                 const std::int32_t order =
-                    sortContext_->Compare(column, a.frame, a.time, nullptr, b.frame, b.time, nullptr);
+                    sortContext_->Compare(column, a.frame, a.time, a.Memory(), b.frame, b.time, b.Memory());
                 return descending ? order > 0 : order < 0;
             });
             for (std::size_t i = first; i < end; ++i)

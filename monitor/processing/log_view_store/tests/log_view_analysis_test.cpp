@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 #include "generated_logs.h"
 #include "plugin_host_test/analysis_test_plugin.h"
@@ -71,6 +72,73 @@ TEST(LogViewAnalysis, LoadedFramesAreAnalysedWhenThePluginAsksAndRowsKeepTheirMe
         EXPECT_EQ(plugin.Display(memory[6].data()), analysed ? "pm 101 #2 len 08" : "none");
         EXPECT_EQ(frames[3].len, 0xA0 | 8) << "the row keeps its mark";
     }
+}
+
+// Orders a plug-in column by the frame number the analysis kept in each
+// row's memory, highest first; every pre-sort key is equal, so the order
+// comes from comparing whole rows.
+class MemorySortContext final : public CFrameSortContext {
+public:
+    std::int32_t GetColumnCount() override { return 18; }
+    bool IsTextColumn(std::int32_t) override { return true; }
+    std::int32_t Compare(std::int32_t, const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t* memoryA,
+                         const CapturedFrame&, const FrameTimeRecord&, const std::uint8_t* memoryB) override
+    {
+        if (!memoryA || !memoryB)
+            return 0;
+        const std::uint32_t a = number(memoryA);
+        const std::uint32_t b = number(memoryB);
+        return a > b ? -1 : a < b ? 1 : 0;
+    }
+    bool CommitColumnType(std::int32_t, bool& isText) override
+    {
+        isText = true;
+        return false;
+    }
+    std::uint64_t GetSortKey(std::int32_t, const CapturedFrame&, const FrameTimeRecord&,
+                             const std::uint8_t* memory) override
+    {
+        keysWithMemory += memory && memory[0] == 'P';
+        return 0;
+    }
+    int keysWithMemory = 0;
+
+private:
+    static std::uint32_t number(const std::uint8_t* memory)
+    {
+        std::uint32_t value = 0;
+        std::memcpy(&value, memory + 8, sizeof value);
+        return value;
+    }
+};
+
+TEST(LogViewAnalysis, SortingAPluginColumnHandsEachRowItsMemory)
+{
+    const auto folder = orvek::test::makeScratchFolder("logview-analysis-sort");
+    writeLog(folder / "a.qrmlog", makeFrames(6, 1));
+    plugins::AnalysisTestPlugin plugin("tp_analysis.so");
+    ASSERT_TRUE(plugin.Loaded()) << plugin.ErrorText();
+    plugin.SetNotifyOut(1);
+    CLogViewStore store;
+    ASSERT_TRUE(store.BeginLoad(kStride, &plugin.Analysis()));
+    bool aborted = false;
+    std::string error;
+    ASSERT_TRUE(store.AddLogFile((folder / "a.qrmlog").string(), &aborted, {}, &error)) << error;
+    ASSERT_TRUE(store.EndLoad());
+
+    MemorySortContext context;
+    store.SetSortContext(&context);
+    store.Sort(17, false, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(context.keysWithMemory, 6);
+    std::vector<FrameTimeRecord> times(6);
+    std::uint32_t count = 6;
+    store.GetFrames(0, false, nullptr, times.data(), nullptr, nullptr, count, nullptr);
+    ASSERT_EQ(count, 6u);
+    std::vector<std::uint32_t> numbers;
+    for (const FrameTimeRecord& time : times)
+        numbers.push_back(time.frameNumber);
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{6, 5, 4, 3, 2, 1}));
 }
 
 }  // namespace

@@ -42,6 +42,11 @@ public:
     virtual std::string StandardColumnTitle(int /*column*/) const { return {}; }
 };
 
+// The texts a plug-in gives after its display columns replace the standard
+// texts of "Description" and "Text" (at most 50 characters); their icons
+// are numbers in the list's whole image list.
+void ApplyPluginStandardTexts(const std::vector<PluginCellText>& texts, int displayColumns, FrameCells& cells);
+
 class CFrameRowCache {
 public:
     static constexpr std::uint32_t kWindowRows = 350;
@@ -61,6 +66,7 @@ public:
     void AttachPlugin(FramePluginColumns* plugin);
     void DetachPlugin() { AttachPlugin(nullptr); }
     const FramePluginColumns* Plugin() const { return plugin_; }
+    FramePluginColumns* Plugin() { return plugin_; }
     int ColumnCount() const;
 
     void Prefetch(std::uint32_t first, std::uint32_t last, std::uint32_t margin);

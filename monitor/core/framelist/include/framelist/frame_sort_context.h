@@ -6,6 +6,7 @@
 
 #include "core/frame_store.h"
 #include "framelist/frame_columns.h"
+#include "framelist/frame_row_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -23,8 +24,12 @@ public:
     std::array<std::uint8_t, kMaxListColumns> chosenTypes{};
 
     void SetOptions(const FrameColumnOptions& options) { options_ = options; }
+    // The active plug-in (none: the standard columns only). Its columns and
+    // its texts of "Description" and "Text" are compared as the list shows
+    // them, formatted with the private memory kept with each row.
+    void SetPlugin(FramePluginColumns* plugin) { plugin_ = plugin; }
 
-    std::int32_t GetColumnCount() override { return kStandardColumns; }
+    std::int32_t GetColumnCount() override;
     bool IsTextColumn(std::int32_t column) override;
     std::int32_t Compare(std::int32_t column, const CapturedFrame& frameA, const FrameTimeRecord& timeA,
                          const std::uint8_t* pluginMemoryA, const CapturedFrame& frameB, const FrameTimeRecord& timeB,
@@ -34,13 +39,20 @@ public:
                              const std::uint8_t* pluginMemory) override;
 
 private:
+    // One row's texts; a text returned stays valid until the row's next use.
+    struct RowTexts {
+        FrameCells cells;
+        std::string eventText;
+        std::vector<PluginCellText> plugin;
+    };
+    // Null when the row has no text there (a plug-in without texts for it).
     const char* cellText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
-                         FrameCells& cells, std::string& eventText);
+                         const std::uint8_t* pluginMemory, RowTexts& row);
 
     FrameColumnOptions options_;
+    FramePluginColumns* plugin_ = nullptr;
     std::array<std::uint8_t, kMaxListColumns> typesInEffect_{};
-    FrameCells cellsA_, cellsB_;
-    std::string eventA_, eventB_;
+    RowTexts rowA_, rowB_;
 };
 
 // Compares two cell texts by a sort type: -1, 0 or 1.

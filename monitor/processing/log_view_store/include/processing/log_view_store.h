@@ -122,7 +122,11 @@ private:
                     std::string& binaryPath, std::uint8_t& controllerType, std::string& headerLines);
     void analyseLoaded(const std::uint8_t* bytes, std::size_t size, std::uint32_t frameNumber, std::uint32_t loadIndex);
     bool readFrame(std::uint16_t fileNumber, std::uint64_t offset, FrameTimeRecord& time, CapturedFrame& frame);
+    // Room for a row's plug-in memory (at most 128 bytes) as the stores hand it out.
+    static constexpr std::size_t kMaxPrivateMemoryBlock = 132;
     bool readPluginMemory(std::uint32_t loadIndex, std::uint8_t* out);
+    const std::uint8_t* sortMemory(std::uint32_t loadIndex,
+                                   std::array<std::uint8_t, kMaxPrivateMemoryBlock>& block) const;
     bool readRow(std::uint32_t row, FrameTimeRecord& time, CapturedFrame& frame, std::uint8_t* attributes);
     bool readEntryFrame(std::uint16_t fileNumber, std::uint64_t offset, std::uint32_t loadIndex, FrameTimeRecord& time,
                         CapturedFrame& frame, std::uint8_t* attributes);
