@@ -1,8 +1,10 @@
 #include "widgets/graph_ctrl.h"
 
+#include <QHelpEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -11,6 +13,7 @@ namespace {
 constexpr int kScaleLabelGap = 6;
 constexpr int kScaleLineGap = 12;
 constexpr int kTextLeft = 10;
+constexpr int kTextRight = 2;
 constexpr int kTextTop = 2;
 constexpr std::int32_t kMinimumHeight = 2;
 constexpr int kFontPixels = 12;
@@ -242,6 +245,62 @@ void CGraphCtrl::paintCurves(QPainter& painter, int left, int height)
     }
 }
 
+CGraphCtrl::TitleLines CGraphCtrl::WrapTitle(const QFontMetrics& metrics, const QString& title, int width, int maxLines)
+{
+    TitleLines result;
+    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString line;
+    for (const QString& word : words) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        result.lines << line;
+        line = word;
+    }
+    if (!line.isEmpty())
+        result.lines << line;
+    if (result.lines.size() > maxLines) {
+        result.cut = true;
+        const QStringList rest = result.lines.mid(std::max(maxLines - 1, 0));
+        result.lines = result.lines.mid(0, std::max(maxLines - 1, 0));
+        if (maxLines > 0)
+            result.lines << rest.join(QLatin1Char(' '));
+    }
+    for (QString& shown : result.lines) {
+        if (metrics.horizontalAdvance(shown) <= width)
+            continue;
+        shown = metrics.elidedText(shown, Qt::ElideRight, width);
+        result.cut = true;
+    }
+    return result;
+}
+
+CGraphCtrl::TitleLines CGraphCtrl::titleLines() const
+{
+    const QFontMetrics metrics(font());
+    const int maxLines = std::max((height() - kTextTop) / std::max(metrics.height(), 1), 1);
+    return WrapTitle(metrics, m_strTitle, width() - kTextLeft - kTextRight, maxLines);
+}
+
+QString CGraphCtrl::TitleToolTip() const
+{
+    return titleLines().cut ? m_strTitle : QString();
+}
+
+bool CGraphCtrl::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const QString tip = TitleToolTip();
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+    return true;
+}
+
 void CGraphCtrl::paintTitle(QPainter& painter)
 {
     const QFontMetrics metrics(font());
@@ -250,10 +309,13 @@ void CGraphCtrl::paintTitle(QPainter& painter)
     int y = kTextTop;
     if (!m_strTitle.isEmpty()) {
         painter.setPen(labelColor_);
-        painter.drawText(QPoint(kTextLeft, y + metrics.ascent()), m_strTitle);
+        // A title wider than the chart goes on as many lines as it needs.
+        for (const QString& line : titleLines().lines) {
+            painter.drawText(QPoint(kTextLeft, y + metrics.ascent()), line);
+            y += metrics.height();
+        }
         if (!m_bShowLegend)
             return;
-        y = metrics.height() + kTextTop;
     }
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         const GraphCurve& curve = *curves_[i];

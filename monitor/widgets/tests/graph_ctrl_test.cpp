@@ -120,6 +120,41 @@ private Q_SLOTS:
         QCOMPARE(chart.graph.Curve(0)->samples.back(), 99);
     }
 
+    // A title wider than the chart breaks between words; what still does not
+    // fit ends in an ellipsis and the whole title becomes the tool tip.
+    void aWideTitleWrapsAndOnlyThenElides()
+    {
+        CGraphCtrl graph;
+        const QString title = QStringLiteral("(click right or doubleclick to configure)");
+        graph.m_strTitle = title;
+        const QFontMetrics metrics(graph.font());
+        const int lineWidth = metrics.horizontalAdvance(QStringLiteral("(click right or"));
+        const struct {
+            int width;
+            int maxLines;
+            bool cut;
+        } cases[] = {
+            {metrics.horizontalAdvance(title), 1, false},
+            {lineWidth, 5, false},
+            {lineWidth, 2, true},
+            {metrics.horizontalAdvance(QStringLiteral("doubleclick")) - 1, 5, true},
+        };
+        for (const auto& c : cases) {
+            const CGraphCtrl::TitleLines wrapped = CGraphCtrl::WrapTitle(metrics, title, c.width, c.maxLines);
+            QCOMPARE(wrapped.cut, c.cut);
+            QVERIFY(wrapped.lines.size() <= c.maxLines);
+            for (const QString& line : wrapped.lines)
+                QVERIFY(metrics.horizontalAdvance(line) <= c.width);
+            if (!c.cut)
+                QCOMPARE(wrapped.lines.join(QLatin1Char(' ')), title);
+        }
+
+        graph.resize(metrics.horizontalAdvance(title) + 20, 4 * metrics.height());
+        QVERIFY(graph.TitleToolTip().isEmpty());
+        graph.resize(40, 4 * metrics.height());
+        QCOMPARE(graph.TitleToolTip(), title);
+    }
+
     void rightClickAsksForTheOptions()
     {
         CGraphCtrl graph;

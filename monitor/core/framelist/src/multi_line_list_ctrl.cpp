@@ -15,6 +15,17 @@ namespace {
 constexpr int kToggleZone = 15;  // pixels from the left edge that toggle an item
 constexpr int kTreeIndent = 12;
 
+// Where a cell's drawing starts; the first column's text follows its tree box.
+int CellIndent(int column)
+{
+    return column == 0 ? 2 : 6;
+}
+
+int TextIndent(int column)
+{
+    return CellIndent(column) + (column == 0 ? kTreeIndent : 0);
+}
+
 // Draws a cell completely: background, text, the tree box and connectors
 // in the first column, and the grid lines.
 class MultiLineDelegate final : public QStyledItemDelegate {
@@ -25,7 +36,7 @@ public:
     {
         const CMultiLineListCtrl::Look& look = list_->look();
         const QRect cell = option.rect;
-        const int x = cell.left() + (index.column() == 0 ? 2 : 6);
+        const int x = cell.left() + CellIndent(index.column());
         const int y = cell.top();
         const int kind = index.data(CMultiLineListModel::RowKindRole).toInt();
         const int nextKind = list_->Items().GetRowKind(index.row() + 1);
@@ -122,6 +133,11 @@ CMultiLineListCtrl::CMultiLineListCtrl(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setStretchLastSection(true);
     connect(this, &QAbstractItemView::activated, this, &CMultiLineListCtrl::activateRow);
+}
+
+int CMultiLineListCtrl::ColumnWidthFor(int column, const QString& text) const
+{
+    return TextIndent(column) + fontMetrics().horizontalAdvance(text) + 1;
 }
 
 void CMultiLineListCtrl::SelectMultiLineItem(int item, bool select)

@@ -33,7 +33,8 @@ constexpr int kIdBaseStatusPane = 5;
 constexpr int kMinListWidth = 200;
 constexpr int kMinStatisticsWidth = 160;
 constexpr int kMinListHeight = 60;
-constexpr int kMinSignalViewHeight = 40;
+// Its heading and two lines; a first start opens it twice as high.
+constexpr int kMinSignalViewHeight = 75;
 constexpr int kSendListOpenHeight = 20;
 constexpr int kGraphWidth = 100;
 constexpr int kGraphMinimumWidth = 20;
@@ -257,7 +258,7 @@ QWidget* CMonitorDlg::BuildSignalView()
     list->horizontalHeader()->setFont(font());
     const int widths[] = {260, 200, 350, 300};
     for (int column = 0; column < 4; ++column)
-        list->setColumnWidth(column, widths[column]);
+        list->SetColumnWidthFittingOwnTexts(column, widths[column]);
     signalContent_.Reset(false);
     list->ShowContent(signalContent_);
     return list;

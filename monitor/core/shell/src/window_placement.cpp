@@ -67,11 +67,14 @@ StartPlacement ComputeStartPlacement(const StartPlacementInput& input)
         result.window = QRect(g[1], g[0], g[3], g[2]);
     } else if (stored.width < 1 || stored.height < 1) {
         if (input.primaryScreen.width() > kFirstStartWidth) {
-            const int gained = kFirstStartWidth - input.window.width();
+            // Controls that need more than the first width keep their own:
+            // the window is never narrowed below what its layout asks for.
+            const int width = std::max(kFirstStartWidth, input.window.width());
+            const int gained = width - input.window.width();
             // A window not yet shown may stand at the screen's left edge:
             // widening it about its centre must not push it off the screen.
             const int left = std::max(input.primaryScreen.left(), input.window.left() - gained / 2);
-            result.window = QRect(left, input.window.top(), kFirstStartWidth, input.window.height());
+            result.window = QRect(left, input.window.top(), width, input.window.height());
         }
     } else if (stored.flags & view_flags::kPlacementValid) {
         const QRect screen = input.screenCount >= 2 ? input.virtualScreen : input.primaryScreen;

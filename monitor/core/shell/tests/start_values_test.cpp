@@ -63,7 +63,7 @@ TEST(WindowPlacement, GeometryOptionWins)
     EXPECT_FALSE(placement.maximized);
 }
 
-TEST(WindowPlacement, FirstStartOnAWideScreenIs863Wide)
+TEST(WindowPlacement, FirstStartOnAWideScreenIsAtLeast863Wide)
 {
     const StartPlacement wide = ComputeStartPlacement(screenOf(1280, 1024));
     EXPECT_EQ(wide.window, QRect(100 - 81, 50, 863, 500)) << "the left edge moves by half the width gained";
@@ -72,6 +72,9 @@ TEST(WindowPlacement, FirstStartOnAWideScreenIs863Wide)
     StartPlacementInput atTheEdge = screenOf(1280, 1024);
     atTheEdge.window.moveLeft(0);
     EXPECT_EQ(ComputeStartPlacement(atTheEdge).window, QRect(0, 50, 863, 500)) << "never off the screen";
+    StartPlacementInput wideLayout = screenOf(1280, 1024);
+    wideLayout.window.setWidth(1012);
+    EXPECT_EQ(ComputeStartPlacement(wideLayout).window, QRect(100, 50, 1012, 500)) << "never narrower than the layout";
 }
 
 TEST(WindowPlacement, StoredPlacementIsKeptOnTheScreen)

@@ -54,6 +54,13 @@ void CSignalView::ShowContent(const signalview::SignalViewContent& content)
     setUpdatesEnabled(true);
 }
 
+void CSignalView::SetColumnWidthFittingOwnTexts(int column, int width)
+{
+    for (const char* text : signalview::SignalViewContent::OwnTexts(column))
+        width = std::max(width, ColumnWidthFor(column, QString::fromLatin1(text)));
+    setColumnWidth(column, width);
+}
+
 bool CSignalView::PreparePopup(int row)
 {
     const int item = Items().RowToItem(row);

@@ -29,10 +29,22 @@ void SignalViewContent::Reset(bool staticView)
     source_ = kNoSource;
     messages_.assign(1, Message{});
     if (staticView) {
-        messages_[0].columns[0] = {"right click frame list above:"};
-        messages_[0].columns[1] = {"-> Add to signal view"};
+        messages_[0].columns[0] = {kStaticHint};
+        messages_[0].columns[1] = {kStaticHintCommand};
     } else {
-        messages_[0].columns[0] = {"select from frame list above"};
+        messages_[0].columns[0] = {kScrollingHint};
+    }
+}
+
+std::vector<const char*> SignalViewContent::OwnTexts(int column)
+{
+    switch (column) {
+    case 0:
+        return {kScrollingHint, kStaticHint, kNoDetails, kOverflowText};
+    case 1:
+        return {kStaticHintCommand};
+    default:
+        return {};
     }
 }
 

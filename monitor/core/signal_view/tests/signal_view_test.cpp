@@ -169,6 +169,25 @@ private Q_SLOTS:
         QCOMPARE(content.messages()[1].columns[1][0], std::string("1200"));
     }
 
+    // A column too narrow for the view's own hints and notes in the list's
+    // font is widened to show them whole; a wider one stays as it is.
+    void theViewsOwnTextsFitTheirColumns()
+    {
+        CSignalView view;
+        QFont font(QStringLiteral("Courier New"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(16);
+        view.setFont(font);
+        for (int column = 0; column < kColumns; ++column) {
+            view.SetColumnWidthFittingOwnTexts(column, 100);
+            for (const char* text : SignalViewContent::OwnTexts(column))
+                QVERIFY2(view.columnWidth(column) >= view.ColumnWidthFor(column, QString::fromLatin1(text)), text);
+            view.SetColumnWidthFittingOwnTexts(column, 900);
+            QCOMPARE(view.columnWidth(column), 900);
+        }
+        QVERIFY(view.columnWidth(0) > 100);
+    }
+
     void theStaticSetKeepsTheFirstTwoHundred()
     {
         std::vector<int> records(250);

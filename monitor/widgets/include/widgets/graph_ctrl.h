@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct GraphCurve {
 // A scrolling strip chart: curves of integer samples over a grid, each a
 // line or bars, the newest sample at the right once the strip is full. A
 // right click or a left double click asks for the owner's options popup.
+class QFontMetrics;
+
 class CGraphCtrl : public QWidget {
     Q_OBJECT
 
@@ -72,6 +75,16 @@ public:
     // at least 2 so that a zero stays visible above the bottom edge.
     static std::int32_t SampleHeight(std::int32_t height, std::int32_t value, std::int32_t span);
 
+    // The title in lines of at most width pixels, broken between words and
+    // at most maxLines of them; cut when a line had to end in an ellipsis.
+    struct TitleLines {
+        QStringList lines;
+        bool cut = false;
+    };
+    static TitleLines WrapTitle(const QFontMetrics& metrics, const QString& title, int width, int maxLines);
+    // The whole title when the chart's present size cuts it, else empty.
+    QString TitleToolTip() const;
+
     bool m_bShowScale = false;
     bool m_bShowGrid = true;
     bool m_bShowLegend = false;
@@ -82,6 +95,7 @@ Q_SIGNALS:
     void popupRequested(const QPoint& position);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -95,6 +109,7 @@ private:
     void paintGrid(QPainter& painter, int left, int height);
     void paintCurves(QPainter& painter, int left, int height);
     void paintTitle(QPainter& painter);
+    TitleLines titleLines() const;
 
     QColor labelColor_ = QColor(0xFF, 0xFF, 0);
     QColor backgroundColor_ = QColor(0, 0, 0);

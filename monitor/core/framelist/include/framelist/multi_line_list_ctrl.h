@@ -30,6 +30,8 @@ public:
     void SetVerticalLineColor(std::uint32_t colour);
     void SetGridLines(bool gridOn, bool verticalLinesOn);
     void SetJoinCollapsedLines(bool join);
+    // The column width that shows the text whole in the list's font.
+    int ColumnWidthFor(int column, const QString& text) const;
 
     bool m_bThemed = false;  // the desktop draws themed lists
 

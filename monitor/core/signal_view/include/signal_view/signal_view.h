@@ -12,6 +12,9 @@ class CSignalView : public CMultiLineListCtrl {
 public:
     explicit CSignalView(QWidget* parent = nullptr);
     void ShowContent(const signalview::SignalViewContent& content);
+    // The width of the column, widened where the view's own hints and notes
+    // would not fit whole.
+    void SetColumnWidthFittingOwnTexts(int column, int width);
     // The static view's popup also offers the commands on its identifiers.
     void SetStaticView(bool on) { staticView_ = on; }
 

@@ -64,6 +64,11 @@ public:
 
     static constexpr const char* kNoDetails = "(no details available)";
     static constexpr const char* kOverflowText = "(more than max.=200 selected)";
+    static constexpr const char* kScrollingHint = "select from frame list above";
+    static constexpr const char* kStaticHint = "right click frame list above:";
+    static constexpr const char* kStaticHintCommand = "-> Add to signal view";
+    // The texts the view writes itself into a column, not the plug-in.
+    static std::vector<const char*> OwnTexts(int column);
 
 private:
     void fillMessage(Message& message, const PluginDetailInfo* detail, bool full) const;
