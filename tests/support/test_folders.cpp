@@ -82,4 +82,19 @@ std::filesystem::path binPath(const std::string& name)
     return std::filesystem::path(ORVEK_BIN_DIR) / name;
 }
 
+TempFolderOverride::TempFolderOverride(const std::filesystem::path& folder)
+{
+    if (const char* previous = std::getenv("TMPDIR"))
+        previous_ = previous;
+    setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempFolderOverride::~TempFolderOverride()
+{
+    if (previous_)
+        setenv("TMPDIR", previous_->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
 }  // namespace orvek::test

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,25 +25,12 @@ constexpr uint32_t kFdLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32
 // Points the system's temporary folder at a fresh folder for the test.
 class TempFolder {
 public:
-    TempFolder() : folder_(orvek::test::makeScratchFolder("tmp"))
-    {
-        if (const char* old = std::getenv("TMPDIR"))
-            old_ = old;
-        setenv("TMPDIR", folder_.c_str(), 1);
-    }
-    ~TempFolder()
-    {
-        if (old_.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", old_.c_str(), 1);
-    }
     const fs::path& Path() const { return folder_; }
     bool IsEmpty() const { return fs::is_empty(folder_); }
 
 private:
-    fs::path folder_;
-    std::string old_;
+    fs::path folder_ = orvek::test::makeScratchFolder("tmp");
+    orvek::test::TempFolderOverride override_{folder_};
 };
 
 // The payload files this process holds open, and their sizes.
@@ -205,13 +191,12 @@ TEST(CaptureFdPayload, PayloadsInUseSurviveLaterFrames)
 
 TEST(CaptureFdPayload, WithoutATemporaryFolderFramesKeepTheirFirstBytes)
 {
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    setenv("TMPDIR", "/nonexistent/folder", 1);
     CCaptureBuffer buffer;
-    ASSERT_TRUE(buffer.Resize(10, 0));
-    buffer.SetMode(true, false);
-    old ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR");
+    {
+        const orvek::test::TempFolderOverride missing("/nonexistent/folder");
+        ASSERT_TRUE(buffer.Resize(10, 0));
+        buffer.SetMode(true, false);
+    }
 
     FdBatch batch;
     batch.Add(0x1, 24, 1);

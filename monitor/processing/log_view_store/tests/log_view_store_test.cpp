@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -313,8 +312,7 @@ TEST(LogViewStore, TextLogsAreImportedByContentOrName)
     // The import's binary copy goes to the temporary folder and must not stay there.
     const auto tempFolder = folder / "tmp";
     std::filesystem::create_directories(tempFolder);
-    const std::string previousTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    setenv("TMPDIR", tempFolder.c_str(), 1);
+    const orvek::test::TempFolderOverride temporaries(tempFolder);
 
     CLogViewStore store;
     std::string error;
@@ -331,11 +329,6 @@ TEST(LogViewStore, TextLogsAreImportedByContentOrName)
     EXPECT_TRUE(load(store, {folder / "binary.txt"}, &error)) << error;
     EXPECT_EQ(store.GetCount(), 0u);
     EXPECT_TRUE(std::filesystem::is_empty(tempFolder));
-
-    if (previousTemp.empty())
-        unsetenv("TMPDIR");
-    else
-        setenv("TMPDIR", previousTemp.c_str(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace orvek::test {
 
@@ -17,5 +19,18 @@ std::filesystem::path makeScratchFolder(const std::string& hint = "scratch");
 
 // Path of a program or library in the build's output folder.
 std::filesystem::path binPath(const std::string& name);
+
+// Points the system's temporary folder ($TMPDIR) at another folder, which
+// need not exist, while it lives.
+class TempFolderOverride {
+public:
+    explicit TempFolderOverride(const std::filesystem::path& folder);
+    ~TempFolderOverride();
+    TempFolderOverride(const TempFolderOverride&) = delete;
+    TempFolderOverride& operator=(const TempFolderOverride&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
 
 }  // namespace orvek::test
