@@ -1,33 +1,12 @@
 #include "core/capture_temp_files.h"
 
+#include "win/temp_file.h"
+
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <string>
-#include <system_error>
 
-#include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// A file in the temporary folder that has no name any more: it lives exactly
-// as long as its descriptor.
-int CreateAnonymousTempFile()
-{
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error)
-        return -1;
-    std::string name = (folder / (std::string(CaptureTempFiles::kPrefix) + "XXXXXX")).string();
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        unlink(name.c_str());
-    return fd;
-}
-
-}  // namespace
 
 CaptureTempFiles::~CaptureTempFiles()
 {
@@ -40,7 +19,7 @@ bool CaptureTempFiles::Open()
         return true;
     std::unique_lock lock(descriptorLock_);
     for (int& fd : fds_) {
-        fd = CreateAnonymousTempFile();
+        fd = win::CreateAnonymousTempFile(kPrefix);
         if (fd < 0) {
             CloseDescriptors();
             return false;

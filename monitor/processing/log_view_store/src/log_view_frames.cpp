@@ -1,11 +1,5 @@
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "log_view_internal.h"
 #include "processing/little_endian.h"
@@ -23,22 +17,6 @@ void copyFrameOut(const CapturedFrame& frame, bool whole, CapturedFrame& out)
 }
 
 }  // namespace
-
-std::string MakeTempFile(const std::string& prefix, const std::string& suffix)
-{
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error)
-        return {};
-    std::string title = prefix + "XXXXXX" + suffix;
-    std::replace(title.begin(), title.end(), '/', '-');
-    std::string name = (folder / title).string();
-    const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    close(fd);
-    return name;
-}
 
 bool FrameOfStoredRecord(const std::uint8_t* bytes, std::size_t size, FrameTimeRecord& time, CapturedFrame& frame)
 {

@@ -13,6 +13,7 @@
 #include "processing/text_log.h"
 #include "plugin_memory_files.h"
 #include "row_attribute_file.h"
+#include "win/temp_file.h"
 
 namespace processing {
 
@@ -29,6 +30,13 @@ constexpr std::size_t kPrivateMemoryBuffer = 132;
 bool isTextLogPath(const std::string& path)
 {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+}
+
+// A window title given as the prefix of a file name names no folder.
+std::string withoutSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '/', '-');
+    return text;
 }
 
 bool setError(std::string* errorText, const std::string& text)
@@ -201,7 +209,9 @@ bool CLogViewStore::importText(const std::string& path, bool* aborted, const Loa
     if (!source)
         return setError(errorText, "Error: open source file for reading");
     const std::filesystem::path title = std::filesystem::path(path).stem();
-    binaryPath = MakeTempFile(tempNamePrefix_, "_" + title.string() + (linMode_ ? ".linlog" : ".qrmlog"));
+    binaryPath =
+        win::CreateTempFile(withoutSlashes(tempNamePrefix_), "_" + title.string() + (linMode_ ? ".linlog" : ".qrmlog"))
+            .string();
     if (binaryPath.empty()) {
         std::fclose(source);
         return setError(errorText, "Cannot initialize temporary file!");

@@ -1,11 +1,9 @@
 #include "temp_record_file.h"
 
-#include <filesystem>
-#include <string>
-#include <system_error>
+#include "win/temp_file.h"
+
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,18 +17,9 @@ TempRecordFile::~TempRecordFile()
 
 bool TempRecordFile::Create()
 {
-    if (fd_ >= 0)
-        return true;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error)
-        return false;
-    std::string name = (folder / "LVSXXXXXX").string();
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0)
-        return false;
-    unlink(name.c_str());
-    return true;
+        fd_ = win::CreateAnonymousTempFile("LVS");
+    return fd_ >= 0;
 }
 
 bool TempRecordFile::SetLength(std::uint64_t bytes)

@@ -173,11 +173,6 @@ private:
     std::int32_t keyKind_ = 0;
 };
 
-// Creates an empty file of a fresh name in the system's temporary folder,
-// prefix + six random characters + suffix ("/" becomes "-"), and returns its
-// path; the caller removes it. Empty when none can be had.
-std::string MakeTempFile(const std::string& prefix, const std::string& suffix);
-
 // The frame a binary log record holds, as the store shows it: classic
 // records get the length of their length code (0 for a remote request), CAN
 // FD records the length of their time flags; data beyond it is zero. False
