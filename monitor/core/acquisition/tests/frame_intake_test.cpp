@@ -1,15 +1,10 @@
 // Frame intake and the trigger over batches as the receive thread hands
 // them on: time records, numbers and flags, marks, the cut of a batch at
 // the end of a run, the pre-trigger hand-off and the log files it writes.
-#include "acquisition/frame_intake.h"
-#include "acquisition/pre_trigger.h"
-#include "acquisition/statistics_engine.h"
 #include "core/capture_lock.h"
-#include "log_contents.h"
+#include "intake_parts.h"
 #include "processing/log_records.h"
 #include "processing/log_view_store.h"
-#include "processing/log_writer.h"
-#include "processing/trigger_settings.h"
 
 #include "testsupport/test_folders.h"
 
@@ -38,7 +33,7 @@ std::vector<CMSG_T> batch(std::int32_t first, int count, std::uint64_t startTick
     return frames;
 }
 
-class FrameIntakeTest : public ::testing::Test {
+class FrameIntakeTest : public ::testing::Test, protected IntakeParts {
 protected:
     void SetUp() override
     {
@@ -56,34 +51,9 @@ protected:
         intake.tickCount = [this] { return tick; };
     }
 
-    // A trigger run that logs to a file, armed as the start arms it.
-    void arm(bool preTriggerFile = false)
+    ::testing::AssertionResult arm(bool preTriggerFile = false)
     {
-        trigger.triggerMode = true;
-        trigger.output.output_check = true;
-        std::string message;
-        ASSERT_TRUE(trigger.Arm(&message)) << message;
-        processing::LogWriterSettings settings;
-        settings.path = (folder / "trigger.qrmlog").string();
-        settings.preTrigger = preTriggerFile;
-        settings.runInfo.programVersion = {1, 10};
-        ASSERT_TRUE(writer.Open(settings));
-        intake.writer = &writer;
-        intake.triggerActive = true;
-    }
-
-    void feed(std::vector<CMSG_T>& frames)
-    {
-        intake.ProcessReceivedFrames(reinterpret_cast<std::uint8_t*>(frames.data()), std::uint32_t(frames.size()),
-                                     times.data());
-    }
-
-    LogContents closeAndRead()
-    {
-        preTrigger.WaitUntilWritten(10s);
-        intake.writer = nullptr;
-        writer.Close(true);
-        return ReadLog(folder / "trigger.qrmlog");
+        return armLogging(folder / "trigger.qrmlog", preTriggerFile);
     }
 
     std::uint32_t stored()
@@ -93,16 +63,7 @@ protected:
     }
 
     std::filesystem::path folder;
-    NetEntryPoints noDriver;
-    CCaptureBuffer capture;
-    CStatisticsEngine statistics{noDriver};
-    processing::CTriggerSettings trigger;
-    ReceptionFlags flags;
-    PreTriggerWriter preTrigger{capture};
-    FrameIntake intake{capture, statistics, trigger, flags, preTrigger};
-    processing::CLogFileWriter writer{nullptr, nullptr, &trigger};
     ReceiveRoad road;
-    std::vector<FrameTimeRecord> times = std::vector<FrameTimeRecord>(kReceiveBatch);
     std::uint32_t tick = 5000;
 };
 
@@ -112,7 +73,7 @@ TEST_F(FrameIntakeTest, StartAndEndConditionsLogExactlyTheFramesBetweenThemAndEn
     trigger.startFrame.can_id_from = trigger.startFrame.can_id_to = 0x105;
     trigger.end_can_check = true;
     trigger.endFrame.can_id_from = trigger.endFrame.can_id_to = 0x10A;
-    arm();
+    ASSERT_TRUE(arm());
     auto frames = batch(0x100, 16);
     feed(frames);
 
@@ -124,7 +85,7 @@ TEST_F(FrameIntakeTest, StartAndEndConditionsLogExactlyTheFramesBetweenThemAndEn
     feed(more);
     EXPECT_EQ(stored(), 20u);
 
-    const LogContents log = closeAndRead();
+    const LogContents log = closeLog();
     ASSERT_EQ(log.frames.size(), 6u);
     for (std::size_t i = 0; i < log.frames.size(); ++i) {
         EXPECT_EQ(log.frames[i].id, 0x105 + i);
@@ -141,10 +102,10 @@ TEST_F(FrameIntakeTest, EndFrameCountAndTrailingFramesMarkTheirLastFrame)
     trigger.number_value = 3;
     trigger.framestrail_check = true;
     trigger.framestrail_value = 2;
-    arm();
+    ASSERT_TRUE(arm());
     auto frames = batch(0x200, 10);
     feed(frames);
-    const LogContents log = closeAndRead();
+    const LogContents log = closeLog();
     ASSERT_EQ(log.frames.size(), 5u) << "three counted frames and two trailing ones";
     EXPECT_EQ(log.frames[2].len & 0xE0, 0xA0);
     EXPECT_EQ(log.frames[4].len & 0xE0, 0xA0);
@@ -155,7 +116,7 @@ TEST_F(FrameIntakeTest, EndTimeMarksTheFirstFrameOfTheBatchThatNoticedIt)
 {
     trigger.time_check = true;
     trigger.time_value = 100;
-    arm();
+    ASSERT_TRUE(arm());
     trigger.triggerTick = tick;  // armed on the test's clock
     auto first = batch(0x300, 3);
     feed(first);
@@ -164,7 +125,7 @@ TEST_F(FrameIntakeTest, EndTimeMarksTheFirstFrameOfTheBatchThatNoticedIt)
     auto second = batch(0x310, 3, 2000);
     feed(second);
     EXPECT_FALSE(intake.triggerActive);
-    const LogContents log = closeAndRead();
+    const LogContents log = closeLog();
     ASSERT_EQ(log.frames.size(), 6u);
     EXPECT_EQ(log.frames[3].len & 0xE0, 0x60);
 }
@@ -174,11 +135,11 @@ TEST_F(FrameIntakeTest, AFullDisplayBufferKeepsWhatFitsAndEndsTheRun)
     auto fill = batch(0x400, 990);
     feed(fill);
     trigger.buffer_check = true;
-    arm();
+    ASSERT_TRUE(arm());
     auto frames = batch(0x500, 20, 20000);
     feed(frames);
     EXPECT_FALSE(intake.triggerActive);
-    const LogContents log = closeAndRead();
+    const LogContents log = closeLog();
     ASSERT_EQ(log.frames.size(), 10u);
     EXPECT_EQ(log.frames.back().id, 0x509u);
 }
@@ -191,7 +152,7 @@ TEST_F(FrameIntakeTest, PrecedingFramesGoToThePreTriggerFileEndingWithTheTrigger
     trigger.startFrame.can_id_from = trigger.startFrame.can_id_to = 0x605;
     trigger.preceding_check = true;
     trigger.preceding_value = 1000;
-    arm(true);
+    ASSERT_TRUE(arm(true));
     auto before = batch(0x500, 20);
     feed(before);
     auto frames = batch(0x600, 10, 5000);
@@ -199,7 +160,7 @@ TEST_F(FrameIntakeTest, PrecedingFramesGoToThePreTriggerFileEndingWithTheTrigger
     EXPECT_TRUE(intake.triggerActive) << "no end condition: logging goes on";
     const std::string preTriggerFile = writer.PreTriggerFileName();
     const std::string mainFile = writer.MainFileName();
-    const LogContents log = closeAndRead();
+    const LogContents log = closeLog();
     ASSERT_EQ(log.frames.size(), 5u);
     EXPECT_EQ(log.frames.front().id, 0x605u);
     const LogContents preceding = ReadLog(preTriggerFile);
@@ -278,13 +239,8 @@ TEST(TimestampDelta, ClampsInsteadOfOverflowing)
 
 TEST(TimestampToAbsTime, IntegerAndFloatingPathsAgree)
 {
-    NetEntryPoints noDriver;
-    CCaptureBuffer capture;
-    CStatisticsEngine statistics{noDriver};
-    processing::CTriggerSettings trigger;
-    ReceptionFlags flags;
-    PreTriggerWriter preTrigger{capture};
-    FrameIntake intake{capture, statistics, trigger, flags, preTrigger};
+    IntakeParts parts;
+    FrameIntake& intake = parts.intake;
     TimeBase base;
     base.timestampBase = 1000;
     base.baseMicroseconds = 1700000000123456ull;

@@ -2,14 +2,9 @@
 // and clear, Analyze on every received frame with the frame's private
 // memory kept in the capture buffer, its trigger marks and static-view keys.
 #include "acquisition/acquisition_engine.h"
-#include "acquisition/frame_intake.h"
-#include "acquisition/pre_trigger.h"
-#include "acquisition/statistics_engine.h"
 #include "core/capture_lock.h"
-#include "log_contents.h"
+#include "intake_parts.h"
 #include "plugin_host_test/analysis_test_plugin.h"
-#include "processing/log_writer.h"
-#include "processing/trigger_settings.h"
 #include "test_net.h"
 
 #include "testsupport/child_process.h"
@@ -39,7 +34,7 @@ CMSG_X classic(std::uint32_t id, std::uint8_t first, std::uint64_t ticks)
 }
 
 // Frame intake with CAN FD records and hardware time stamps, as an FD net reads them.
-class IntakeAnalysisTest : public ::testing::Test {
+class IntakeAnalysisTest : public ::testing::Test, protected IntakeParts {
 protected:
     void SetUp() override
     {
@@ -52,12 +47,6 @@ protected:
         road.timestampFrequency = 1000000;
         intake.BeginRun(road, TimeBase{});
         intake.tickCount = [] { return 5000u; };
-    }
-
-    void feed(std::vector<CMSG_X>& frames)
-    {
-        intake.ProcessReceivedFrames(reinterpret_cast<std::uint8_t*>(frames.data()), std::uint32_t(frames.size()),
-                                     times.data());
     }
 
     // Every stored frame's private memory, row by row.
@@ -76,14 +65,6 @@ protected:
     }
 
     std::filesystem::path folder;
-    NetEntryPoints noDriver;
-    CCaptureBuffer capture;
-    CStatisticsEngine statistics{noDriver};
-    processing::CTriggerSettings trigger;
-    ReceptionFlags flags;
-    PreTriggerWriter preTrigger{capture};
-    FrameIntake intake{capture, statistics, trigger, flags, preTrigger};
-    std::vector<FrameTimeRecord> times = std::vector<FrameTimeRecord>(kReceiveBatch);
 };
 
 TEST_F(IntakeAnalysisTest, AnalyzeSeesCanFdFramesOnlyWithItsFlagAndEachFrameKeepsItsPrivateMemory)
@@ -158,21 +139,10 @@ TEST_F(IntakeAnalysisTest, ThePluginsMarksStartATriggerRunAndEndItWhenAskedToEva
         SCOPED_TRACE(endEveryFrame);
         AnalysisTestPlugin plugin("tp_analysis.so");
         ASSERT_TRUE(plugin.Loaded()) << plugin.ErrorText();
-        processing::CLogFileWriter writer{nullptr, nullptr, &trigger};
         trigger = processing::CTriggerSettings{};
-        trigger.triggerMode = true;
-        trigger.output.output_check = true;
         trigger.start_can_check = true;  // a start frame that never comes
         trigger.startFrame.can_id_from = trigger.startFrame.can_id_to = 0x7FE;
-        std::string message;
-        ASSERT_TRUE(trigger.Arm(&message)) << message;
-        processing::LogWriterSettings settings;
-        settings.path = (folder / "plugin.qrmlog").string();
-        settings.overwrite = true;
-        settings.runInfo.programVersion = {1, 10};
-        ASSERT_TRUE(writer.Open(settings));
-        intake.writer = &writer;
-        intake.triggerActive = true;
+        ASSERT_TRUE(armLogging(folder / (endEveryFrame ? "every_frame.qrmlog" : "end_conditions.qrmlog")));
         flags.stopRequested = false;
         intake.SetAnalysis(&plugin.Analysis(), endEveryFrame);
 
@@ -185,10 +155,8 @@ TEST_F(IntakeAnalysisTest, ThePluginsMarksStartATriggerRunAndEndItWhenAskedToEva
         intake.SetAnalysis(nullptr, false);
         EXPECT_EQ(flags.stopRequested.load(), endEveryFrame) << "the end mark ends the run";
         intake.StopLoggingFlags(true);
-        intake.writer = nullptr;
-        writer.Close(true);
 
-        const LogContents log = ReadLog(folder / "plugin.qrmlog");
+        const LogContents log = closeLog();
         const std::size_t expected = endEveryFrame ? 7 : 13;
         ASSERT_EQ(log.frames.size(), expected) << log.message;
         EXPECT_EQ(log.frames.front().id, 0x103u);
