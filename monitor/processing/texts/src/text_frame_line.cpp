@@ -118,7 +118,7 @@ std::uint32_t appendLengthAndData(TextOut& o, const FrameTimeRecord& time, const
                                    : ((frame.len & kLenRemote) ? 0 : std::min<std::uint32_t>(dlc, 8));
     o.number(fd ? shown : dlc, 3).tab();
     for (std::uint32_t i = 0; i < shown; ++i)
-        o.hex(frame.data[i], 2).tab();
+        o.hexByte(frame.data[i]).tab();
     for (std::uint32_t i = shown; i < 8; ++i)
         o.text("  \t");
     return shown;

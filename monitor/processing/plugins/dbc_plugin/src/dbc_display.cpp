@@ -18,10 +18,10 @@ constexpr std::uint32_t kIdEvent = 0x40000000;
 constexpr std::uint32_t kIdKey = 0x3FFFFFFF;
 constexpr std::size_t kMaxRule = 50;
 
-void setCell(int index, std::string_view text)
+void setCell(PluginState& s, int index, std::string_view text)
 {
     if (index >= 0)
-        CellWriter(State().cells[index], kCellText).text(text);
+        CellWriter(s.cells[index], kCellText).text(text);
 }
 
 bool isRemote(const CapturedFrame& frame)
@@ -38,7 +38,7 @@ struct PairSelection {
 };
 
 // All signals in order when they fit, else the ones longer than 6 bits first.
-PairSelection pairSelection(const DecodedSignal* decoded, std::size_t count)
+PairSelection pairSelection(const GroupInfo& group, std::size_t count)
 {
     PairSelection pairs;
     if (count <= kSignalPairs) {
@@ -47,10 +47,10 @@ PairSelection pairSelection(const DecodedSignal* decoded, std::size_t count)
         return pairs;
     }
     for (std::size_t i = 0; i < count && pairs.count < kSignalPairs; ++i)
-        if (decoded[i].info->signal->length > 6)
+        if (group.signals[i].signal->length > 6)
             pairs.add(i);
     for (std::size_t i = 0; i < count && pairs.count < kSignalPairs; ++i)
-        if (decoded[i].info->signal->length <= 6)
+        if (group.signals[i].signal->length <= 6)
             pairs.add(i);
     return pairs;
 }
@@ -127,31 +127,33 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
     if (!message) {
         if (display) {
             // Count and message stay as emptied above.
-            setCell(s.senderColumn, s.database.IsUnsupported(key) ? "<DBC unsupp.>" : " ");
+            setCell(s, s.senderColumn, s.database.IsUnsupported(key) ? "<DBC unsupp.>" : " ");
         }
         return 1;
     }
     if (display) {
-        setCell(s.messageColumn, message->displayName);
-        setCell(s.senderColumn, message->senderText.empty() ? std::string_view(" ") : message->senderText);
+        setCell(s, s.messageColumn, message->displayName);
+        setCell(s, s.senderColumn, message->senderText.empty() ? std::string_view(" ") : message->senderText);
     }
     if (settings.columns <= 0 || isRemote(frame))
         return 1;
     const GroupInfo* group = PreparedDatabase::SelectGroup(*message, frame);
     std::size_t signals = group ? group->signals.size() : 0;
     if (display) {
-        char text[kCellText];
-        if (context->flags & LUMORA_CONTEXT_SEND_LIST) {
-            if (signals)
-                std::snprintf(text, sizeof text, "%s: %d", message->displayName.c_str(), int(signals));
-            else
-                std::snprintf(text, sizeof text, "%s: none", message->displayName.c_str());
-        } else if (signals) {
-            CellWriter(text, sizeof text).decimal(int(signals), 8);
-        } else {
-            std::snprintf(text, sizeof text, "    none");
+        if (s.countColumn >= 0) {
+            CellWriter count(s.cells[s.countColumn], kCellText);
+            if (context->flags & LUMORA_CONTEXT_SEND_LIST) {
+                count.text(message->displayName).text(": ");
+                if (signals)
+                    count.decimal(int(signals));
+                else
+                    count.text("none");
+            } else if (signals) {
+                count.decimal(int(signals), 8);
+            } else {
+                count.text("    none");
+            }
         }
-        setCell(s.countColumn, text);
         if (settings.columns == 1)
             return 1;
     }
@@ -163,17 +165,23 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
         }
         return 1;
     }
+    const bool tips = tip && settings.tips > 0 && s.countColumn >= 0;
+    const bool pairCells = display && settings.columns == 2 && s.pairFirst >= 0;
+    if (!tips && !pairCells)
+        return 1;
     PreparedDatabase::Decode(*message, *group, frame, s.decoded);
-    for (std::size_t i = 0; i < signals; ++i)
-        FormatValueText(s.decoded[i], s.valueTexts[i], kCellText);
-    const PairSelection pairs = pairSelection(s.decoded, signals);
-    if (display && settings.columns == 2 && s.pairFirst >= 0) {
+    const PairSelection pairs = pairSelection(*group, signals);
+    if (pairCells) {
+        // Only the values the pairs show are formatted for the cells.
         for (std::size_t p = 0; p < pairs.count; ++p) {
-            setCell(s.pairFirst + int(2 * p), s.decoded[pairs.signal[p]].info->signal->name);
-            setCell(s.pairFirst + int(2 * p + 1), s.valueTexts[pairs.signal[p]]);
+            const DecodedSignal& decoded = s.decoded[pairs.signal[p]];
+            setCell(s, s.pairFirst + int(2 * p), decoded.info->name);
+            FormatValueText(decoded, s.cells[s.pairFirst + int(2 * p + 1)], kCellText);
         }
     }
-    if (tip && settings.tips > 0 && s.countColumn >= 0) {
+    if (tips) {
+        for (std::size_t i = 0; i < signals; ++i)
+            FormatValueText(s.decoded[i], s.valueTexts[i], kCellText);
         std::vector<std::string> lines = toolTipLines(*message, *group, signals);
         joinInto(lines, s.countTip);
         s.values[std::size_t(s.countColumn)].toolTip = s.countTip;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kPooledTextLimit = 220;
 constexpr std::uint32_t kFlag29 = 0x20000000;
+constexpr std::uint32_t kStandardIds = 2048;
 
 bool whole(double value)
 {
@@ -45,6 +46,16 @@ Extraction extractionOf(const DbcSignal& signal, bool& motorola)
     return e;
 }
 
+SignalInfo signalInfoOf(const DbcSignal* signal, bool& motorola)
+{
+    SignalInfo info;
+    info.signal = signal;
+    info.extraction = extractionOf(*signal, motorola);
+    info.name = signal->name ? signal->name : "";
+    info.unit = signal->unit ? signal->unit : "";
+    return info;
+}
+
 std::string format(const char* fmt, std::uint32_t a, std::uint32_t b)
 {
     char text[64];
@@ -62,6 +73,7 @@ PreparedDatabase::~PreparedDatabase()
 void PreparedDatabase::Free()
 {
     messages_.clear();
+    standardDecodable_.clear();
     decodable_.clear();
     unsupported_.clear();
     if (database_)
@@ -106,7 +118,7 @@ bool PreparedDatabase::Prepare(DbcDatabase* database)
                 groupInfo.group = group;
                 DbcIterator signals = DbcIterBegin(group->signals);
                 while (DbcSignal* signal = DbcNextSignal(&signals)) {
-                    SignalInfo signalInfo{signal, extractionOf(*signal, groupInfo.motorola)};
+                    const SignalInfo signalInfo = signalInfoOf(signal, groupInfo.motorola);
                     groupInfo.longestName = std::max(groupInfo.longestName, std::strlen(signal->name));
                     if (signal == message->multiplexor)
                         info.multiplexor = signalInfo;
@@ -117,15 +129,18 @@ bool PreparedDatabase::Prepare(DbcDatabase* database)
             }
             if (message->multiplexor && !info.multiplexor.signal) {
                 bool motorola = false;
-                info.multiplexor = {message->multiplexor, extractionOf(*message->multiplexor, motorola)};
+                info.multiplexor = signalInfoOf(message->multiplexor, motorola);
             }
             const bool valid = extended ? number < 0x20000000 : key < 2048;
             messages_.push_back(std::move(info));
-            if (valid)
-                decodable_.emplace(key, index);
+            if (valid && decodable_.emplace(key, index).second && key < kStandardIds) {
+                standardDecodable_.resize(kStandardIds);
+                standardDecodable_[key] = std::uint32_t(index + 1);
+            }
         }
     } catch (const std::bad_alloc&) {
         messages_.clear();
+        standardDecodable_.clear();
         decodable_.clear();
         unsupported_.clear();
         return false;
@@ -136,6 +151,10 @@ bool PreparedDatabase::Prepare(DbcDatabase* database)
 
 const MessageInfo* PreparedDatabase::Decodable(std::uint32_t key) const
 {
+    if (key < kStandardIds) {
+        const std::uint32_t slot = key < standardDecodable_.size() ? standardDecodable_[key] : 0;
+        return slot ? &messages_[slot - 1] : nullptr;
+    }
     const auto it = decodable_.find(key);
     return it == decodable_.end() ? nullptr : &messages_[it->second];
 }
@@ -157,6 +176,15 @@ std::uint32_t FrameDataBytes(std::uint8_t len)
 }
 
 namespace {
+
+// The length of what snprintf wrote, by its result.
+std::size_t printed(char* out, std::size_t size, int result)
+{
+    if (result >= 0)
+        return std::min(std::size_t(result), size - 1);
+    out[0] = 0;
+    return 0;
+}
 
 std::uint64_t littleEndian(const std::uint8_t* d)
 {
@@ -297,13 +325,14 @@ std::size_t PreparedDatabase::Decode(const MessageInfo& message, const GroupInfo
     return count;
 }
 
-void FormatValueText(const DecodedSignal& d, char* out, std::size_t size)
+std::size_t FormatValueText(const DecodedSignal& d, char* out, std::size_t size)
 {
-    const char* unit = d.info && d.info->signal->unit ? d.info->signal->unit : "";
+    // Made of NUL-ended texts, so unit.data() serves printf's "%s" too.
+    const std::string_view unit = d.info ? d.info->unit : std::string_view("");
     CellWriter text(out, size);
     if (d.kind != Kind::Missing && d.valueText) {
         text.right(d.valueText, 10);
-        return;
+        return text.size();
     }
     switch (d.kind) {
     case Kind::Unsigned:
@@ -314,19 +343,18 @@ void FormatValueText(const DecodedSignal& d, char* out, std::size_t size)
         break;
     case Kind::Float:
         if (std::fabs(d.real) > 10000000.0)
-            std::snprintf(out, size, "%7E %s", d.real, unit);
-        else
-            text.fixed3(d.real, 10).ch(' ').text(unit);
+            return printed(out, size, std::snprintf(out, size, "%7E %s", d.real, unit.data()));
+        text.fixed3(d.real, 10).ch(' ').text(unit);
         break;
     case Kind::Double:
         if (std::fabs(d.real) > 1e10)
-            std::snprintf(out, size, "%.16E %s", d.real, unit);
-        else
-            text.fixed3(d.real, 10).ch(' ').text(unit);
+            return printed(out, size, std::snprintf(out, size, "%.16E %s", d.real, unit.data()));
+        text.fixed3(d.real, 10).ch(' ').text(unit);
         break;
     case Kind::Missing:
         break;
     }
+    return text.size();
 }
 
 void FormatRawText(const DecodedSignal& d, bool withComment, char* out, std::size_t size)

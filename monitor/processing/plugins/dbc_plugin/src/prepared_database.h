@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Extraction {
 struct SignalInfo {
     const DbcSignal* signal = nullptr;
     Extraction extraction;
+    std::string_view name;  // the signal's texts, measured once
+    std::string_view unit;
 };
 
 struct GroupInfo {
@@ -85,6 +88,9 @@ public:
 private:
     DbcDatabase* database_ = nullptr;
     std::vector<MessageInfo> messages_;
+    // Message index + 1 by 11-bit identifier (0: none), the frequent case
+    // spared the hashing.
+    std::vector<std::uint32_t> standardDecodable_;
     std::unordered_map<std::uint32_t, std::size_t> decodable_;
     std::unordered_map<std::uint32_t, std::size_t> unsupported_;
 };
@@ -93,7 +99,8 @@ private:
 std::uint32_t FrameDataBytes(std::uint8_t len);
 
 // "%10s", "%10I64u %s" ... of a decoded signal; empty for a missing one.
-void FormatValueText(const DecodedSignal& decoded, char* out, std::size_t size);
+// Returns the length of the text.
+std::size_t FormatValueText(const DecodedSignal& decoded, char* out, std::size_t size);
 // "[ 12 34 ] 4660" ...; "[too short]" for a missing one.
 void FormatRawText(const DecodedSignal& decoded, bool withComment, char* out, std::size_t size);
 
