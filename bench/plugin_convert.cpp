@@ -1,7 +1,7 @@
 // Frames per second of binary-to-text conversion on one thread with the
 // built-in DBC and CANopen plug-in decoding every frame (CANopen columns,
-// the signal count and eight signal/value pairs of a DBC file); and the
-// plug-in's display call alone, per frame.
+// the signal count and eight signal/value pairs of a DBC file); and, per
+// frame, the plug-in's display call and the text line alone.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "plugin_dbc/dbc_plugin.h"
 #include "plugin_host/conversion_plugin.h"
 #include "processing/log_to_text.h"
+#include "processing/text_log.h"
 #include "sample_log.h"
 
 namespace {
@@ -120,6 +121,48 @@ void BM_DisplayCallPerFrame(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_DisplayCallPerFrame);
+
+// The text line of one frame with the plug-in's cells, per frame.
+void BM_FrameLinePerFrame(benchmark::State& state)
+{
+    const auto folder = bench::makeRunFolder("plugin_convert");
+    LoadedPlugin loaded(folder);
+    if (!loaded.loaded) {
+        state.SkipWithError(loaded.plugin.ErrorText().c_str());
+        return;
+    }
+    CapturedFrame frame{};
+    frame.id = 0x181;
+    frame.len = 8;
+    for (std::uint8_t i = 0; i < 8; ++i)
+        frame.data[i] = static_cast<std::uint8_t>(i * 37);
+    FrameTimeRecord time{1700000000, 0, 0, kTimeHardware | 8, 0, 100, 1};
+    CPluginContext context{};
+    context.size = sizeof context;
+    context.contextValue = 2;
+    context.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
+    context.frame = &frame;
+    context.timeRecord = &time;
+    std::uint32_t count = 0;
+    PluginColumnValue* values = nullptr;
+    loaded.conversion.entries.getDisplay(&context, &count, &values);
+    TextLogContext textContext;
+    textContext.plugin = &loaded.conversion;
+    FrameLineFormatter formatter(textContext);
+    std::string out;
+    out.reserve(1 << 20);
+    for (auto _ : state) {
+        if (out.size() > (1 << 19))
+            out.clear();
+        ++time.frameNumber;
+        time.delta += 7;
+        formatter.Format(out, time, frame, values, count);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_FrameLinePerFrame);
 
 }  // namespace
 
