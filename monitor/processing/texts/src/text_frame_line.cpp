@@ -128,9 +128,13 @@ std::uint32_t appendLengthAndData(TextOut& o, const FrameTimeRecord& time, const
 std::string_view pluginText(const PluginColumnValue* values, std::uint32_t count, std::uint32_t index)
 {
     constexpr std::size_t kPluginTextLimit = 1024;
-    if (index >= count || !values[index].text)
+    if (index >= count)
         return {};
-    return std::string_view(values[index].text, strnlen(values[index].text, kPluginTextLimit));
+    const char* text = values[index].text;
+    // Many cells are empty; they need no call.
+    if (!text || !*text)
+        return {};
+    return std::string_view(text, strnlen(text, kPluginTextLimit));
 }
 
 // How many of the plug-in's values count: cut to the columns it has, and
@@ -195,8 +199,13 @@ void FrameLineFormatter::Format(std::string& out, const FrameTimeRecord& time, c
     appendAttributes(o, time, frame);
     const std::uint32_t shown = appendLengthAndData(o, time, frame);
     appendText(o, time, frame, shown, pluginText(values, count, displayCount + 1));
-    for (std::uint32_t i = 0; i < displayCount; ++i)
-        appendPluginField(o, pluginText(values, count, i), plugin->columns.display[i].widthChars);
+    for (std::uint32_t i = 0; i < displayCount; ++i) {
+        const std::int32_t width = plugin->columns.display[i].widthChars;
+        if (width == 0)  // the usual column, written inline
+            o.text(pluginText(values, count, i)).tab();
+        else
+            appendPluginField(o, pluginText(values, count, i), width);
+    }
 }
 
 void FrameLineFormatter::appendDescription(TextOut& o, const CapturedFrame& frame, std::string_view pluginText) const

@@ -97,12 +97,12 @@ uint32_t GetDisplay(CPluginContext* context, uint32_t* count, PluginColumnValue*
     *values = s.values.data();
     const bool tip = context->flags & LUMORA_CONTEXT_TOOL_TIP;
     const bool display = context->flags & LUMORA_CONTEXT_CELLS;
-    for (int i = 0; i < kValueRecords; ++i) {
-        if (tip)
-            s.values[std::size_t(i)].toolTip = "";
-        if (display)
-            s.cells[i][0] = 0;
-    }
+    if (tip)
+        for (PluginColumnValue& value : s.values)
+            value.toolTip = "";
+    if (display)
+        for (char* cell : s.cells)
+            cell[0] = 0;
     const auto& frame = *static_cast<const CapturedFrame*>(context->frame);
     if (frame.id & kIdEvent)
         return 0;
