@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QGuiApplication>
 #include <QProgressDialog>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kNetChangedDelay = 500ms;
+constexpr unsigned long kProbeWaitAtEnd = 20000;  // ms
 constexpr int kRangeRowLimit = 1024;
 constexpr std::int32_t kId29Flag = 0x20000000;
 constexpr std::uint32_t kIdMask11 = 0x7FF;
@@ -143,6 +146,11 @@ bool NetControls::eventFilter(QObject* watched, QEvent* event)
 
 NetControls::~NetControls()
 {
+    endProbe();
+    // A host being started answers within its start time; a worker still
+    // asking after that is left to end by itself.
+    if (probeWorker_)
+        probeWorker_->wait(kProbeWaitAtEnd);
     net_->fieldsChanged = nullptr;
     net_->beforeOpen = nullptr;
     net_->idProgress = nullptr;
@@ -372,14 +380,43 @@ void NetControls::OnNetChanged()
     lastNet_ = number;
 }
 
+// The net is asked on a worker: a driver host that is slow to answer, or
+// has to be started first, must not hold up the window. The configurator
+// opens when the answer is there.
 void NetControls::OnBitrateConfigurator()
 {
     // The statistics engine reads the table while a net runs.
-    if (running_() || net_->linMode())
+    if (running_() || net_->linMode() || probing_)
         return;
     const std::int32_t number = net_->ReadNetNumber();
-    net::NetInterfaceRecord iface;
-    const int probe = net::QueryNetInterface(net_->entryPoints(), number, net_->linMode(), iface);
+    auto answer = std::make_shared<NetAnswer>();
+    QThread* worker = QThread::create([vylan = net_->entryPoints(), number, answer] {
+        answer->probe = net::QueryNetInterface(vylan, number, false, answer->iface);
+    });
+    connect(worker, &QThread::finished, this, [this, number, answer] {
+        endProbe();
+        showBitrateConfigurator(number, answer->probe, answer->iface);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    probeWorker_ = worker;
+    probing_ = true;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    worker->start();
+}
+
+void NetControls::endProbe()
+{
+    if (!probing_)
+        return;
+    probing_ = false;
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void NetControls::showBitrateConfigurator(std::int32_t number, int probe, const net::NetInterfaceRecord& iface)
+{
+    // A net started while the answer was on its way keeps the table.
+    if (running_())
+        return;
     if (probe != 0) {
         const QString text =
             probe == -1

@@ -66,7 +66,8 @@ private Q_SLOTS:
         });
         window.OnMenuCommand(menu::kBitrateConfigurator);
         const auto& box = *static_cast<QComboBox*>(window.Control(ids::kBitrate));
-        QVERIFY2(items(box).contains(QStringLiteral("Fast")), qPrintable(items(box).join('|')));
+        // The configurator opens once the net has answered.
+        QTRY_VERIFY2(items(box).contains(QStringLiteral("Fast")), qPrintable(items(box).join('|')));
 
         bool storeOffered = false;
         onModal<CUnsavedBitrateDlg>([&](CUnsavedBitrateDlg& question) {

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -22,6 +23,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -66,21 +71,48 @@ private:
     std::string path_;
 };
 
-// Runs work on the bit-rate configurator once it is shown, then closes it.
-void onConfigurator(std::function<void(CBitrateConfigDlg&)> work)
+// Runs work, which closes it, on the modal window of that type once it is
+// shown; the flag tells that it was closed.
+template <typename Modal>
+std::shared_ptr<bool> onModal(std::function<void(Modal&)> work)
 {
+    auto closed = std::make_shared<bool>(false);
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
-        auto* dialog = qobject_cast<CBitrateConfigDlg*>(QApplication::activeModalWidget());
-        if (!dialog)
+    QObject::connect(poll, &QTimer::timeout, [poll, closed, work = std::move(work)] {
+        auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+        if (!modal)
             return;
         poll->stop();
         poll->deleteLater();
-        work(*dialog);
-        dialog->findChild<QPushButton*>("control1")->click();
+        *closed = true;
+        work(*modal);
     });
     poll->start();
+    return closed;
+}
+
+// Runs work on the bit-rate configurator once it is shown, then closes it.
+std::shared_ptr<bool> onConfigurator(std::function<void(CBitrateConfigDlg&)> work)
+{
+    return onModal<CBitrateConfigDlg>([work = std::move(work)](CBitrateConfigDlg& dialog) {
+        work(dialog);
+        dialog.findChild<QPushButton*>("control1")->click();
+    });
+}
+
+// canOpen of a driver host that answers only once the test lets it, and
+// then perhaps as a host that is gone.
+std::shared_future<void> hostAnswers;
+std::atomic<bool> hostGone{false};
+
+VYLAN_RESULT heldCanOpen(int32_t net, uint32_t mode, int32_t txQueue, int32_t rxQueue, int32_t txTimeout,
+                         int32_t rxTimeout, VYLAN_HANDLE* handle)
+{
+    hostAnswers.wait();
+    if (hostGone)
+        return VYLAN_NET_NOT_FOUND;
+    return canOpen(net, mode, txQueue, rxQueue, txTimeout, rxTimeout, handle);
 }
 
 }  // namespace
@@ -201,23 +233,82 @@ private Q_SLOTS:
         QCOMPARE(net->OpenRequest().bitrateWord, 4u);
 
         // Closed without a change, it leaves the list and its flags alone.
-        onConfigurator([](CBitrateConfigDlg&) {});
+        auto closed = onConfigurator([](CBitrateConfigDlg&) {});
         controls->OnBitrateConfigurator();
+        QTRY_VERIFY(*closed);
         QCOMPARE(changes, 1);
 
         // Restoring the defaults brings back the default CAN FD entries alone.
-        onConfigurator([](CBitrateConfigDlg& dialog) {
+        closed = onConfigurator([](CBitrateConfigDlg& dialog) {
             dialog.messageBox = [](const QString&, unsigned) { return int(win::IDYES); };
             for (QAction* action : dialog.findChild<QMenuBar*>()->actions().front()->menu()->actions())
                 if (action->text() == QStringLiteral("Restore default bitrates"))
                     action->trigger();
         });
         controls->OnBitrateConfigurator();
+        QTRY_VERIFY(*closed);
         QCOMPARE(changes, 2);
         QVERIFY(!net->bitrateFlags.fdEdited);
         QVERIFY(net->bitrateFlags.defaultsAdded);
         QCOMPARE(widgets.bitrate->count(), 20 + 9 + 1);
         QCOMPARE(widgets.bitrate->findText(QStringLiteral("Mine")), -1);
+    }
+
+    // The configurator's net is asked off the GUI thread: the window goes on
+    // while the driver host has not answered, the configurator opens once
+    // it has, and a host that is gone gives the message that the net is not
+    // available.
+    void theConfiguratorOpensWhenTheNetHasAnswered()
+    {
+        std::promise<void> answer;
+        hostAnswers = answer.get_future().share();
+        hostGone = false;
+        const struct Release {
+            std::promise<void>& answer;
+            ~Release()
+            {
+                try {
+                    answer.set_value();
+                } catch (const std::future_error&) { }
+            }
+        } release{answer};
+        delete controls;
+        net =
+            std::make_shared<MonitorNet>(LinkedVylan{&heldCanOpen, &canClose, &canIdAdd, &canIdDelete, &canStatus,
+                                                     &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead, &canTake});
+        controls = new NetControls(window.get(), widgets, net, enumeration, [] { return false; });
+        widgets.net->setEditText("42");
+
+        controls->OnBitrateConfigurator();
+        QVERIFY(controls->IsProbingNet());
+        bool answered = false;
+        QTimer::singleShot(0, window.get(), [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        controls->OnBitrateConfigurator();  // asked already: nothing more
+        QVERIFY(!QApplication::activeModalWidget());
+
+        QString netText;
+        const auto closed = onConfigurator(
+            [&](CBitrateConfigDlg& dialog) { netText = dialog.findChild<QLabel*>("control1620")->text(); });
+        answer.set_value();
+        QTRY_VERIFY(*closed);
+        QVERIFY2(netText.startsWith(" Net 42: "), qPrintable(netText));
+        QVERIFY(!controls->IsProbingNet());
+
+        hostGone = true;
+        const QByteArray printed = qgetenv("ORVEK_MESSAGEBOX");
+        qunsetenv("ORVEK_MESSAGEBOX");
+        QString message;
+        const auto dismissed = onModal<QMessageBox>([&](QMessageBox& box) {
+            message = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        controls->OnBitrateConfigurator();
+        QTRY_VERIFY(*dismissed);
+        qputenv("ORVEK_MESSAGEBOX", printed);
+        QCOMPARE(message,
+                 QStringLiteral("The CAN net 42 is not available!\nSelect or enter an existent CAN net number."));
+        QVERIFY(!controls->IsProbingNet());
     }
 
     void boardsComingAndGoingRefreshTheNetField()

@@ -5,6 +5,8 @@
 #include "shell/services/monitor_seams.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 
 #include <memory>
 #include <set>
@@ -58,7 +60,10 @@ public:
     // frames, each as a range of its own; events are left out.
     void EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable);
     void OnNetChanged();
+    // Asks the net off the GUI thread, then opens the configurator or says
+    // why it cannot; a second command while the net is asked is ignored.
     void OnBitrateConfigurator();
+    bool IsProbingNet() const { return probing_; }
     // The CANopen protocol identifiers chosen per node become enables.
     void OnCanopenIds();
     // A board socket came or went in the runtime folder.
@@ -74,6 +79,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct NetAnswer {
+        int probe = -1;
+        net::NetInterfaceRecord iface;
+    };
+    void endProbe();
+    void showBitrateConfigurator(std::int32_t number, int probe, const net::NetInterfaceRecord& iface);
     void takeBitrateText();
     void showBitrateLabel(const char* text);
     void onRangeSelected(int row);
@@ -93,5 +104,7 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> rangeRows_;
     std::int32_t lastNet_ = -1;
     bool showing_ = false;
+    bool probing_ = false;  // the configurator's net is being asked
+    QPointer<QThread> probeWorker_;
     bool decimal_ = false;
 };
