@@ -1,9 +1,13 @@
 #include "testsupport/test_folders.h"
 
-#include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvek::test {
@@ -15,6 +19,49 @@ std::filesystem::path makeUniqueFolder(const std::filesystem::path& parent, cons
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create temporary folder under " + parent.string());
     return pattern;
+}
+
+// Runs in a process of its own once this one has ended, however it ended.
+[[noreturn]] void removeAfterOwner(int owner, const std::filesystem::path& root)
+{
+    // Holding the test's output open would keep its reader (ctest) waiting.
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        dup2(null, fd);
+    close_range(3, unsigned(owner) - 1, 0);
+    close_range(unsigned(owner) + 1, ~0U, 0);
+    pollfd gone{owner, POLLIN, 0};
+    while (poll(&gone, 1, -1) < 0 && errno == EINTR) { }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    _exit(0);
+}
+
+// A test killed from outside (ctest's time-out sends SIGKILL) runs no
+// destructor, and a driver host it started detached would serve its runtime
+// folder for ever. The host ends once that folder is gone, so a watcher
+// removes the folders when the test process has ended. The watcher leaves
+// the test's process tree and session, which a time-out kills whole.
+void removeWhenOwnerEnds(const std::filesystem::path& root)
+{
+    // By number: the C library's header declares it without C linkage.
+    const int pidfd = int(syscall(SYS_pidfd_open, getpid(), 0));
+    // Above the standard descriptors, which the watcher points elsewhere.
+    const int owner = pidfd < 0 ? -1 : fcntl(pidfd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (pidfd >= 0)
+        close(pidfd);
+    if (owner < 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (fork() == 0) {
+            setsid();
+            removeAfterOwner(owner, root);
+        }
+        _exit(0);
+    }
+    close(owner);
+    while (child > 0 && waitpid(child, nullptr, 0) < 0 && errno == EINTR) { }
 }
 
 struct ProcessFolders {
@@ -36,6 +83,7 @@ struct ProcessFolders {
         setenv("ORVEK_TEST_ROOT", root.c_str(), 1);
         setenv("ORVEK_CONFIG_DIR", (root / "settings").c_str(), 1);
         setenv("ORVEK_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        removeWhenOwnerEnds(root);
     }
 
     ~ProcessFolders()

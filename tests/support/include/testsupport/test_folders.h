@@ -8,8 +8,9 @@ namespace orvek::test {
 
 // The folders this test process was given. A test process creates a fresh
 // root under the system temp folder before main(), points ORVEK_CONFIG_DIR
-// and ORVEK_RUNTIME_DIR into it and removes it at exit; child processes
-// inherit the variables (and ORVEK_TEST_ROOT) and keep them.
+// and ORVEK_RUNTIME_DIR into it and removes it when it ends, even when
+// killed (a driver host serving the runtime folder then ends too); child
+// processes inherit the variables (and ORVEK_TEST_ROOT) and keep them.
 std::filesystem::path testRoot();
 std::filesystem::path settingsFolder();
 std::filesystem::path runtimeFolder();
