@@ -372,6 +372,10 @@ void CMonitorDlg::PlaceWindow()
     const QScreen* primary = QGuiApplication::primaryScreen();
     input.primaryScreen = primary ? primary->geometry() : QRect();
     input.virtualScreen = primary ? primary->virtualGeometry() : QRect();
+    // adjustSize stops at two thirds of the screen; a first start may take
+    // all the width the controls ask for, up to the screen's.
+    if (primary)
+        input.window.setWidth(std::min(std::max(width(), sizeHint().width()), primary->availableGeometry().width()));
     input.screenCount = QGuiApplication::screens().size();
     const StartPlacement placement = ComputeStartPlacement(input);
     move(placement.window.topLeft());

@@ -20,8 +20,10 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <tuple>
 
@@ -40,6 +42,9 @@ constexpr int kGraphWidth = 100;
 constexpr int kGraphMinimumWidth = 20;
 constexpr int kTypeAheadLimits[] = {20, 7};  // Net box, Bitrate box
 constexpr int kButtonWidth = 70;
+constexpr int kRangeListWidth = 120;
+constexpr int kRangeListHeight = 80;
+constexpr int kRangeListMargins = 8;  // around an item's text
 
 }  // namespace
 
@@ -185,7 +190,12 @@ QWidget* CMonitorDlg::BuildIdFilter()
     extras->addWidget(recent);
     layout->addLayout(extras, 2, 0, 1, 3);
     auto* ranges = AddControl(ids::kIdRangeList, new QListWidget(group));
-    ranges->setMaximumSize(120, 80);
+    // Wide enough for the longest line, a 29-bit range in decimal, beside
+    // the scroll bar that a long list brings.
+    const int line = ranges->fontMetrics().horizontalAdvance(QStringLiteral("000000000 - 000000000"));
+    ranges->setMaximumSize(std::max(kRangeListWidth, line + kRangeListMargins + 2 * ranges->frameWidth() +
+                                                         ranges->verticalScrollBar()->sizeHint().width()),
+                           kRangeListHeight);
     layout->addWidget(ranges, 0, 3, 3, 1);
     return group;
 }
