@@ -231,50 +231,65 @@ private slots:
     }
 
     // An import ended by "Abort!" (while reading) or aborted with some rows
-    // converted leaves the loaded snapshot shown: mode, curves, data file.
+    // converted leaves what the window showed: the project alone (idle), or
+    // the curves of an earlier import.
     void abortedImportKeepsWhatWasShown()
     {
-        const QString snapshot = writeRampSnapshot();
-        QVERIFY(!snapshot.isEmpty());
         GrafonMainWindow window(dataFolder());
-        QVERIFY(window.loadSnapshot(snapshot));
-        const CurveList before = window.curves();
-        QVERIFY(!before.empty() && before[0]);
-        const double latest = window.latestRunTime();
-        const auto log = folder_ / "aborted.txt";
-        std::ofstream(log, std::ios::binary) << countingTextLog(3000);
-        const QString logPath = QString::fromStdString(log.string());
+        const auto [path, expected] = countingLogFor(window, "aborted");
+        QCOMPARE(int(expected.outcome), int(LogImport::Outcome::Imported));
 
-        const auto expectUnchanged = [&] {
-            QCOMPARE(window.runMode(), int(ModeOfflineData));
-            QVERIFY(window.curves() == before);
-            QCOMPARE(window.latestRunTime(), latest);
-            QCOMPARE(window.snapshotPath(), snapshot);
+        struct Shown {
+            int mode;
+            CurveList curves;
+            double latest;
+            QString dataFile;
+        };
+        const auto shown = [&] {
+            return Shown{window.runMode(), window.curves(), window.latestRunTime(), window.snapshotPath()};
+        };
+        const auto expectShown = [&](const Shown& before) {
+            QCOMPARE(window.runMode(), before.mode);
+            QVERIFY(window.curves() == before.curves);
+            QCOMPARE(window.latestRunTime(), before.latest);
+            QCOMPARE(window.snapshotPath(), before.dataFile);
+        };
+        const auto abortByButton = [&] {
+            Gate gate;
+            std::atomic<int> outcome{-1};
+            window.importLogFile(path, [held = gate.future(), &outcome](const CurveConfig& config, const QString& log,
+                                                                        ImportProgress* progress) {
+                held.wait();
+                LogImport result = importLog(config, log, progress);
+                outcome = int(result.outcome);
+                return result;
+            });
+            QPushButton* abort = nullptr;
+            if (auto* dialog = window.findChild<QProgressDialog*>())
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Abort!"))
+                        abort = button;
+            QVERIFY(abort);
+            abort->click();
+            gate.open();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
+            QCOMPARE(outcome.load(), int(LogImport::Outcome::Aborted));
         };
 
-        Gate gate;
-        std::atomic<int> outcome{-1};
-        window.importLogFile(logPath, [held = gate.future(), &outcome](const CurveConfig& config, const QString& path,
-                                                                       ImportProgress* progress) {
-            held.wait();
-            LogImport result = importLog(config, path, progress);
-            outcome = int(result.outcome);
-            return result;
-        });
-        auto* dialog = window.findChild<QProgressDialog*>();
-        QVERIFY(dialog);
-        QPushButton* abort = nullptr;
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Abort!"))
-                abort = button;
-        QVERIFY(abort);
-        abort->click();
-        gate.open();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
-        QCOMPARE(outcome.load(), int(LogImport::Outcome::Aborted));
-        expectUnchanged();
+        Shown before = shown();
+        QCOMPARE(before.mode, int(ModeIdle));
+        abortByButton();
+        expectShown(before);
 
-        window.importLogFile(logPath, [](const CurveConfig&, const QString&, ImportProgress*) {
+        window.importLogFile(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
+        before = shown();
+        QCOMPARE(before.mode, int(ModeOfflineImport));
+        QVERIFY(!before.curves.empty() && before.curves[0]);
+        abortByButton();
+        expectShown(before);
+
+        window.importLogFile(path, [](const CurveConfig&, const QString&, ImportProgress*) {
             LogImport partial;
             partial.outcome = LogImport::Outcome::Aborted;
             ChannelSetup setup;
@@ -285,7 +300,7 @@ private slots:
             return partial;
         });
         QTRY_VERIFY_WITH_TIMEOUT(!window.isImporting(), 120000);
-        expectUnchanged();
+        expectShown(before);
     }
 
     void firstStartWritesViewSettingsAndKeepsPlacement()
