@@ -483,6 +483,18 @@ bool GrafonMainWindow::loadSnapshot(const QString& path)
     showFileMessage(load.message);
     if (!load.complete)
         return false;
+    showOfflineRun();
+    for (int column = 0; column < kConfigColumnCount; ++column)
+        configTable_->setColumnReadOnly(column, true);
+    updateActions();
+    clearModified();
+    return true;
+}
+
+// The time window ends at the run's latest time, the scroll bar stands
+// there, the markers are placed and the status bar shows the run's times.
+void GrafonMainWindow::showOfflineRun()
+{
     const double width = kTimeWindows[std::size_t(sliderTimeBase_->value())];
     plot_->setTimeWindow(latestRunTime_, width);
     plot_->replot();
@@ -495,11 +507,6 @@ bool GrafonMainWindow::loadSnapshot(const QString& path)
     placeMarkersQuietly();
     showStartTime(runStartTime_);
     showRunTime(latestRunTime_);
-    for (int column = 0; column < kConfigColumnCount; ++column)
-        configTable_->setColumnReadOnly(column, true);
-    updateActions();
-    clearModified();
-    return true;
 }
 
 void GrafonMainWindow::importLogFile(const QString& path, LogImportJob::Importer importer)
@@ -513,6 +520,7 @@ void GrafonMainWindow::importLogFile(const QString& path, LogImportJob::Importer
 void GrafonMainWindow::showImportedLog()
 {
     const LogImport result = importJob_->takeResult();
+    const QString path = importJob_->path();
     // It may be inside its own progress dialog's call right now.
     importJob_.release()->deleteLater();
     for (const FileMessage& m : result.messages)
@@ -532,10 +540,9 @@ void GrafonMainWindow::showImportedLog()
     }
     runStartTime_ = result.times.runStart;
     latestRunTime_ = result.times.latestRunTime;
+    showOfflineRun();
+    setDataFileLabel(path);
     setRunMode(ModeOfflineImport);
-    plot_->setTimeWindow(latestRunTime_, kTimeWindows[std::size_t(sliderTimeBase_->value())]);
-    plot_->replot();
-    placeMarkersQuietly();
 }
 
 // ---- Window ----

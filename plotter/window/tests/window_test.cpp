@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QtTest>
@@ -228,6 +229,14 @@ private slots:
         QVERIFY(window.curves()[0]);
         QCOMPARE(window.curves()[0]->pointCount(), 3000);
         QVERIFY(pointsOf(*window.curves()[0]) == pointsOf(*expected.curves[0]));
+        // The status bar names the log and shows the run's start; the time
+        // scroll bar stands at the run's end.
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("textLabelDataFile"))->toolTip(), path);
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("textLabelStartTime"))->text(),
+                 QStringLiteral(" Start: 12:00:00.000"));
+        const auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("scrollBarTime"));
+        QVERIFY(scrollBar->maximum() > 0);
+        QCOMPARE(scrollBar->value(), scrollBar->maximum());
     }
 
     // An import ended by "Abort!" (while reading) or aborted with some rows

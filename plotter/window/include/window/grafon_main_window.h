@@ -150,6 +150,7 @@ private:
     void showRunTime(double t);
     void resetMarkerButtonTexts();
     void placeMarkersQuietly();
+    void showOfflineRun();
     int scrollMaximumFor(double width) const;
     void updateMarkerReadout(double x, bool first);
     void revealLatestData();
