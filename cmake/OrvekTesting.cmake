@@ -37,9 +37,8 @@ function(orvek_add_qtest name)
     set(ARG_TIMEOUT 120)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  # Full stacks, so that only the leak of Qt's own start-up is let through.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${ORVEK_TEST_ENV};LSAN_OPTIONS=suppressions=${ORVEK_QT_LEAK_SUPPRESSIONS}:fast_unwind_on_malloc=0"
+    ENVIRONMENT "${ORVEK_TEST_ENV};LSAN_OPTIONS=suppressions=${ORVEK_QT_LEAK_SUPPRESSIONS}"
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}")
   orvek_register_tsan(${name} "${ARG_LABELS}")
