@@ -245,8 +245,9 @@ private slots:
     void abortedImportKeepsWhatWasShown()
     {
         GrafonMainWindow window(dataFolder());
-        const auto [path, expected] = countingLogFor(window, "aborted");
-        QCOMPARE(int(expected.outcome), int(LogImport::Outcome::Imported));
+        const auto counting = countingLogFor(window, "aborted");
+        const QString& path = counting.first;
+        QCOMPARE(int(counting.second.outcome), int(LogImport::Outcome::Imported));
 
         struct Shown {
             int mode;
