@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "log_view_internal.h"
+#include "processing/file_block_reader.h"
 #include "processing/little_endian.h"
 #include "processing/log_view_store.h"
 #include "plugin_memory_files.h"
@@ -58,7 +59,7 @@ bool CLogViewStore::readFrame(std::uint16_t fileNumber, std::uint64_t offset, Fr
 {
     if (fileNumber >= files_.size())
         return false;
-    LogViewFile& file = *files_[fileNumber];
+    FileBlockReader& file = *files_[fileNumber];
     std::uint8_t bytes[kLogFdFrameMaxSize];
     if (!file.ReadAt(offset, bytes, kLogFrameRecordSize))
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,22 +9,6 @@
 #include "temp_record_file.h"
 
 namespace processing {
-
-// One opened log file; the position of the next read is remembered so that
-// rows read one after the other do not seek.
-struct LogViewFile {
-    std::FILE* file = nullptr;
-    std::vector<char> buffer;
-    std::uint64_t position = ~std::uint64_t{0};
-
-    LogViewFile() = default;
-    LogViewFile(const LogViewFile&) = delete;
-    LogViewFile& operator=(const LogViewFile&) = delete;
-    ~LogViewFile();
-
-    bool Open(const std::string& path);
-    bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t size);
-};
 
 // The unsorted order and delta times, kept while the view is sorted.
 struct SortLevel {

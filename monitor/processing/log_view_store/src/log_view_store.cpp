@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "log_view_internal.h"
+#include "processing/file_block_reader.h"
 #include "processing/little_endian.h"
 #include "processing/log_reader.h"
 #include "processing/text_log.h"
@@ -44,6 +45,12 @@ bool setError(std::string* errorText, const std::string& text)
     if (errorText)
         *errorText = text;
     return false;
+}
+
+bool open(FileBlockReader& file, const std::string& path, std::string* errorText)
+{
+    std::string message;
+    return file.Open(path, &message) || setError(errorText, message);
 }
 
 // The reader's framing faults in the loader's own words.
@@ -170,7 +177,7 @@ bool CLogViewStore::AddLogFile(const std::string& path, bool* aborted, const Loa
     }
     std::fclose(probe);
 
-    auto file = std::make_unique<LogViewFile>();
+    auto file = std::make_unique<FileBlockReader>();
     const auto fileNumber = static_cast<std::uint16_t>(files_.size());
     bool loaded = false;
     if (text) {
@@ -178,11 +185,9 @@ bool CLogViewStore::AddLogFile(const std::string& path, bool* aborted, const Loa
         const std::size_t headerStart = headerText_.size();
         std::uint8_t controllerType = kControllerUnknown;
         std::string headerLines;
-        loaded = importText(path, aborted, askAbort, errorText, binaryPath, controllerType, headerLines);
-        if (loaded && !file->Open(binaryPath))
-            loaded = setError(errorText, std::strerror(errno));
-        if (loaded)
-            loaded = loadBinary(*file, binaryPath, fileNumber, true, aborted, askAbort, errorText);
+        loaded = importText(path, aborted, askAbort, errorText, binaryPath, controllerType, headerLines) &&
+                 open(*file, binaryPath, errorText) &&
+                 loadBinary(binaryPath, fileNumber, true, aborted, askAbort, errorText);
         if (!binaryPath.empty()) {
             std::error_code ignored;
             std::filesystem::remove(binaryPath, ignored);
@@ -191,12 +196,9 @@ bool CLogViewStore::AddLogFile(const std::string& path, bool* aborted, const Loa
         if (headerLines.find("static") != std::string::npos)
             static_ = true;
         headerText_.insert(headerStart, headerLines);
-    } else if (file->Open(path)) {
-        loaded = loadBinary(*file, path, fileNumber, false, aborted, askAbort, errorText);
     } else {
-        loaded = setError(errorText, std::strerror(errno));
+        loaded = open(*file, path, errorText) && loadBinary(path, fileNumber, false, aborted, askAbort, errorText);
     }
-    file->position = ~std::uint64_t{0};
     files_.push_back(std::move(file));
     return loaded;
 }
@@ -271,8 +273,8 @@ bool CLogViewStore::takeHeader(const std::uint8_t* bytes, std::size_t size, cons
     return true;
 }
 
-bool CLogViewStore::loadBinary(LogViewFile& file, const std::string& path, std::uint16_t fileNumber, bool convertedText,
-                               bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText)
+bool CLogViewStore::loadBinary(const std::string& path, std::uint16_t fileNumber, bool convertedText, bool* aborted,
+                               const LoadAbortQuestion& askAbort, std::string* errorText)
 {
     LogRecordReader reader(running_, LogWalkRules::Framing);
     std::string message;
@@ -283,7 +285,6 @@ bool CLogViewStore::loadBinary(LogViewFile& file, const std::string& path, std::
     if (!sizeError && !index_->Reserve(static_cast<std::uint32_t>(
                           std::min<std::uint64_t>(length / kLogFrameRecordSize, LogRowIndex::kLimit))))
         return setError(errorText, "No memory for the row index");
-    (void)file;
 
     LoadState state;
     std::uint32_t frames = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "processing/file_block_reader.h"
 #include "processing/log_records.h"
 
 namespace processing {
@@ -67,7 +68,6 @@ struct LogRecordView {
 class LogRecordReader {
 public:
     explicit LogRecordReader(ProgramVersion running, LogWalkRules rules = LogWalkRules::Monitor);
-    ~LogRecordReader();
     LogRecordReader(const LogRecordReader&) = delete;
     LogRecordReader& operator=(const LogRecordReader&) = delete;
 
@@ -81,10 +81,6 @@ public:
     const std::string& Message() const { return message_; }
 
 private:
-    // Makes up to count bytes from offset lie in the block; returns how
-    // many of them the file holds.
-    std::size_t readAt(std::uint64_t offset, std::size_t count);
-    const std::uint8_t* blockAt(std::uint64_t offset) const;
     // Truncated when the file ends inside the size bytes from start.
     LogReadResult readRest(std::uint64_t start, std::size_t size);
     LogReadResult fail(std::string message);
@@ -94,12 +90,8 @@ private:
 
     ProgramVersion running_;
     LogWalkRules rules_;
-    int fd_ = -1;
-    // Records are handed out of a block read from the file at blockStart_;
-    // the file stands at the block's end.
-    std::vector<std::uint8_t> block_;
-    std::uint64_t blockStart_ = 0;
-    std::size_t blockFill_ = 0;
+    bool open_ = false;
+    FileBlockReader file_;  // records are handed out of its block
     std::vector<std::uint8_t> buffer_;  // a header as handed out
     std::uint64_t position_ = 0;  // start of the next record
     bool sawRecord_ = false;

@@ -23,7 +23,7 @@ class LogRowIndex;
 class PluginMemoryFiles;
 class TempRecordFile;
 class RowAttributeFile;
-struct LogViewFile;
+class FileBlockReader;
 struct SortLevel;
 struct WideRowEntry;
 
@@ -114,8 +114,8 @@ public:
 private:
     struct LoadState;
 
-    bool loadBinary(LogViewFile& file, const std::string& path, std::uint16_t fileNumber, bool convertedText,
-                    bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText);
+    bool loadBinary(const std::string& path, std::uint16_t fileNumber, bool convertedText, bool* aborted,
+                    const LoadAbortQuestion& askAbort, std::string* errorText);
     bool takeHeader(const std::uint8_t* bytes, std::size_t size, const std::string& path, bool convertedText,
                     LoadState& state, std::string* errorText);
     bool importText(const std::string& path, bool* aborted, const LoadAbortQuestion& askAbort, std::string* errorText,
@@ -147,7 +147,7 @@ private:
 
     std::string headerText_;
     std::uint8_t controllerType_ = 0;
-    std::vector<std::unique_ptr<LogViewFile>> files_;
+    std::vector<std::unique_ptr<FileBlockReader>> files_;
     std::unique_ptr<RowAttributeFile> attributes_;
     std::unique_ptr<LogRowIndex> index_;
     std::unique_ptr<TempRecordFile> deltas_;
