@@ -1,9 +1,6 @@
 // Which read errors end reception, over the receive thread's read seam.
-#include "acquisition/frame_intake.h"
-#include "acquisition/pre_trigger.h"
 #include "acquisition/receive_thread.h"
-#include "acquisition/statistics_engine.h"
-#include "processing/trigger_settings.h"
+#include "intake_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -102,17 +99,10 @@ private:
     bool closing_ = false;
 };
 
-class ReceiveThreadTest : public ::testing::Test {
+class ReceiveThreadTest : public ::testing::Test, protected IntakeParts {
 protected:
     void SetUp() override { capture.Resize(100, 0); }
 
-    NetEntryPoints noDriver;
-    CCaptureBuffer capture;
-    CStatisticsEngine statistics{noDriver};
-    processing::CTriggerSettings trigger;
-    ReceptionFlags flags;
-    PreTriggerWriter preTrigger{capture};
-    FrameIntake intake{capture, statistics, trigger, flags, preTrigger};
     ReceiveThread thread{flags, intake, statistics, capture};
 };
 

@@ -159,6 +159,20 @@ private:
             static_cast<QLineEdit*>(dialog->Control(ids::kSendData1 + byte))->setText(data[byte]);
     }
 
+    // A run in which another program sends three frames without data.
+    void receiveThreeFrames()
+    {
+        click(ids::kStart);
+        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
+        {
+            Peer peer;
+            for (std::int32_t id : {0x10, 0x20, 0x30})
+                peer.send(id, 0);
+        }
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        click(ids::kStop);
+    }
+
     void activatePluginFromProfile(const std::filesystem::path& folder)
     {
         const std::string profile = (folder / "plugin.qrmini").string();
@@ -222,15 +236,7 @@ private Q_SLOTS:
     // neither search nor move the selection.
     void typedCharactersOnlyToggleBookmarks()
     {
-        click(ids::kStart);
-        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
-        {
-            Peer peer;
-            for (std::int32_t id : {0x10, 0x20, 0x30})
-                peer.send(id, 0);
-        }
-        QTRY_COMPARE(list->model()->rowCount(), 3);
-        click(ids::kStop);
+        receiveThreeFrames();
         list->setFocus();
         list->selectionModel()->setCurrentIndex(list->model()->index(1, 0),
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -374,15 +380,7 @@ private Q_SLOTS:
     // The received rows carry no memory or columns of the new plug-in.
     void activatingAPluginEmptiesTheLiveFrames()
     {
-        click(ids::kStart);
-        QTRY_VERIFY(dialog->Control(ids::kStop)->isEnabled());
-        {
-            Peer peer;
-            for (std::int32_t id : {0x10, 0x20, 0x30})
-                peer.send(id, 0);
-        }
-        QTRY_COMPARE(list->model()->rowCount(), 3);
-        click(ids::kStop);
+        receiveThreeFrames();
 
         activatePluginFromProfile(orvek::test::makeScratchFolder("plugin_over_live"));
         QVERIFY(!dialog->MenuState().logView);
