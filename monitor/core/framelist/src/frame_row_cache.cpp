@@ -95,9 +95,16 @@ int CFrameRowCache::ColumnCount() const
     return kStandardColumns + (plugin_ ? plugin_->DisplayColumnCount() : 0);
 }
 
+void CFrameRowCache::Hold(bool held)
+{
+    held_ = held;
+    if (!held)
+        rowCount_ = 0;
+}
+
 void CFrameRowCache::Prefetch(std::uint32_t first, std::uint32_t last, std::uint32_t margin)
 {
-    if (last < first || !store_)
+    if (last < first || !store_ || held_)
         return;
     store_->Lock();
     const std::uint32_t count = store_->GetCount();
@@ -154,7 +161,7 @@ CFrameRowCache::Row* CFrameRowCache::format(std::uint32_t row)
         options.fdPluginBound = plugin_ && plugin_->HandlesFd();
         FormatFrameColumns(times_[i], frames_[i], options, cached.cells, cached.eventText);
         cached.pluginTexts.clear();
-        if (plugin_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd())) {
+        if (plugin_ && !held_ && (!IsFdFrame(times_[i]) || plugin_->HandlesFd())) {
             cached.pluginTexts = plugin_->Format(times_[i], frames_[i], rowMemory(i), false);
             ApplyPluginStandardTexts(cached.pluginTexts, plugin_->DisplayColumnCount(), cached.cells);
         }
@@ -217,7 +224,7 @@ std::optional<std::string> CFrameRowCache::GetCellText(std::uint32_t row, int co
         options.linMode = options_.linMode;
         return processing::FormatCellDetailText(column, time.flags, frame, options);
     }
-    if (!plugin_ || (IsFdFrame(time) && !plugin_->HandlesFd()))
+    if (!plugin_ || held_ || (IsFdFrame(time) && !plugin_->HandlesFd()))
         return std::nullopt;
     const std::vector<PluginCellText> details = plugin_->Format(time, frame, rowMemory(i), true);
     const std::size_t pluginColumn = column - kStandardColumns;

@@ -35,7 +35,8 @@ void CMonitorDlg::closeEvent(QCloseEvent* event)
 
 void CMonitorDlg::OnExitCommand()
 {
-    if (!isVisible() || !ExitApplication())
+    // Not while a worker sorts the opened logs.
+    if (!isVisible() || rowCache_.IsHeld() || !ExitApplication())
         return;
     setAcceptDrops(false);
     done(QDialog::Accepted);

@@ -18,6 +18,7 @@
 #include "shell/send_bar.h"
 #include "shell/send_bar_rules.h"
 #include "shell/send_selected_ids.h"
+#include "wait_box_work.h"
 #include "win/messagebox.h"
 
 #include <QAbstractButton>
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr int kStatusLineInterval = 100;
+// Opened logs of at least this many rows are sorted on a worker thread.
+constexpr std::uint32_t kWorkerSortRows = 20000;
 constexpr int kElapsedTimeInterval = 200;
 constexpr int kFillPaneTicks = 5;
 constexpr int kPopupLimit = 999;
@@ -305,7 +308,7 @@ void CMonitorDlg::SortInNewInstance(CCaptureBuffer& capture, int column)
 void CMonitorDlg::SortByColumn(int column)
 {
     CFrameStore* store = ShownStore();
-    if (!store || (column == -1 && sortColumn_ == -1))
+    if (!store || (column == -1 && sortColumn_ == -1) || rowCache_.IsHeld())
         return;
     store->SetSortContext(&sortContext_);
     sortContext_.SetPlugin(rowCache_.Plugin());
@@ -319,7 +322,17 @@ void CMonitorDlg::SortByColumn(int column)
         sortDescending_ = !sortDescending_;
     }
     std::string error;
-    store->Sort(sortColumn_, sortDescending_, error);
+    if (services_.logFiles->IsShown() && store->GetCount() >= kWorkerSortRows) {
+        // The sort reads the store and calls the plug-in on the worker:
+        // meanwhile the list draws what it holds and nothing here calls it.
+        signalViewTimer_.stop();
+        staticSignalTimer_.stop();
+        rowCache_.Hold(true);
+        RunWithWaitBox(this, QStringLiteral("Sorting..."), [&] { store->Sort(sortColumn_, sortDescending_, error); });
+        rowCache_.Hold(false);
+    } else {
+        store->Sort(sortColumn_, sortDescending_, error);
+    }
     if (services_.logFiles->IsShown())
         OnBookmarksChanged();
     rowCache_.Invalidate();

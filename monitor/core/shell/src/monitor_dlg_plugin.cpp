@@ -84,7 +84,8 @@ void CMonitorDlg::RefreshSignalViewFromSelection()
 {
     CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
     CFrameStore* store = ShownStore();
-    if (!signalViewAvailable_ || !signalViewShown_ || (capture && capture->IsStaticView()) || !store)
+    if (!signalViewAvailable_ || !signalViewShown_ || (capture && capture->IsStaticView()) || !store ||
+        rowCache_.IsHeld())
         return;
     std::size_t selected = 0;
     const std::vector<int> rows =

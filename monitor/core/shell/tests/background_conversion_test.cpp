@@ -136,7 +136,7 @@ protected:
 
     fs::path folder_ = orvek::test::makeScratchFolder();
     LogConversionQueues queues_;
-    PluginService service_{TEST_PLUGINS, {}, &queues_};
+    PluginService service_{PROGRAM_PLUGINS, {}, &queues_};
     const processing::ConversionPlugin* sendList_ = nullptr;
 };
 

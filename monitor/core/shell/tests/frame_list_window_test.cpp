@@ -388,6 +388,35 @@ private Q_SLOTS:
         QCOMPARE(dialog->ShownStore()->GetCount(), 0u);
     }
 
+    // A long log view is sorted on a worker, by the texts the plug-in gives
+    // for the column: the second column of the test plug-in shows the
+    // first data byte in decimal, which the generated frames count up.
+    void sortingByAPluginColumnOrdersItsTexts()
+    {
+        const std::filesystem::path folder = orvek::test::makeScratchFolder("sort_plugin_column");
+        const std::string profile = (folder / "plugin.qrmini").string();
+        std::ofstream(profile, std::ios::binary) << "[Hexmir Profile]\r\nPlugin=tp_context.so\r\n";
+        QVERIFY(dialog->LoadProfile(profile, "plugin", false));
+        const std::string log = (folder / "long.qrmlog").string();
+        processing::test::writeLog(log, processing::test::makeFrames(256 * 80));
+        dialog->OnDropFiles({log});
+        QTRY_COMPARE(list->model()->rowCount(), 256 * 80);
+        const auto cells = [this](std::initializer_list<int> rows) {
+            QStringList texts;
+            for (int row : rows) {
+                Q_EMIT list->cacheHint(row, row);  // as the list asks before it draws a row
+                texts << list->model()->index(row, 18).data().toString();
+            }
+            return texts;
+        };
+        QCOMPARE(cells({0, 1, 255}), (QStringList{"0", "1", "255"}));
+
+        Q_EMIT list->horizontalHeader()->sectionClicked(18);
+        QCOMPARE(cells({0, 79, 80, 160, 240, 256 * 80 - 1}), (QStringList{"0", "0", "1", "10", "100", "99"}));
+        Q_EMIT list->horizontalHeader()->sectionClicked(18);
+        QCOMPARE(cells({0, 256 * 80 - 1}), (QStringList{"99", "0"}));
+    }
+
     // The opened rows carry no memory or columns of the new plug-in: they go,
     // and so do their bookmarks.
     void activatingAPluginEmptiesTheOpenedLogs()

@@ -69,6 +69,12 @@ public:
     FramePluginColumns* Plugin() { return plugin_; }
     int ColumnCount() const;
 
+    // While held (another thread works on the store and calls the plug-in)
+    // the cache reads no rows and asks the plug-in for no texts; releasing
+    // it empties the cache.
+    void Hold(bool held);
+    bool IsHeld() const { return held_; }
+
     void Prefetch(std::uint32_t first, std::uint32_t last, std::uint32_t margin);
 
     // The cell of a row; an empty cell outside the window or the columns.
@@ -96,6 +102,7 @@ private:
     FramePluginColumns* plugin_ = nullptr;
     FrameColumnOptions options_;
     bool staticView_ = false;
+    bool held_ = false;
     bool fdSeparate_ = false;
     std::uint32_t first_ = 0;
     std::uint32_t rowCount_ = 0;

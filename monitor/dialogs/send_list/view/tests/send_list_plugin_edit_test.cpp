@@ -16,7 +16,7 @@ class SendListPluginEditTest : public QObject {
 private Q_SLOTS:
     void editableColumnsGoThroughThePluginsEditor()
     {
-        plugins::CDllPlugin library(TEST_PLUGINS, "tp_context.so");
+        plugins::CDllPlugin library(PROGRAM_PLUGINS, "tp_context.so");
         QVERIFY2(library.Load(plugins::PluginLoadOptions{}), library.ErrorText().c_str());
         const processing::ConversionPlugin plugin = plugins::MakeConversionPlugin(library);
         CSendlistForm form(false, sendengine::SendEntryPoints{});
