@@ -16,6 +16,7 @@
 #include "test_logs.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 namespace replay {
 namespace {
@@ -54,6 +55,15 @@ public:
         }
         QCoreApplication::processEvents();
         return !modes.empty();
+    }
+    // Until the run reports its progress: it has sent its first frames and
+    // waits for the next ones.
+    bool waitForPlay()
+    {
+        return orvek::test::waitUntil([this] {
+            QCoreApplication::processEvents();
+            return !plays.empty();
+        });
     }
     std::vector<int> modes;
     std::vector<std::array<int, 3>> plays;
@@ -207,7 +217,7 @@ TEST_F(Playback, PauseAndResumeLoseNothing)
     ReplayLog log = spacedLog(40, 10000);
     Receiver receiver(3000);
     start(log, {0x100, 0x101, 0x102, 0x103});
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(sink_.waitForPlay());
     thread_->setPaused(true);
     std::this_thread::sleep_for(500ms);
     thread_->setPaused(false);
@@ -229,8 +239,9 @@ TEST_F(Playback, StopEndsALongGapAtOnce)
         // stop that waited for the gap would end the test by its time limit.
         ReplayLog log = spacedLog(2, 600000000);
         sink_.modes.clear();
+        sink_.plays.clear();
         start(log, {0x100, 0x101}, {hardware});
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(sink_.waitForPlay());
         thread_->requestStop();
         ASSERT_TRUE(sink_.waitForMode(60s));
         EXPECT_EQ(sink_.modes, std::vector<int>{kModeStopped});
@@ -243,7 +254,7 @@ TEST_F(Playback, StopDuringARepeatPause)
     ReplayLog log = spacedLog(2, 1000);
     // A ten-minute pause, longer than the test may take.
     start(log, {0x100, 0x101}, {false, false, 0, 600000});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sink_.waitForPlay());
     thread_->requestStop();
     ASSERT_TRUE(sink_.waitForMode(60s));
     EXPECT_EQ(sink_.modes, std::vector<int>{kModeStopped});
