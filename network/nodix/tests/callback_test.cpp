@@ -5,6 +5,8 @@
 #include "simulator_process.h"
 #include "test_devices.h"
 
+#include "testsupport/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ struct Reports {
     std::vector<Report> waitFor(size_t count)
     {
         std::unique_lock lock(mutex);
-        arrived.wait_for(lock, std::chrono::seconds(5), [&] { return seen.size() >= count; });
+        arrived.wait_for(lock, orvek::test::kPatience, [&] { return seen.size() >= count; });
         return seen;
     }
     std::vector<Report> snapshot()
@@ -97,9 +99,12 @@ TEST_F(CallbackTest, ReportsDiscoveriesAcknowledgementsAndRejections)
     EXPECT_EQ(reports_.waitFor(5).back(), (Report{NODIX_REASON_NACK, first}));
 
     // An answer from a device the table does not hold comes with index 0.
-    ASSERT_EQ(nodixEnumerate(1, 0), NODIX_OK);  // cleared; replies come back
+    // The table is cleared and the three answers come back before the
+    // device that will not answer takes the simulator's place.
+    const size_t answered = reports_.snapshot().size();
+    ASSERT_EQ(nodixEnumerate(1, 0), NODIX_OK);
+    ASSERT_EQ(reports_.waitFor(answered + 3).size(), answered + 3);
     simulator.reload(plainDevice("02:00:00:00:00:03", "three", "discover silent\n"));
-    settle();
     const size_t before = reports_.snapshot().size();
     EXPECT_EQ(nodixConfigure(kThirdMac, 0, nullptr, 0), NODIX_OK);
     EXPECT_EQ(reports_.waitFor(before + 1).back(), (Report{NODIX_REASON_ACK, 0}));

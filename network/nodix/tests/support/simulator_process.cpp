@@ -1,13 +1,13 @@
 #include "simulator_process.h"
 
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 #include <csignal>
-#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace nodixtest {
 namespace {
@@ -36,16 +36,11 @@ size_t countLines(const std::string& text, const std::string& line)
     return count;
 }
 
-// Polls until the condition holds; throws after five seconds.
-template <typename Condition>
-void waitUntil(Condition condition, const char* what)
+// Polls until the condition holds; throws when it never does.
+void waitUntil(const std::function<bool()>& condition, const char* what)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(std::string("simulator: ") + what);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!orvek::test::waitUntil(condition))
+        throw std::runtime_error(std::string("simulator: ") + what);
 }
 
 }  // namespace
