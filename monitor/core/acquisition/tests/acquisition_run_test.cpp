@@ -2,11 +2,13 @@
 // sends on virtual net 42 are captured, numbered and logged.
 #include "acquisition/acquisition_engine.h"
 #include "core/capture_lock.h"
+#include "processing/log_convert_queue.h"
 #include "log_contents.h"
 #include "test_net.h"
 
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,37 @@ TEST_F(AcquisitionRunTest, FramesOfAnotherProcessAreLoggedOnceInOrderNumberedFro
     EXPECT_EQ(log.pauseStates, (std::vector<bool>{true, false}));
     EXPECT_NE(std::count(log.otherTypes.begin(), log.otherTypes.end(), processing::kLogRecordStatistics), 0)
         << "bus statistics are logged";
+}
+
+// A run with text conversion: the log is converted on the queue's worker
+// while it is written, with the run's statistics option, and its text is
+// complete once the run has stopped.
+TEST_F(AcquisitionRunTest, ALogWithTextConversionIsConvertedWhileItIsWritten)
+{
+    auto mainQueue = std::make_shared<processing::CLogConvertQueue>(true);
+    auto preTriggerQueue = std::make_shared<processing::CLogConvertQueue>(false);
+    engine.SetConversionQueues(mainQueue, preTriggerQueue);
+    engine.Trigger().output.convert_check = true;
+    logTo("converted.qrmlog");
+    ASSERT_TRUE(engine.StartAcquisition(false)) << (net.messages.empty() ? "" : net.messages[0]);
+    ASSERT_TRUE(reading(engine));
+    sendFrames(500);
+    ASSERT_TRUE(waitForCount(engine.Capture(), 502));
+    EXPECT_TRUE(mainQueue->IsBusy()) << "converting while the log grows";
+    engine.StopAcquisition();
+    ASSERT_TRUE(orvek::test::waitUntil([&] { return !mainQueue->IsBusy(); }));
+
+    std::ifstream text(folder / "converted.txt", std::ios::binary);
+    int frameLines = 0;
+    bool statistics = false;
+    for (std::string line; std::getline(text, line);) {
+        frameLines += !line.empty() && line[0] != '[';
+        statistics = statistics || line.rfind("[B1] Stats timestamp:", 0) == 0;
+    }
+    EXPECT_EQ(frameLines, 502);
+    EXPECT_TRUE(statistics);
+    EXPECT_FALSE(preTriggerQueue->IsBusy());
+    mainQueue->Stop();
 }
 
 // Enables changed while a log file is written leave a record of them; with
