@@ -6,6 +6,7 @@
 #include "tavrel/tavrel.h"
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 #include "vylan/vylan.h"
 #include "win/thread_message.h"
 
@@ -17,6 +18,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,7 +56,9 @@ private:
     std::vector<DNetTestRxEntry> drain(size_t expected, int timeoutMs = 10000);
     std::vector<CMSG_T> watch(size_t expected);
     uint32_t bitRate();
+    std::vector<win::MSG> queuedMessages();
     int pendingMessages(uint32_t message);
+    DNetTestRxRing* announcedRing();
 
     VYLAN_HANDLE watcher = VYLAN_NO_HANDLE;
     DialogSeen seen;
@@ -161,19 +166,31 @@ uint32_t HostTest::bitRate()
     return baud;
 }
 
-// Counts the queued messages of one kind, leaving the queue as it was.
-int HostTest::pendingMessages(uint32_t message)
+// The queued messages, leaving the queue as it was.
+std::vector<win::MSG> HostTest::queuedMessages()
 {
-    int count = 0;
     win::MSG taken;
     std::vector<win::MSG> queued;
-    while (win::PeekMessage(taken, win::PM_REMOVE)) {
-        count += taken.message == message;
+    while (win::PeekMessage(taken, win::PM_REMOVE))
         queued.push_back(taken);
-    }
     for (const win::MSG& again : queued)
         win::PostThreadMessage(win::GetCurrentThreadId(), again.message, again.wParam, again.lParam);
-    return count;
+    return queued;
+}
+
+int HostTest::pendingMessages(uint32_t message)
+{
+    const auto queued = queuedMessages();
+    return int(std::count_if(queued.begin(), queued.end(), [&](const win::MSG& m) { return m.message == message; }));
+}
+
+// The ring of the first queued receive message; none without one.
+DNetTestRxRing* HostTest::announcedRing()
+{
+    for (const win::MSG& m : queuedMessages())
+        if (m.message == DNETTEST_MSG_RX && m.wParam == kDriverId)
+            return reinterpret_cast<DNetTestRxRing*>(m.lParam);
+    return nullptr;
 }
 
 void HostTest::startReceiveScreenProduceAndStop()
@@ -245,7 +262,12 @@ void HostTest::startReceiveScreenProduceAndStop()
         many.push_back(i);
     send(many);
     watch(100);
-    QTest::qWait(300);
+    // However long the driver takes on a busy machine: its ring full.
+    QVERIFY(orvek::test::waitUntil([&] {
+        DNetTestRxRing* ring = announcedRing();
+        return ring &&
+               ((std::atomic_ref(ring->writeIndex).load() - std::atomic_ref(ring->readIndex).load()) & 63u) == 63u;
+    }));
     QCOMPARE(pendingMessages(DNETTEST_MSG_RX), 1);  // only when the ring turned non-empty
     win::MSG message;
     do
