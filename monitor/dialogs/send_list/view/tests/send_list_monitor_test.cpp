@@ -12,6 +12,8 @@
 
 #include "testsupport/child_process.h"
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
+#include "vylan/vylan.h"
 
 #include <QAbstractButton>
 #include <QTableWidget>
@@ -55,6 +57,25 @@ std::map<unsigned, std::vector<Received>> readReceived(const std::filesystem::pa
         frames[static_cast<unsigned>(std::stoul(id, nullptr, 16))].push_back(r);
     }
     return frames;
+}
+
+// Reads what the receiver has once a marker sent now from another handle
+// has reached it: the net keeps the order of what was sent on it, so every
+// frame sent before the marker is in by then. The markers are left out.
+bool readReceivedBeforeMarker(const std::filesystem::path& file, VYLAN_HANDLE sender,
+                              std::map<unsigned, std::vector<Received>>& got)
+{
+    constexpr unsigned kMarkerId = 0x7FF;
+    const std::size_t markersBefore = readReceived(file)[kMarkerId].size();
+    CMSG marker{};
+    marker.id = kMarkerId;
+    int32_t count = 1;
+    const bool arrived = canSend(sender, &marker, &count) == VYLAN_SUCCESS && orvek::test::waitUntil([&] {
+                             got = readReceived(file);
+                             return got[kMarkerId].size() > markersBefore;
+                         });
+    got.erase(kMarkerId);
+    return arrived;
 }
 
 SendListEntry row(std::uint32_t id, std::uint16_t length, std::uint32_t cycle, int counterMode, bool cyclic)
@@ -151,10 +172,17 @@ private Q_SLOTS:
         dialog->OnMenuCommand(menu::kSendListRun);  // Send > Stop
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QVERIFY(!dialog->IsSendListActive());
+        // The engine's threads end what they were at; what they sent by then
+        // is counted whatever the time it takes to arrive.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::size_t atStop = readReceived(received)[0x103].size();
+        VYLAN_HANDLE sender = VYLAN_NO_HANDLE;
+        QCOMPARE(canOpen(42, 0, 1, 1, 1000, 0, &sender), VYLAN_SUCCESS);
+        std::map<unsigned, std::vector<Received>> got;
+        QVERIFY(readReceivedBeforeMarker(received, sender, got));
+        const std::size_t atStop = got[0x103].size();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        auto got = readReceived(received);
+        QVERIFY(readReceivedBeforeMarker(received, sender, got));
+        canClose(sender);
         receiver.kill();
 
         QVERIFY(got[0x101].size() >= 20);
