@@ -117,6 +117,24 @@ std::int32_t CompareTexts(const char* a, const char* b, SortType type)
     return order(result, 0);
 }
 
+bool CMonitorSortContext::GetSortText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
+                                      const std::uint8_t* pluginMemory, std::optional<std::string>& text)
+{
+    if (column < 0 || column >= GetColumnCount() || !IsTextColumn(column))
+        return false;
+    const char* cell = cellText(column, frame, time, pluginMemory, rowA_);
+    text = cell ? std::optional<std::string>(cell) : std::nullopt;
+    return true;
+}
+
+std::int32_t CMonitorSortContext::CompareSortTexts(std::int32_t column, const std::optional<std::string>& a,
+                                                   const std::optional<std::string>& b)
+{
+    if (!a || !b || column < 0 || column >= kMaxListColumns)
+        return 0;
+    return CompareTexts(a->c_str(), b->c_str(), SortType(chosenTypes[std::size_t(column)]));
+}
+
 bool CMonitorSortContext::CommitColumnType(std::int32_t column, bool& isText)
 {
     if (column < 0 || column >= kMaxListColumns) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +152,18 @@ TEST(SortContextTest, PluginColumnsCompareByThePluginsTexts)
     EXPECT_EQ(context.GetSortKey(17, nine, classic, b), std::uint64_t('b'));
     EXPECT_EQ(context.GetSortKey(17, nine, fd, b), 0u);
     EXPECT_EQ(context.GetSortKey(19, nine, classic, b), 0u);
+
+    // Rows whose keys tie are ordered by their whole texts, each formatted once.
+    const std::uint8_t tx[] = "[Node 10/TX-PDO2]", rx[] = "[Node 10/RX-PDO1]";
+    EXPECT_EQ(context.GetSortKey(17, nine, classic, tx), context.GetSortKey(17, nine, classic, rx));
+    std::optional<std::string> textTx, textRx, none;
+    ASSERT_TRUE(context.GetSortText(17, nine, classic, tx, textTx));
+    ASSERT_TRUE(context.GetSortText(17, nine, classic, rx, textRx));
+    EXPECT_EQ(context.CompareSortTexts(17, textTx, textRx), 1);
+    ASSERT_TRUE(context.GetSortText(17, nine, fd, tx, none));
+    EXPECT_FALSE(none) << "no text, as Compare sees it";
+    EXPECT_EQ(context.CompareSortTexts(17, none, textRx), 0);
+    EXPECT_FALSE(context.GetSortText(framelist::kColumnId, nine, classic, tx, none)) << "not a text column";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/frame_records.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct IdLatestEntry;
@@ -40,6 +41,20 @@ public:
     virtual bool CommitColumnType(int32_t column, bool& isText) = 0;
     virtual uint64_t GetSortKey(int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
                                 const uint8_t* pluginMemory) = 0;
+    // A text-compared cell's whole text (none when the row has no text
+    // there), so that rows whose keys tie are ordered without formatting
+    // them again for every comparison. False: only Compare orders them.
+    virtual bool GetSortText(int32_t /*column*/, const CapturedFrame& /*frame*/, const FrameTimeRecord& /*time*/,
+                             const uint8_t* /*pluginMemory*/, std::optional<std::string>& /*text*/)
+    {
+        return false;
+    }
+    // Two texts of GetSortText in the column's order, as Compare orders their rows.
+    virtual int32_t CompareSortTexts(int32_t /*column*/, const std::optional<std::string>& /*a*/,
+                                     const std::optional<std::string>& /*b*/)
+    {
+        return 0;
+    }
 };
 
 class CFrameStore {

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "log_view_internal.h"
@@ -325,6 +326,7 @@ void CLogViewStore::settleTextTies(std::int32_t column, bool descending, std::ve
         CapturedFrame frame;
         std::array<std::uint8_t, kMaxPrivateMemoryBlock> memory;
         bool hasMemory;
+        std::optional<std::string> text;
         const std::uint8_t* Memory() const { return hasMemory ? memory.data() : nullptr; }
     };
     std::vector<Row> run;
@@ -334,14 +336,19 @@ void CLogViewStore::settleTextTies(std::int32_t column, bool descending, std::ve
             ++end;
         if (end - first > 1) {
             run.clear();
+            bool wholeTexts = false;
             for (std::size_t i = first; i < end; ++i) {
-                Row& row = run.emplace_back(Row{wide[i], {}, {}, {}, false});
+                Row& row = run.emplace_back(Row{wide[i], {}, {}, {}, false, std::nullopt});
                 readFrame(row.wide.entry.fileNumber, row.wide.entry.Offset(), row.time, row.frame);
                 row.hasMemory = sortMemory(row.wide.entry.loadIndex, row.memory) != nullptr;
+                wholeTexts = sortContext_->GetSortText(column, row.frame, row.time, row.Memory(), row.text) &&
+                             (wholeTexts || i == first);
             }
+            // Each row's text once, rather than two texts per comparison.
             std::stable_sort(run.begin(), run.end(), [&](const Row& a, const Row& b) {
-                const std::int32_t order =
-                    sortContext_->Compare(column, a.frame, a.time, a.Memory(), b.frame, b.time, b.Memory());
+                const std::int32_t order = wholeTexts ? sortContext_->CompareSortTexts(column, a.text, b.text)
+                                                      : sortContext_->Compare(column, a.frame, a.time, a.Memory(),
+                                                                              b.frame, b.time, b.Memory());
                 return descending ? order > 0 : order < 0;
             });
             for (std::size_t i = first; i < end; ++i)

@@ -37,6 +37,10 @@ public:
     bool CommitColumnType(std::int32_t column, bool& isText) override;
     std::uint64_t GetSortKey(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
                              const std::uint8_t* pluginMemory) override;
+    bool GetSortText(std::int32_t column, const CapturedFrame& frame, const FrameTimeRecord& time,
+                     const std::uint8_t* pluginMemory, std::optional<std::string>& text) override;
+    std::int32_t CompareSortTexts(std::int32_t column, const std::optional<std::string>& a,
+                                  const std::optional<std::string>& b) override;
 
 private:
     // One row's texts; a text returned stays valid until the row's next use.
