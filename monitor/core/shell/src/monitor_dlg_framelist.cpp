@@ -337,6 +337,8 @@ void CMonitorDlg::SortByColumn(int column)
         OnBookmarksChanged();
     rowCache_.Invalidate();
     listModel_->RowsChanged();
+    // The selected rows now hold other frames.
+    RefreshSignalViewFromSelection();
     frameList_->SetSortArrow(sortColumn_, sortDescending_ ? 0 : 1);
     if (!error.empty())
         win::MessageBox(this, latin1(error), QStringLiteral("Lumora"), win::MB_OK | win::MB_ICONWARNING);

@@ -5,6 +5,7 @@
 // the signal view's own popup.
 #include "framelist/list_popup.h"
 #include "framelist/virtual_list_ctrl.h"
+#include "generated_logs.h"
 #include "monitor_on_net.h"
 #include "shell/control_ids.h"
 #include "shell/main_menu.h"
@@ -14,6 +15,7 @@
 #include "testsupport/test_folders.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QMenu>
 #include <QtTest>
 
@@ -80,6 +82,30 @@ private Q_SLOTS:
         QCOMPARE(view->Items().GetItemColumnLines(201, 0).value(0), QStringLiteral("(more than max.=200 selected)"));
         selectRows(*list, 0, 199);
         QTRY_COMPARE(view->Items().GetMultiLineItemCount(), 200);
+        QVERIFY(dialog.ExitApplication());
+    }
+
+    // A sort puts other frames in the selected rows: the view follows them.
+    void followsTheSelectedRowsThroughASort()
+    {
+        MonitorOnNet monitor(42, 2, kPluginSections);
+        CMonitorDlg& dialog = *monitor.dialog;
+        auto* view = static_cast<CSignalView*>(dialog.Control(ids::kSignalView));
+        std::vector<processing::test::GeneratedFrame> frames = processing::test::makeFrames(2);
+        frames[0].frame.id = 0x181;
+        frames[1].frame.id = 0x705;
+        const std::string log = (orvek::test::makeScratchFolder("signal_view_sort") / "two.qrmlog").string();
+        processing::test::writeLog(log, frames);
+        dialog.OnDropFiles({log});
+        auto* list = static_cast<CVirtualListCtrl*>(dialog.Control(ids::kFrameList));
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        selectRows(*list, 0, 0);
+        QTRY_COMPARE(view->Items().GetItemColumnLines(0, 0).value(0), QStringLiteral("[Node 1/TX-PDO1]"));
+
+        QHeaderView* header = list->horizontalHeader();
+        Q_EMIT header->sectionClicked(5);
+        Q_EMIT header->sectionClicked(5);  // "Id" descending: 0x705 first
+        QVERIFY(view->Items().GetItemColumnLines(0, 0).value(0).startsWith(QStringLiteral("[Node 5")));
         QVERIFY(dialog.ExitApplication());
     }
 
