@@ -179,7 +179,7 @@ void CSendlistForm::AddPluginColumns(const processing::ConversionPlugin* plugin)
         return;
     plugin_ = plugin;
     pluginColumnCount_ = static_cast<int>(plugin->columns.display.size());
-    const bool edits = plugin->entries.editSendlistDlg && !(plugin->initFlags & LUMORA_INIT_NO_SENDLIST_EDITOR);
+    const bool edits = PluginEditorUsable();
     for (int i = 0; i < pluginColumnCount_; ++i) {
         const processing::PluginColumnLayout& c = plugin->columns.display[static_cast<std::size_t>(i)];
         const int column = kFirstPluginColumn + i;
@@ -201,6 +201,11 @@ void CSendlistForm::AddPluginColumns(const processing::ConversionPlugin* plugin)
     }
     for (int row = 1; row < RowCount(); ++row)
         UpdatePluginCells(row);
+}
+
+bool CSendlistForm::PluginEditorUsable() const
+{
+    return plugin_ && plugin_->entries.editSendlistDlg && !(plugin_->initFlags & LUMORA_INIT_NO_SENDLIST_EDITOR);
 }
 
 void CSendlistForm::RemovePluginColumns()
@@ -276,7 +281,7 @@ void CSendlistForm::EditPluginCell(int row, int column)
     if (!plugin_ || row <= 0)
         return;
     SendListEntry& entry = rows_[static_cast<std::size_t>(row)];
-    const bool edits = plugin_->entries.editSendlistDlg && !(plugin_->initFlags & LUMORA_INIT_NO_SENDLIST_EDITOR);
+    const bool edits = PluginEditorUsable();
     const bool pluginFd = (plugin_->initFlags & LUMORA_INIT_CAN_FD) != 0;
     if (!edits || (entry.isFd && !pluginFd))
         return;
@@ -374,7 +379,7 @@ std::string CSendlistForm::HeaderTip(int column) const
     if (column >= kFirstPluginColumn && plugin_ && column - kFirstPluginColumn < pluginColumnCount_) {
         const auto& c = plugin_->columns.display[static_cast<std::size_t>(column - kFirstPluginColumn)];
         std::string tip = c.longTitle.empty() ? c.title : c.longTitle;
-        if (plugin_->entries.editSendlistDlg && (c.flags & LUMORA_COLUMN_EDITABLE))
+        if (PluginEditorUsable() && (c.flags & LUMORA_COLUMN_EDITABLE))
             tip += " [Editable plugin column]\nClick into a cell below to access a value input dialog (optional).";
         return tip;
     }

@@ -45,6 +45,16 @@ private Q_SLOTS:
         form.BeginEdit(fd, kFirstPluginColumn);
         QCOMPARE(form.Row(fd).frame.data[0], std::uint8_t{3});
         QVERIFY(form.Row(fd).description.empty());
+
+        // A plug-in that declines the editor in its Init flags offers none.
+        processing::ConversionPlugin declined = plugin;
+        declined.initFlags |= LUMORA_INIT_NO_SENDLIST_EDITOR;
+        form.AddPluginColumns(&declined);
+        QCOMPARE(list->horizontalHeaderItem(kFirstPluginColumn)->text(), QStringLiteral("First"));
+        const int another = form.InsertFrame(CapturedFrame{0x23, 1, 0, 0, 0, {4}}, 1, -1, false);
+        form.BeginEdit(another, kFirstPluginColumn);
+        QCOMPARE(form.Row(another).frame.data[0], std::uint8_t{4});
+        form.RemovePluginColumns();
         library.Unload();
     }
 };

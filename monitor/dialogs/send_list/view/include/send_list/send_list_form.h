@@ -158,6 +158,8 @@ private:
     void OnSelectionChanged();
     std::string CellTip(int row, int column);
     std::string HeaderTip(int column) const;
+    // The plug-in's send-list editor exists and the plug-in did not decline it.
+    bool PluginEditorUsable() const;
     EditContext Context() const { return {hexIds_, lin_}; }
 
     const bool lin_;
