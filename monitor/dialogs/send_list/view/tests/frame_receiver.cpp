@@ -2,7 +2,8 @@
 // program on the bus would: frame_receiver <net> <output file>
 // It writes "ready" once it reads, then one line per frame: identifier,
 // length byte, the first eight data bytes (hexadecimal) and the time stamp,
-// each line flushed. It runs until it is killed.
+// each line flushed. It runs until it is killed, or its net is gone (the
+// driver host of a killed test ends with the test's folders).
 #include "vylan/vylan.h"
 
 #include <cstdio>
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
     for (;;) {
         CMSG_T frames[256];
         int32_t count = 256;
-        if (canReadT(handle, frames, &count, nullptr) != VYLAN_SUCCESS)
+        const VYLAN_RESULT result = canReadT(handle, frames, &count, nullptr);
+        if (result == VYLAN_WRONG_DEVICE_STATE)
+            return 0;
+        if (result != VYLAN_SUCCESS)
             continue;
         for (int32_t i = 0; i < count; ++i) {
             const CMSG_T& f = frames[i];
