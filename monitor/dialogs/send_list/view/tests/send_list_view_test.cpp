@@ -8,6 +8,7 @@
 #include "send_list/send_list_form.h"
 
 #include "testsupport/test_folders.h"
+#include "testsupport/wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,7 +259,9 @@ private Q_SLOTS:
         form->List()->selectAll();
         form->OnCommand(kCommandShowInSignalView);
         form->List()->clearSelection();
-        QTRY_COMPARE(handed.size(), std::size_t{2});
+        // The clearing waits for a timer: the suite's safety net, not QtTest's five seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(handed.size(), std::size_t{2},
+                                  static_cast<int>(std::chrono::milliseconds(orvek::test::kPatience).count()));
         QCOMPARE(handed[0], std::size_t{201});
         QCOMPARE(handed[1], std::size_t{0});
     }
