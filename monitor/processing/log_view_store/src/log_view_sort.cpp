@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -103,14 +104,23 @@ std::uint64_t comparedPart(std::int32_t kind, std::int32_t column, std::uint64_t
     return key;
 }
 
+// A text key holds a text's first bytes in memory order, zero-padded: read
+// with its first byte as the most significant, it compares as the text.
+std::uint64_t textOrder(std::uint64_t key)
+{
+    unsigned char bytes[sizeof key];
+    std::memcpy(bytes, &key, sizeof key);
+    std::uint64_t value = 0;
+    for (const unsigned char byte : bytes)
+        value = value << 8 | byte;
+    return value;
+}
+
 std::int32_t compareTextKeys(std::uint64_t a, std::uint64_t b)
 {
-    char textA[9] = {};
-    char textB[9] = {};
-    std::memcpy(textA, &a, 8);
-    std::memcpy(textB, &b, 8);
-    const int result = std::strncmp(textA, textB, 8);
-    return result < 0 ? -1 : result > 0 ? 1 : 0;
+    const std::uint64_t x = textOrder(a);
+    const std::uint64_t y = textOrder(b);
+    return x < y ? -1 : y < x ? 1 : 0;
 }
 
 }  // namespace
@@ -320,39 +330,58 @@ void CLogViewStore::popSortLevelOrder()
 // in order by the sort context's own comparison of their whole texts.
 void CLogViewStore::settleTextTies(std::int32_t column, bool descending, std::vector<WideRowEntry>& wide)
 {
-    struct Row {
-        WideRowEntry wide;
+    // What a context that compares whole rows needs of each row.
+    struct RowFrame {
         FrameTimeRecord time;
         CapturedFrame frame;
         std::array<std::uint8_t, kMaxPrivateMemoryBlock> memory;
         bool hasMemory;
-        std::optional<std::string> text;
         const std::uint8_t* Memory() const { return hasMemory ? memory.data() : nullptr; }
     };
-    std::vector<Row> run;
+    std::vector<std::optional<std::string>> texts;
+    std::vector<RowFrame> frames;
+    std::vector<std::uint32_t> order;
     for (std::size_t first = 0; first < wide.size();) {
         std::size_t end = first + 1;
-        while (end < wide.size() && compareTextKeys(wide[end].key, wide[first].key) == 0)
+        while (end < wide.size() && wide[end].key == wide[first].key)
             ++end;
         if (end - first > 1) {
-            run.clear();
-            bool wholeTexts = false;
-            for (std::size_t i = first; i < end; ++i) {
-                Row& row = run.emplace_back(Row{wide[i], {}, {}, {}, false, std::nullopt});
-                readFrame(row.wide.entry.fileNumber, row.wide.entry.Offset(), row.time, row.frame);
-                row.hasMemory = sortMemory(row.wide.entry.loadIndex, row.memory) != nullptr;
-                wholeTexts = sortContext_->GetSortText(column, row.frame, row.time, row.Memory(), row.text) &&
-                             (wholeTexts || i == first);
-            }
             // Each row's text once, rather than two texts per comparison.
-            std::stable_sort(run.begin(), run.end(), [&](const Row& a, const Row& b) {
-                const std::int32_t order = wholeTexts ? sortContext_->CompareSortTexts(column, a.text, b.text)
-                                                      : sortContext_->Compare(column, a.frame, a.time, a.Memory(),
-                                                                              b.frame, b.time, b.Memory());
-                return descending ? order > 0 : order < 0;
+            texts.assign(end - first, std::nullopt);
+            frames.clear();
+            const auto readRow = [&](std::size_t i) {
+                RowFrame row{};
+                readFrame(wide[i].entry.fileNumber, wide[i].entry.Offset(), row.time, row.frame);
+                row.hasMemory = sortMemory(wide[i].entry.loadIndex, row.memory) != nullptr;
+                return row;
+            };
+            bool wholeTexts = true;
+            for (std::size_t i = first; i < end; ++i) {
+                const RowFrame row = readRow(i);
+                if (wholeTexts &&
+                    sortContext_->GetSortText(column, row.frame, row.time, row.Memory(), texts[i - first]))
+                    continue;
+                if (wholeTexts) {
+                    // The context compares whole rows: the rows before this one are needed too.
+                    wholeTexts = false;
+                    for (std::size_t k = first; k < i; ++k)
+                        frames.push_back(readRow(k));
+                }
+                frames.push_back(row);
+            }
+            order.resize(end - first);
+            std::iota(order.begin(), order.end(), std::uint32_t{0});
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t k) {
+                const std::int32_t result =
+                    wholeTexts ? sortContext_->CompareSortTexts(column, texts[i], texts[k])
+                               : sortContext_->Compare(column, frames[i].frame, frames[i].time, frames[i].Memory(),
+                                                       frames[k].frame, frames[k].time, frames[k].Memory());
+                return descending ? result > 0 : result < 0;
             });
+            const std::vector<WideRowEntry> run(wide.begin() + static_cast<std::ptrdiff_t>(first),
+                                                wide.begin() + static_cast<std::ptrdiff_t>(end));
             for (std::size_t i = first; i < end; ++i)
-                wide[i] = run[i - first].wide;
+                wide[i] = run[order[i - first]];
         }
         first = end;
     }
