@@ -69,7 +69,7 @@ TEST(RewyndRun, PlaysEveryPassOfTheEnabledFramesAndEndsByItself)
 {
     const fs::path folder = orvek::test::makeScratchFolder("run");
     const Project project = writeProject(folder, "0x301;");
-    test::FrameReceiverProcess receiver(kNet, 3000);
+    test::FrameReceiverProcess receiver(kNet);
     const orvek::test::RunResult run =
         orvek::test::runProgram(orvek::test::binPath("Rewynd").string(), {project.path.toStdString(), "--run"}, 60s);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -78,7 +78,7 @@ TEST(RewyndRun, PlaysEveryPassOfTheEnabledFramesAndEndsByItself)
     for (const test::LoggedFrame& f : project.frames)
         if (f.record.id != 0x301)
             expected.push_back(f.record);
-    const std::vector<CMSG_X> received = receiver.frames();
+    const std::vector<CMSG_X> received = receiver.frames(expected.size() * 2);
     ASSERT_EQ(received.size(), expected.size() * 2);
     for (std::size_t i = 0; i < received.size(); ++i) {
         const CMSG_X& want = expected[i % expected.size()];

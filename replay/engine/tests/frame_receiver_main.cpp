@@ -46,6 +46,7 @@ int main(int argc, char** argv)
             any = true;
             idleRounds = 0;
             std::fwrite(frames.data(), sizeof(CMSG_X), static_cast<std::size_t>(len), out);
+            std::fflush(out);  // a test counts what has arrived while it runs
             continue;
         }
         if (result != VYLAN_RX_TIMEOUT || any || ++idleRounds > startRounds)

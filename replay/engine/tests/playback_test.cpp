@@ -70,10 +70,10 @@ public:
     int errors = 0;
 };
 
-// The receiving process; idle 1.5 s unless a test needs more.
+// The receiving process on the test's net.
 class Receiver : public test::FrameReceiverProcess {
 public:
-    explicit Receiver(int idleMs = 1500) : FrameReceiverProcess(kNet, idleMs) { }
+    Receiver() : FrameReceiverProcess(kNet) { }
 };
 
 ReplayFrame frameOf(std::uint32_t id, std::uint8_t len, std::int64_t timeUs)
@@ -189,7 +189,7 @@ TEST_F(Playback, EveryEnabledFrameOnceInOrderWithExactBytes)
     ASSERT_FALSE(sink_.plays.empty());
     EXPECT_EQ(sink_.plays.back(), (std::array<int, 3>{6, 6, 0}));
     EXPECT_EQ(sink_.errors, 0);
-    expectFrames(receiver.frames(), list_);
+    expectFrames(receiver.frames(list_.size()), list_);
 }
 
 TEST_F(Playback, RepetitionsPlayTheListOnceMoreEach)
@@ -209,13 +209,13 @@ TEST_F(Playback, RepetitionsPlayTheListOnceMoreEach)
     for (const auto& p : sink_.plays)
         repetitionEvents += p == std::array<int, 3>{0, 1, 50};
     EXPECT_EQ(repetitionEvents, 2);
-    expectFrames(receiver.frames(), list_, 3);
+    expectFrames(receiver.frames(list_.size() * 3), list_, 3);
 }
 
 TEST_F(Playback, PauseAndResumeLoseNothing)
 {
     ReplayLog log = spacedLog(40, 10000);
-    Receiver receiver(3000);
+    Receiver receiver;
     start(log, {0x100, 0x101, 0x102, 0x103});
     ASSERT_TRUE(sink_.waitForPlay());
     thread_->setPaused(true);
@@ -223,7 +223,7 @@ TEST_F(Playback, PauseAndResumeLoseNothing)
     thread_->setPaused(false);
     ASSERT_TRUE(sink_.waitForMode(20s));
     EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
-    const std::vector<CMSG_X> frames = receiver.frames();
+    const std::vector<CMSG_X> frames = receiver.frames(list_.size());
     expectFrames(frames, list_);
     std::uint64_t longestGap = 0;
     for (std::size_t i = 1; i < frames.size(); ++i)
@@ -268,7 +268,7 @@ TEST_F(Playback, HardwareScheduleWithARepetition)
     ASSERT_TRUE(sink_.waitForMode(20s));
     EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
     EXPECT_EQ(thread_->repeatCount(), 1);
-    expectFrames(receiver.frames(), list_, 2);
+    expectFrames(receiver.frames(list_.size() * 2), list_, 2);
 }
 
 TEST_F(Playback, OpeningFailuresExplainThemselves)
@@ -326,7 +326,7 @@ TEST_F(Playback, AProjectPlaysUnattended)
     ASSERT_TRUE(sink_.waitForMode(10s));
     EXPECT_EQ(sink_.modes, std::vector<int>{kModeFinished});
     EXPECT_EQ(list_.size(), 8u);
-    expectFrames(receiver.frames(), list_);
+    expectFrames(receiver.frames(list_.size()), list_);
 }
 
 TEST_F(Playback, PreparationMessages)
