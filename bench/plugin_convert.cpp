@@ -66,6 +66,18 @@ struct LoadedPlugin {
     }
 };
 
+// The context a text conversion calls the plug-in's display with.
+CPluginContext conversionContext(CapturedFrame& frame, FrameTimeRecord& time)
+{
+    CPluginContext context{};
+    context.size = sizeof context;
+    context.contextValue = 2;
+    context.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
+    context.frame = &frame;
+    context.timeRecord = &time;
+    return context;
+}
+
 void BM_BinaryToTextWithDbcCanopenPlugin(benchmark::State& state)
 {
     const auto folder = bench::makeRunFolder("plugin_convert");
@@ -103,12 +115,7 @@ void BM_DisplayCallPerFrame(benchmark::State& state)
     CapturedFrame frame{};
     frame.len = 8;
     FrameTimeRecord time{1700000000, 0, 0, kTimeHardware | 8, 0, 100, 1};
-    CPluginContext context{};
-    context.size = sizeof context;
-    context.contextValue = 2;
-    context.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
-    context.frame = &frame;
-    context.timeRecord = &time;
+    CPluginContext context = conversionContext(frame, time);
     std::uint32_t n = 0;
     for (auto _ : state) {
         frame.id = canopenFrame(n).id;
@@ -137,12 +144,7 @@ void BM_FrameLinePerFrame(benchmark::State& state)
     for (std::uint8_t i = 0; i < 8; ++i)
         frame.data[i] = static_cast<std::uint8_t>(i * 37);
     FrameTimeRecord time{1700000000, 0, 0, kTimeHardware | 8, 0, 100, 1};
-    CPluginContext context{};
-    context.size = sizeof context;
-    context.contextValue = 2;
-    context.flags = LUMORA_CONTEXT_CELLS | LUMORA_CONTEXT_TEXT_CONVERSION;
-    context.frame = &frame;
-    context.timeRecord = &time;
+    CPluginContext context = conversionContext(frame, time);
     std::uint32_t count = 0;
     PluginColumnValue* values = nullptr;
     loaded.conversion.entries.getDisplay(&context, &count, &values);
