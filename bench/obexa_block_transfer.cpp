@@ -2,15 +2,17 @@
 // this program is the client, a copy of itself started with --serve the
 // server. Bytes per second, block download and upload, CRC off and on.
 //
-// The virtual net is 42; its driver host starts with the first open as
-// for any program (ORVEK_RUNTIME_DIR chooses where).
+// The virtual net is 42, served by a driver host of the run's own in fresh
+// settings and runtime folders, which go (and the host with them) at the end.
 
 #include "obexa/obexa.h"
+#include "scratch_folders.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -216,8 +218,11 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    const std::filesystem::path folder = bench::makeScratchFolders("obexa-block-transfer");
     benchmark::RunSpecifiedBenchmarks();
     session.reset();
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return 0;
 }
