@@ -201,6 +201,7 @@ ConvertReport ConvertChosenLogFiles(const std::vector<std::string>& files, const
     for (const LogFileName& name : names) {
         processing::LogToTextOptions options;
         options.idMap = choice.idMap;
+        options.plugin = choice.plugin;
         options.linMode = choice.linMode;
         options.runningVersion = choice.programVersion;
         ++report.tried;

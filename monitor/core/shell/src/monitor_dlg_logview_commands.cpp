@@ -218,6 +218,7 @@ void CMonitorDlg::ConvertLogFiles()
     logFolder_ = std::filesystem::path(files.front()).parent_path().string();
     logview::ConvertChoice choice;
     choice.idMap = TheIdDescriptionMap().IsLoaded() ? &TheIdDescriptionMap() : nullptr;
+    choice.plugin = services_.plugins->ActiveConversionPlugin();
     choice.linMode = IsLinMode();
     choice.programVersion = programVersion();
     const logview::ConvertReport report = logview::ConvertChosenLogFiles(files, choice);

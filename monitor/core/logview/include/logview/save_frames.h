@@ -14,7 +14,8 @@
 // the driver statistics; and converting chosen logs to text.
 namespace processing {
 class CIdDescriptionMap;
-}
+struct ConversionPlugin;
+}  // namespace processing
 
 namespace logview {
 
@@ -73,6 +74,8 @@ struct ConvertReport {
 };
 struct ConvertChoice {
     const processing::CIdDescriptionMap* idMap = nullptr;
+    // The active plug-in, whose columns the texts get; none without one.
+    const processing::ConversionPlugin* plugin = nullptr;
     bool linMode = false;
     processing::ProgramVersion programVersion{processing::kLogFormatMajor, processing::kLogFormatMinor};
 };

@@ -36,6 +36,7 @@ public:
     void SetClearHandler(std::function<void()> handler) override { cleared_ = std::move(handler); }
     const PluginDetailInfo* SignalDetail(const FrameTimeRecord& time, const CapturedFrame& frame,
                                          const std::uint8_t* privateMemory, std::int32_t source) override;
+    const processing::ConversionPlugin* ActiveConversionPlugin() const override { return activeCalls_.get(); }
     const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
                                                              const std::string& profile) override;
     void NotifyExit() override;
@@ -102,7 +103,7 @@ private:
     SettingsPage settingsPage_{*this};
     std::unique_ptr<plugins::CPlugin> conversionPlugin_;
     std::unique_ptr<processing::ConversionPlugin> conversion_;
-    // The active plug-in as the send list and the background conversion call it.
+    // The active plug-in as the send list and the conversions to text call it.
     std::shared_ptr<const processing::ConversionPlugin> activeCalls_;
     framelist::CFrameRowCache* cache_ = nullptr;
     framelist::FrameListModel* model_ = nullptr;

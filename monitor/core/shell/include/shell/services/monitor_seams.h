@@ -228,6 +228,9 @@ public:
     {
         return nullptr;
     }
+    // The active plug-in as the conversions to text on request call it;
+    // null without one.
+    virtual const processing::ConversionPlugin* ActiveConversionPlugin() const { return nullptr; }
     // A plug-in for the --convert batch run, loaded with the profile's
     // settings; null when it cannot be used (conversions run without it).
     virtual const processing::ConversionPlugin* LoadConversionPlugin(const std::string& name,
