@@ -68,7 +68,6 @@ public:
     void ProcessReceivedFrames(std::uint8_t* records, std::uint32_t count, FrameTimeRecord* times);
     // Ends a trigger run (only while one is active).
     void StopLoggingFlags(bool stoppedByUser);
-    // Clear: numbering starts again at 1.
     // Clear: numbering starts again at 1, also when a batch is under way.
     void ResetFrameCounter()
     {
