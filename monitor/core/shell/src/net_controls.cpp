@@ -81,7 +81,7 @@ NetControls::NetControls(QWidget* window, Widgets widgets, std::shared_ptr<Monit
         if (net_->bitrateTable.empty())
             return;
         netChangedTimer_->stop();
-        OnNetChanged();
+        fitBitrateListNow();
     };
     netChangedTimer_->setSingleShot(true);
     netChangedTimer_->setInterval(kNetChangedDelay);
@@ -149,8 +149,10 @@ NetControls::~NetControls()
     endProbe();
     // A host being started answers within its start time; a worker still
     // asking after that is left to end by itself.
-    if (probeWorker_)
-        probeWorker_->wait(kProbeWaitAtEnd);
+    for (QThread* worker : {probeWorker_.data(), netWorker_.data()}) {
+        if (worker)
+            worker->wait(kProbeWaitAtEnd);
+    }
     net_->fieldsChanged = nullptr;
     net_->beforeOpen = nullptr;
     net_->idProgress = nullptr;
@@ -360,24 +362,60 @@ void NetControls::onRangeActivated(int row)
     OnDeleteRange();
 }
 
-void NetControls::OnNetChanged()
+bool NetControls::wantsNetInterface(std::int32_t number) const
+{
+    const net::BitrateTableFlags& flags = net_->bitrateFlags;
+    return !net_->linMode() && number != -1 &&
+           (!net_->bitrateTable.empty() || (!flags.fdEdited && !flags.defaultsAdded));
+}
+
+void NetControls::fitBitrateList(const net::NetInterfaceRecord* iface)
+{
+    const net::BitrateTableFlags& flags = net_->bitrateFlags;
+    if (flags.fdEdited || flags.defaultsAdded ||
+        (iface && ((iface->features & VYLAN_FEATURE_CAN_FD) || !net_->bitrateTable.empty()))) {
+        net::RebuildBitrateList(net_->bitrateBox, net_->bitrateTable, net_->bitrateFlags, iface, true, false);
+        ShowModel();
+    }
+}
+
+void NetControls::fitBitrateListNow()
 {
     if (running_())
         return;
     const std::int32_t number = net::LeadingNetNumber(net_->netText);
-    const processing::BitrateTable& table = net_->bitrateTable;
-    const net::BitrateTableFlags& flags = net_->bitrateFlags;
-    if (!net_->linMode() && number != -1 && (!table.empty() || (!flags.fdEdited && !flags.defaultsAdded))) {
-        net::NetInterfaceRecord iface;
-        const bool probed = net::QueryNetInterface(net_->entryPoints(), number, false, iface) == 0;
-        if (flags.fdEdited || flags.defaultsAdded ||
-            (probed && ((iface.features & VYLAN_FEATURE_CAN_FD) || !table.empty()))) {
-            net::RebuildBitrateList(net_->bitrateBox, net_->bitrateTable, net_->bitrateFlags, probed ? &iface : nullptr,
-                                    true, false);
-            ShowModel();
+    if (!wantsNetInterface(number))
+        return;
+    net::NetInterfaceRecord iface;
+    const bool probed = net::QueryNetInterface(net_->entryPoints(), number, false, iface) == 0;
+    fitBitrateList(probed ? &iface : nullptr);
+}
+
+// After an edit the net is asked on a worker, as for the configurator; a
+// net that changed again meanwhile is asked once the answer is in.
+void NetControls::OnNetChanged()
+{
+    if (running_() || netWorker_)
+        return;
+    const std::int32_t number = net::LeadingNetNumber(net_->netText);
+    if (!wantsNetInterface(number))
+        return;
+    auto answer = std::make_shared<NetAnswer>();
+    QThread* worker = QThread::create([vylan = net_->entryPoints(), number, answer] {
+        answer->probe = net::QueryNetInterface(vylan, number, false, answer->iface);
+    });
+    connect(worker, &QThread::finished, this, [this, number, answer] {
+        netWorker_ = nullptr;
+        if (net::LeadingNetNumber(net_->netText) != number) {
+            OnNetChanged();
+            return;
         }
-    }
-    lastNet_ = number;
+        if (!running_() && wantsNetInterface(number))
+            fitBitrateList(answer->probe == 0 ? &answer->iface : nullptr);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    netWorker_ = worker;
+    worker->start();
 }
 
 // The net is asked on a worker: a driver host that is slow to answer, or

@@ -115,6 +115,17 @@ VYLAN_RESULT heldCanOpen(int32_t net, uint32_t mode, int32_t txQueue, int32_t rx
     return canOpen(net, mode, txQueue, rxQueue, txTimeout, rxTimeout, handle);
 }
 
+// Lets the held host answer when a test ends, however it ends.
+struct HostReleased {
+    std::promise<void>& answer;
+    ~HostReleased()
+    {
+        try {
+            answer.set_value();
+        } catch (const std::future_error&) { }
+    }
+};
+
 }  // namespace
 
 class NetControlsTest : public QObject {
@@ -261,22 +272,8 @@ private Q_SLOTS:
     void theConfiguratorOpensWhenTheNetHasAnswered()
     {
         std::promise<void> answer;
-        hostAnswers = answer.get_future().share();
-        hostGone = false;
-        const struct Release {
-            std::promise<void>& answer;
-            ~Release()
-            {
-                try {
-                    answer.set_value();
-                } catch (const std::future_error&) { }
-            }
-        } release{answer};
-        delete controls;
-        net =
-            std::make_shared<MonitorNet>(LinkedVylan{&heldCanOpen, &canClose, &canIdAdd, &canIdDelete, &canStatus,
-                                                     &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead, &canTake});
-        controls = new NetControls(window.get(), widgets, net, enumeration, [] { return false; });
+        const HostReleased release{answer};
+        holdTheHost(answer);
         widgets.net->setEditText("42");
 
         controls->OnBitrateConfigurator();
@@ -311,6 +308,29 @@ private Q_SLOTS:
         QVERIFY(!controls->IsProbingNet());
     }
 
+    // An edit of the Net field asks the net off the GUI thread too: the
+    // window goes on until the host answers, then the list follows the net.
+    void theBitrateListFollowsTheNetOnceItHasAnswered()
+    {
+        std::promise<void> answer;
+        const HostReleased release{answer};
+        holdTheHost(answer);
+        widgets.bitrate->setEditText("250");
+        {
+            const QSignalBlocker quiet(widgets.net);  // the test, not the timer, says when
+            widgets.net->setEditText("42");
+        }
+        net->netText = "42";
+        controls->OnNetChanged();
+        bool answered = false;
+        QTimer::singleShot(0, window.get(), [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(widgets.bitrate->count(), 20);
+        answer.set_value();
+        QTRY_COMPARE(widgets.bitrate->count(), 20 + 9 + 1);
+        QCOMPARE(widgets.bitrate->currentText(), QStringLiteral("250"));
+    }
+
     void boardsComingAndGoingRefreshTheNetField()
     {
         widgets.net->setEditText("44 - old board");
@@ -327,6 +347,18 @@ private Q_SLOTS:
     }
 
 private:
+    // New controls whose driver host answers only once answer is set.
+    void holdTheHost(std::promise<void>& answer)
+    {
+        hostAnswers = answer.get_future().share();
+        hostGone = false;
+        delete controls;
+        net =
+            std::make_shared<MonitorNet>(LinkedVylan{&heldCanOpen, &canClose, &canIdAdd, &canIdDelete, &canStatus,
+                                                     &canIoctl, &canSetBaudrate, &canGetBaudrate, &canRead, &canTake});
+        controls = new NetControls(window.get(), widgets, net, enumeration, [] { return false; });
+    }
+
     std::unique_ptr<QWidget> window;
     NetControls::Widgets widgets;
     std::shared_ptr<MonitorNet> net;

@@ -59,6 +59,8 @@ public:
     // "Enable selected IDs" / "Disable selected IDs": the identifiers of the
     // frames, each as a range of its own; events are left out.
     void EnableFrameIds(const std::vector<CapturedFrame>& frames, bool enable);
+    // The Bitrate list follows the net in the Net field, asked off the GUI
+    // thread (user bit rates, CAN FD entries of a CAN FD board).
     void OnNetChanged();
     // Asks the net off the GUI thread, then opens the configurator or says
     // why it cannot; a second command while the net is asked is ignored.
@@ -84,6 +86,11 @@ private:
         net::NetInterfaceRecord iface;
     };
     void endProbe();
+    bool wantsNetInterface(std::int32_t number) const;
+    // The list rebuilt for the net's interface (none: the net did not answer).
+    void fitBitrateList(const net::NetInterfaceRecord* iface);
+    // Before a net opens: asked at once, the opening waits anyway.
+    void fitBitrateListNow();
     void showBitrateConfigurator(std::int32_t number, int probe, const net::NetInterfaceRecord& iface);
     void takeBitrateText();
     void showBitrateLabel(const char* text);
@@ -102,9 +109,9 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     std::set<std::string> boards_;
     std::vector<std::pair<std::int32_t, std::int32_t>> rangeRows_;
-    std::int32_t lastNet_ = -1;
     bool showing_ = false;
     bool probing_ = false;  // the configurator's net is being asked
     QPointer<QThread> probeWorker_;
+    QPointer<QThread> netWorker_;  // the net of the Net field being asked
     bool decimal_ = false;
 };
