@@ -6,7 +6,8 @@ set(ORVEK_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "ORVEK_MESSAGEBOX=stderr"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/qt_tsan.supp")
 
 # orvek_add_gtest(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [TIMEOUT s])
 function(orvek_add_gtest name)
