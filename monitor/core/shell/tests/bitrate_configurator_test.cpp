@@ -5,6 +5,7 @@
 #include "dialogs/bitrate_config_dlg.h"
 #include "dialogs/new_bitrate_dlg.h"
 #include "dialogs/unsaved_bitrate_dlg.h"
+#include "modal_work.h"
 #include "monitor_on_net.h"
 #include "shell/control_ids.h"
 #include "shell/main_menu.h"
@@ -18,23 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-// Runs work on the modal dialog of that type once it is shown.
-template <typename Dialog>
-void onModal(std::function<void(Dialog&)> work)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        work(*dialog);
-    });
-    poll->start();
-}
 
 QStringList items(const QComboBox& box)
 {

@@ -3,6 +3,7 @@
 // the board sockets.
 #include "dialogs/bitrate_config_dlg.h"
 #include "dialogs/new_bitrate_dlg.h"
+#include "modal_work.h"
 #include "shell/drop_down_combo_box.h"
 #include "shell/net_controls.h"
 
@@ -70,27 +71,6 @@ private:
     bool bound_ = false;
     std::string path_;
 };
-
-// Runs work, which closes it, on the modal window of that type once it is
-// shown; the flag tells that it was closed.
-template <typename Modal>
-std::shared_ptr<bool> onModal(std::function<void(Modal&)> work)
-{
-    auto closed = std::make_shared<bool>(false);
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, closed, work = std::move(work)] {
-        auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        *closed = true;
-        work(*modal);
-    });
-    poll->start();
-    return closed;
-}
 
 // Runs work on the bit-rate configurator once it is shown, then closes it.
 std::shared_ptr<bool> onConfigurator(std::function<void(CBitrateConfigDlg&)> work)
