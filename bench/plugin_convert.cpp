@@ -46,13 +46,15 @@ bench::SampleFrameShape canopenFrame(std::uint32_t n)
     return {kIds[n % 8], 8};
 }
 
-// The plug-in loaded with DBC and CANopen decoding on.
+// The plug-in loaded with DBC and CANopen decoding on, in a run folder of
+// its own that goes with it.
 struct LoadedPlugin {
+    std::filesystem::path folder = bench::makeRunFolder("plugin_convert");
     plugins::CDbcPlugin plugin;
     ConversionPlugin conversion;
     bool loaded = false;
 
-    explicit LoadedPlugin(const std::filesystem::path& folder)
+    LoadedPlugin()
     {
         writeDbc(folder / "bench.dbc");
         const auto profile = folder / "bench.qrmini";
@@ -63,6 +65,17 @@ struct LoadedPlugin {
         loaded = plugin.Load(options);
         if (loaded)
             conversion = plugins::MakeConversionPlugin(plugin);
+    }
+    ~LoadedPlugin() { std::filesystem::remove_all(folder); }
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    // Whether the benchmark can run; it is skipped with the reason otherwise.
+    bool usable(benchmark::State& state) const
+    {
+        if (!loaded)
+            state.SkipWithError(plugin.ErrorText().c_str());
+        return loaded;
     }
 };
 
@@ -80,13 +93,14 @@ CPluginContext conversionContext(CapturedFrame& frame, FrameTimeRecord& time)
 
 void BM_BinaryToTextWithDbcCanopenPlugin(benchmark::State& state)
 {
-    const auto folder = bench::makeRunFolder("plugin_convert");
-    const std::string log = (folder / "bench.qrmlog").string();
-    const std::string text = (folder / "bench.txt").string();
+    LoadedPlugin loaded;
+    const std::string log = (loaded.folder / "bench.qrmlog").string();
+    const std::string text = (loaded.folder / "bench.txt").string();
     std::string error;
-    LoadedPlugin loaded(folder);
-    if (!loaded.loaded || !bench::writeSampleLog(log, kFrames, error, canopenFrame)) {
-        state.SkipWithError(loaded.loaded ? error.c_str() : loaded.plugin.ErrorText().c_str());
+    if (!loaded.usable(state))
+        return;
+    if (!bench::writeSampleLog(log, kFrames, error, canopenFrame)) {
+        state.SkipWithError(error.c_str());
         return;
     }
     LogToTextOptions options;
@@ -100,18 +114,14 @@ void BM_BinaryToTextWithDbcCanopenPlugin(benchmark::State& state)
         std::filesystem::remove(result.destination);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames);
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_BinaryToTextWithDbcCanopenPlugin)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DisplayCallPerFrame(benchmark::State& state)
 {
-    const auto folder = bench::makeRunFolder("plugin_convert");
-    LoadedPlugin loaded(folder);
-    if (!loaded.loaded) {
-        state.SkipWithError(loaded.plugin.ErrorText().c_str());
+    LoadedPlugin loaded;
+    if (!loaded.usable(state))
         return;
-    }
     CapturedFrame frame{};
     frame.len = 8;
     FrameTimeRecord time{1700000000, 0, 0, kTimeHardware | 8, 0, 100, 1};
@@ -125,19 +135,15 @@ void BM_DisplayCallPerFrame(benchmark::State& state)
         benchmark::DoNotOptimize(loaded.conversion.entries.getDisplay(&context, &count, &values));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_DisplayCallPerFrame);
 
 // The text line of one frame with the plug-in's cells, per frame.
 void BM_FrameLinePerFrame(benchmark::State& state)
 {
-    const auto folder = bench::makeRunFolder("plugin_convert");
-    LoadedPlugin loaded(folder);
-    if (!loaded.loaded) {
-        state.SkipWithError(loaded.plugin.ErrorText().c_str());
+    LoadedPlugin loaded;
+    if (!loaded.usable(state))
         return;
-    }
     CapturedFrame frame{};
     frame.id = 0x181;
     frame.len = 8;
@@ -162,7 +168,6 @@ void BM_FrameLinePerFrame(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_FrameLinePerFrame);
 
