@@ -389,7 +389,7 @@ void CMonitorDlg::OnSelectionChanged()
         return;
     if (signalViewAvailable_ && signalViewShown_)
         signalViewTimer_.start();
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     const bool staticView = capture && capture->IsStaticView();
     if (capture)
         capture->SetSelectedRow(staticView ? rows.first : -1);

@@ -67,6 +67,11 @@ void CMonitorDlg::OnPluginChanged()
 }
 
 // The rows shown so far would lack the new plug-in's columns and memory.
+CCaptureBuffer* CMonitorDlg::ShownLiveCapture() const
+{
+    return services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+}
+
 void CMonitorDlg::ClearFramesForPlugin()
 {
     services_.acquisition->ClearFrames();
@@ -82,7 +87,7 @@ void CMonitorDlg::ClearFramesForPlugin()
 
 void CMonitorDlg::RefreshSignalViewFromSelection()
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     CFrameStore* store = ShownStore();
     if (!signalViewAvailable_ || !signalViewShown_ || (capture && capture->IsStaticView()) || !store ||
         rowCache_.IsHeld())
@@ -128,7 +133,7 @@ void CMonitorDlg::RefreshSignalViewFromSelection()
 
 void CMonitorDlg::ChangeStaticSignalSet(bool add)
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     if (!capture || !capture->IsStaticView())
         return;
     std::vector<signalview::StaticEntry> chosen;
@@ -149,7 +154,7 @@ void CMonitorDlg::ChangeStaticSignalSet(bool add)
 
 void CMonitorDlg::ChangeStaticSignalSet(bool add, const std::vector<signalview::StaticEntry>& chosen)
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     if (!capture || !capture->IsStaticView())
         return;
     std::size_t changed = 0;
@@ -225,7 +230,7 @@ void CMonitorDlg::RemoveSignalViewMessages(const QList<int>& messages)
 
 void CMonitorDlg::SelectSignalViewMessageAbove(int message)
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
     if (!capture || message < 0 || static_cast<std::size_t>(message) >= entries.size())
         return;
@@ -241,7 +246,7 @@ void CMonitorDlg::SelectSignalViewMessageAbove(int message)
 
 void CMonitorDlg::RefreshStaticSignalView()
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     if (!capture || !capture->IsStaticView() || !signalViewAvailable_ || !signalViewShown_ || staticSignals_.empty())
         return;
     const std::vector<signalview::StaticEntry>& entries = staticSignals_.entries();
@@ -298,7 +303,7 @@ void CMonitorDlg::ShowSignalViewPlaceholder()
 {
     if (!signalContent_.placeholder())
         return;
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     signalContent_.Reset(capture && capture->IsStaticView());
     static_cast<CSignalView*>(signalView_)->ShowContent(signalContent_);
 }

@@ -80,7 +80,7 @@ void CMonitorDlg::UpdateSendListSignalView()
 void CMonitorDlg::ShowSendListFramesInSignalView(const std::vector<CapturedFrame>& frames,
                                                  const std::vector<FrameTimeRecord>& times)
 {
-    CCaptureBuffer* capture = services_.logFiles->IsShown() ? nullptr : services_.acquisition->Capture();
+    CCaptureBuffer* capture = ShownLiveCapture();
     const bool staticView = capture && capture->IsStaticView();
     if (frames.empty()) {
         if (signalContent_.source() != signalview::kSendList)

@@ -218,6 +218,8 @@ private:
     void ClearStaticSignalMarks();
     // A signal view that shows its hint gets the hint of the present view.
     void ShowSignalViewPlaceholder();
+    // The live capture buffer, none while the log view is shown.
+    CCaptureBuffer* ShownLiveCapture() const;
     // The profile's plug-in name and settings file before a profile is written at path.
     void TakePluginForProfile(const std::string& path);
     void BuildStatusBar();
